@@ -1,0 +1,86 @@
+#pragma once
+// The controller: owns the recorder, the player, the hotkey poller and both queues, runs every
+// command and the 60 ms tick on the GUI thread, and reaches the widgets only through View.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/view.h"
+#include "model/messages.h"
+
+namespace quorvel {
+
+class HookOs;
+class MouseOs;
+class KeyStateOs;
+class Waiter;
+class FileSystem;
+class Recorder;
+class Player;
+class Hotkeys;
+struct PlaybackOptions;
+
+// The operating-system services the controller hands to its parts.
+struct Platform {
+    HookOs& hooks;
+    MouseOs& mouse;
+    Waiter& waiter;
+    KeyStateOs& keys;
+    FileSystem& files;
+    std::filesystem::path app_dir;
+};
+
+inline constexpr int TICK_MS = 60;
+
+class App {
+public:
+    App(View& view, Platform& platform);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Commands: buttons, hotkeys and the window's close request.
+    void toggle_record();
+    void toggle_play();
+    void stop_all();
+    void save();
+    void load();
+    void clear();
+    void quit();
+    void tick();
+    void on_speed(double value);
+    void on_mode_changed();
+
+    const std::filesystem::path& rec_dir() const { return rec_dir_; }
+    Recorder& recorder() { return *rec_; }
+    Player& player() { return *player_; }
+    StatusQueue& status_q() { return status_q_; }
+    CommandQueue& cmd_q() { return cmd_q_; }
+
+private:
+    void _set_status(std::string_view text, std::string_view color);
+    void _refresh_info();
+    void _begin_play(const PlaybackOptions& opts);
+    PlaybackOptions _opts();
+    void _sync();
+    void _command_phase();
+    void _status_phase();
+    void _show_play_look(bool playing);
+    void _show_record_look(bool recording);
+
+    View& view_;
+    Platform& platform_;
+    // Declared before the workers so that they are destroyed after them.
+    StatusQueue status_q_;
+    CommandQueue cmd_q_;
+    std::unique_ptr<Recorder> rec_;
+    std::unique_ptr<Player> player_;
+    std::unique_ptr<Hotkeys> hotkeys_;
+    std::filesystem::path rec_dir_;
+    std::uint64_t playback_ = 0;  // the playback whose "done" the window waits for
+    bool recording_look_ = false;
+    bool quitting_ = false;
+};
+
+}  // namespace quorvel
