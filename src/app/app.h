@@ -20,6 +20,11 @@ class Recorder;
 class Player;
 class Hotkeys;
 struct PlaybackOptions;
+struct RecordingSummary;
+
+// The texts the window shows, shared with the tests.
+std::string speed_label(double value);
+std::string info_text(const RecordingSummary& summary);
 
 // The operating-system services the controller hands to its parts.
 struct Platform {
@@ -68,6 +73,8 @@ private:
     void _status_phase();
     void _show_play_look(bool playing);
     void _show_record_look(bool recording);
+    // Notices a recording that ended by itself and returns the window to idle; true when it did.
+    bool _check_recorder();
 
     View& view_;
     Platform& platform_;
@@ -78,6 +85,7 @@ private:
     std::unique_ptr<Player> player_;
     std::unique_ptr<Hotkeys> hotkeys_;
     std::filesystem::path rec_dir_;
+    std::filesystem::path dialog_dir_;
     std::uint64_t playback_ = 0;  // the playback whose "done" the window waits for
     bool recording_look_ = false;
     bool quitting_ = false;

@@ -1,0 +1,97 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cfloat>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace quorvel {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Skips a run of digits from `i`; returns how many there were.
+std::size_t skip_digits(std::string_view s, std::size_t& i) {
+    std::size_t start = i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    return i - start;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_whole(std::string_view text) {
+    std::string_view s = trim(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    std::size_t i = 0;
+    if (skip_digits(s, i) == 0 || i != s.size()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude);
+    (void)end;
+    constexpr auto MAX = std::numeric_limits<std::int64_t>::max();
+    if (ec == std::errc::result_out_of_range || magnitude > static_cast<std::uint64_t>(MAX))
+        return negative ? std::numeric_limits<std::int64_t>::min() : MAX;
+    auto value = static_cast<std::int64_t>(magnitude);
+    return negative ? -value : value;
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+    std::string_view s = trim(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    // Checked by hand because from_chars would also take "inf", "nan" and hexadecimal forms.
+    std::size_t i = 0;
+    std::size_t digits = skip_digits(s, i);
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        digits += skip_digits(s, i);
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (skip_digits(s, i) == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    (void)end;
+    if (ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone here; strtod says which way it fell (0 or HUGE_VAL).
+        value = std::min(std::strtod(std::string(s).c_str(), nullptr), DBL_MAX);
+    } else if (ec != std::errc()) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
+}
+
+PlaybackOptions gather_options(const OptionTexts& texts) {
+    PlaybackOptions opts;
+    opts.repeat = std::max<std::int64_t>(1, parse_whole(texts.repeat).value_or(1));
+    opts.forever = texts.forever;
+    opts.gap = std::clamp(parse_decimal(texts.gap).value_or(0.0), 0.0, MAX_WAIT_SECONDS);
+    opts.speed = std::max(MIN_SPEED, texts.speed);
+    opts.fixed = texts.fixed;
+    opts.interval = std::clamp(parse_decimal(texts.interval).value_or(100.0) / 1000.0, 0.0, MAX_WAIT_SECONDS);
+    opts.move = texts.move;
+    return opts;
+}
+
+}  // namespace quorvel

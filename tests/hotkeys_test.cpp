@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fakes/fake_key_state_os.h"
+#include "hotkeys/hotkeys.h"
+
+namespace quorvel {
+namespace {
+
+std::vector<std::string> drain(CommandQueue& q) {
+    std::vector<std::string> out;
+    while (auto a = q.try_take()) out.push_back(*a);
+    return out;
+}
+
+TEST(Hotkeys, BindingsArePolledInOrder) {
+    const auto& b = default_bindings();
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(b[0].action, "record");
+    EXPECT_EQ(b[0].vk, 0x75);
+    EXPECT_EQ(b[1].action, "play");
+    EXPECT_EQ(b[1].vk, 0x76);
+    EXPECT_EQ(b[2].action, "stop");
+    EXPECT_EQ(b[2].vk, 0x77);
+    EXPECT_EQ(b[3].action, "abort");
+    EXPECT_EQ(b[3].vk, 0x1B);
+}
+
+TEST(Hotkeys, HeldKeyFiresOnceOnThePress) {
+    CommandQueue q;
+    FakeKeyStateOs keys;
+    Hotkeys hk(q, keys);
+    keys.press(VK("F7"));
+    for (int i = 0; i < 100; ++i) hk.poll_once();  // two seconds of polls
+    EXPECT_EQ(drain(q), std::vector<std::string>{"play"});
+    keys.release(VK("F7"));
+    hk.poll_once();
+    keys.press(VK("F7"));
+    hk.poll_once();
+    EXPECT_EQ(drain(q), std::vector<std::string>{"play"});
+}
+
+TEST(Hotkeys, KeysDownInOnePollQueueInBindingOrder) {
+    CommandQueue q;
+    FakeKeyStateOs keys;
+    Hotkeys hk(q, keys);
+    keys.press(VK("ESC"));
+    keys.press(VK("F8"));
+    keys.press(VK("F7"));
+    hk.poll_once();
+    EXPECT_EQ(drain(q), (std::vector<std::string>{"play", "stop", "abort"}));
+}
+
+TEST(Hotkeys, KeyHeldAtStartFiresOnceAtTheFirstPoll) {
+    CommandQueue q;
+    FakeKeyStateOs keys;
+    keys.press(VK("F6"));
+    Hotkeys hk(q, keys);
+    hk.start();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (keys.reads() < 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    hk.stop();
+    EXPECT_EQ(drain(q), std::vector<std::string>{"record"});
+}
+
+TEST(Hotkeys, StopEndsThePollerPromptly) {
+    CommandQueue q;
+    FakeKeyStateOs keys;
+    auto hk = std::make_unique<Hotkeys>(q, keys);
+    hk->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    auto before = std::chrono::steady_clock::now();
+    hk.reset();  // stops and joins
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    int reads = keys.reads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(keys.reads(), reads);
+}
+
+}  // namespace
+}  // namespace quorvel
