@@ -1,0 +1,66 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/view.h"
+
+namespace quorvel {
+
+struct ButtonLook {
+    std::string text, fg, bg;
+    friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
+};
+
+// Stands in for the window: remembers what the controller showed and answers its questions.
+class FakeView final : public View {
+public:
+    void build() override { ++builds; }
+    void set_status(std::string_view text, std::string_view color) override {
+        status = text;
+        status_color = color;
+        statuses.emplace_back(text);
+    }
+    void set_info(std::string_view text) override { info = text; }
+    void set_button_look(ButtonId id, std::string_view text, std::string_view fg, std::string_view bg) override {
+        looks[id] = ButtonLook{std::string(text), std::string(fg), std::string(bg)};
+    }
+    void set_speed_label(std::string_view text) override { speed_label = text; }
+    void show_mode_row(bool fixed) override { interval_row_shown = fixed; }
+    OptionTexts option_texts() override { return options; }
+    void info_box(std::string_view text) override { info_boxes.emplace_back(text); }
+    void error_box(std::string_view text) override { error_boxes.emplace_back(text); }
+    std::optional<std::filesystem::path> ask_save_path(const std::filesystem::path& start) override {
+        dialog_starts.push_back(start);
+        ++save_dialogs;
+        return save_answer;
+    }
+    std::optional<std::filesystem::path> ask_open_path(const std::filesystem::path& start) override {
+        dialog_starts.push_back(start);
+        ++open_dialogs;
+        return open_answer;
+    }
+    void schedule_tick(int milliseconds) override { scheduled.push_back(milliseconds); }
+    void destroy() override { ++destroys; }
+
+    int builds = 0;
+    int destroys = 0;
+    int save_dialogs = 0;
+    int open_dialogs = 0;
+    std::string status = "Idle";
+    std::string status_color;
+    std::vector<std::string> statuses;
+    std::string info = "No recording yet";
+    std::string speed_label = "1.00×";
+    bool interval_row_shown = false;
+    std::map<ButtonId, ButtonLook> looks;
+    OptionTexts options;
+    std::vector<std::string> info_boxes;
+    std::vector<std::string> error_boxes;
+    std::vector<std::filesystem::path> dialog_starts;
+    std::optional<std::filesystem::path> save_answer;
+    std::optional<std::filesystem::path> open_answer;
+    std::vector<int> scheduled;
+};
+
+}  // namespace quorvel
