@@ -1,0 +1,511 @@
+#include "model/recording_file.h"
+
+#include <rapidjson/error/error.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace quorvel {
+
+namespace {
+
+// ---------------------------------------------------------------- writing
+
+char* put(char* o, std::string_view s) {
+    std::memcpy(o, s.data(), s.size());
+    return o + s.size();
+}
+
+// Python's float repr: the shortest digits that read back, fixed notation while the decimal
+// point sits within 16 digits of the first one, else d.ddde±XX.
+char* put_float(char* o, double t) {
+    // Python's json.dumps writes these too; the recorder never produces them.
+    if (std::isnan(t)) return put(o, "NaN");
+    if (std::isinf(t)) return put(o, t < 0 ? "-Infinity" : "Infinity");
+
+    char sci[40];
+    const char* end = std::to_chars(sci, sci + sizeof sci, t, std::chars_format::scientific).ptr;
+    const char* p = sci;
+    if (*p == '-') {
+        *o++ = '-';
+        ++p;
+    }
+    char digits[24];
+    int n = 0;
+    digits[n++] = *p++;
+    if (*p == '.')
+        for (++p; *p != 'e'; ++p) digits[n++] = *p;
+    ++p;  // 'e'
+    const bool exp_negative = *p++ == '-';
+    int exp = 0;
+    for (; p < end; ++p) exp = exp * 10 + (*p - '0');
+    if (exp_negative) exp = -exp;
+
+    const int decpt = exp + 1;  // digits before the decimal point
+    if (decpt > -4 && decpt <= 16) {
+        if (decpt <= 0) {
+            o = put(o, "0.");
+            for (int i = 0; i < -decpt; ++i) *o++ = '0';
+            o = put(o, {digits, static_cast<std::size_t>(n)});
+        } else if (decpt < n) {
+            o = put(o, {digits, static_cast<std::size_t>(decpt)});
+            *o++ = '.';
+            o = put(o, {digits + decpt, static_cast<std::size_t>(n - decpt)});
+        } else {
+            o = put(o, {digits, static_cast<std::size_t>(n)});
+            for (int i = n; i < decpt; ++i) *o++ = '0';
+            o = put(o, ".0");
+        }
+        return o;
+    }
+    *o++ = digits[0];
+    if (n > 1) {
+        *o++ = '.';
+        o = put(o, {digits + 1, static_cast<std::size_t>(n - 1)});
+    }
+    *o++ = 'e';
+    *o++ = exp < 0 ? '-' : '+';
+    const int mag = exp < 0 ? -exp : exp;
+    if (mag < 10) *o++ = '0';
+    return std::to_chars(o, o + 4, mag).ptr;
+}
+
+char* put_time(char* o, const Event& e) {
+    // Only whole numbers that a long long holds can go back out as integers.
+    if (e.t_is_int && std::isfinite(e.t) && std::trunc(e.t) == e.t && std::fabs(e.t) < 9.2e18)
+        return std::to_chars(o, o + 24, static_cast<long long>(e.t)).ptr;
+    return put_float(o, e.t);
+}
+
+char* put_int(char* o, std::int32_t v) { return std::to_chars(o, o + 12, v).ptr; }
+
+// ---------------------------------------------------------------- reading
+
+constexpr unsigned PARSE_FLAGS =
+    rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+
+// The smallest text a record can take, [0,"mv",0,0,0] and its comma: bounds the events a file
+// of a given size can hold.
+constexpr std::size_t MIN_RECORD_BYTES = 15;
+
+enum class Value { null, boolean, number, string, array, object };
+
+std::string_view describe(Value v) {
+    switch (v) {
+        case Value::null: return "null";
+        case Value::boolean: return "true or false";
+        case Value::number: return "a number";
+        case Value::string: return "a string";
+        case Value::array: return "an array";
+        case Value::object: return "an object";
+    }
+    return "a value";
+}
+
+// A file's text as it may appear in a message: short, and printable.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t LIMIT = 24;
+    std::string out = "\"";
+    std::size_t i = 0;
+    for (; i < text.size() && i < LIMIT; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+            static constexpr char HEX[] = "0123456789abcdef";
+            out += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : std::string{'\\', 'x', HEX[c >> 4], HEX[c & 15]};
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    // Never cut a character in half.
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) out += text[i++];
+    if (i < text.size()) out += "…";
+    out += '"';
+    return out;
+}
+
+std::string shortened(std::string_view number) {
+    constexpr std::size_t LIMIT = 24;
+    if (number.size() <= LIMIT) return std::string(number);
+    return std::string(number.substr(0, LIMIT)) + "…";
+}
+
+bool has_fraction_or_exponent(std::string_view number) {
+    return number.find_first_of(".eE") != std::string_view::npos;
+}
+
+// Whether a number that from_chars found out of range is a tiny one (it reads as zero, as
+// Python reads it) rather than one beyond the largest double.
+bool is_below_one(std::string_view number) {
+    std::size_t i = number.empty() || number[0] != '-' ? 0 : 1;
+    long long lead = 0;  // power of ten of the first significant digit
+    bool found = false;
+    long long int_digits = 0;
+    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+        if (!found && number[i] != '0') {
+            found = true;
+            lead = -int_digits;
+        }
+        ++int_digits;
+    }
+    if (found) lead += int_digits - 1;
+    if (i < number.size() && number[i] == '.') {
+        long long frac_digits = 0;
+        for (++i; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+            ++frac_digits;
+            if (!found && number[i] != '0') {
+                found = true;
+                lead = -frac_digits;
+            }
+        }
+    }
+    long long exp = 0;
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+        for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i)
+            exp = std::min(exp * 10 + (number[i] - '0'), 1'000'000'000LL);
+        if (negative) exp = -exp;
+    }
+    return lead + exp < 0;
+}
+
+// Every SAX event of the parse goes through one small state machine; the first fault stops it.
+class Loader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Loader> {
+public:
+    explicit Loader(std::vector<Event>& out) : out_(out) {}
+
+    std::string error;
+    bool finished() const { return state_ == State::after; }
+    bool events_seen() const { return events_seen_; }
+
+    bool Null() { return scalar(Value::null, {}); }
+    bool Bool(bool) { return scalar(Value::boolean, {}); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return scalar(Value::number, {s, n}); }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return scalar(Value::string, {s, n}); }
+    // Numbers arrive as text; these only exist for the handler's shape.
+    bool Int(int) { return scalar(Value::number, "0"); }
+    bool Uint(unsigned) { return scalar(Value::number, "0"); }
+    bool Int64(std::int64_t) { return scalar(Value::number, "0"); }
+    bool Uint64(std::uint64_t) { return scalar(Value::number, "0"); }
+    bool Double(double) { return scalar(Value::number, "0.0"); }
+
+    bool StartObject() { return start(Value::object); }
+    bool StartArray() { return start(Value::array); }
+    bool EndObject(rapidjson::SizeType) { return end(); }
+    bool EndArray(rapidjson::SizeType) { return end(); }
+
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        if (state_ == State::skip) return true;
+        // Keys only arrive inside objects, and the root object is the only one not skipped.
+        if (std::string_view(s, n) != "events") {
+            state_ = State::root_value;
+            return true;
+        }
+        if (events_seen_) return fail("the file has more than one \"events\" key");
+        events_seen_ = true;
+        state_ = State::events_value;
+        return true;
+    }
+
+private:
+    enum class State { top, root, root_value, skip, events_value, events, record, after };
+
+    bool fail(std::string message) {
+        error = std::move(message);
+        return false;
+    }
+    std::string event_label() const { return "event " + std::to_string(out_.size() + 1); }
+    bool fail_event(std::string_view what) { return fail(event_label() + ": " + std::string(what)); }
+
+    bool scalar(Value v, std::string_view text) {
+        switch (state_) {
+            case State::top:
+                return fail("the file holds " + std::string(describe(v)) + ", not a JSON object");
+            case State::root_value: state_ = State::root; return true;
+            case State::skip: return true;
+            case State::events_value:
+                return fail("\"events\" is " + std::string(describe(v)) + ", not an array of events");
+            case State::events:
+                return fail(event_label() + " is " + std::string(describe(v)) + ", not an array of five values");
+            case State::record: return field(v, text);
+            case State::root:
+            case State::after: break;  // the parser never delivers a value here
+        }
+        return fail("unexpected value");
+    }
+
+    bool start(Value v) {
+        switch (state_) {
+            case State::top:
+                if (v != Value::object)
+                    return fail("the file holds " + std::string(describe(v)) + ", not a JSON object");
+                state_ = State::root;
+                return true;
+            case State::root_value:
+                state_ = State::skip;
+                depth_ = 1;
+                return true;
+            case State::skip: ++depth_; return true;
+            case State::events_value:
+                if (v != Value::array)
+                    return fail("\"events\" is " + std::string(describe(v)) + ", not an array of events");
+                state_ = State::events;
+                return true;
+            case State::events:
+                if (v != Value::array)
+                    return fail(event_label() + " is " + std::string(describe(v)) + ", not an array of five values");
+                state_ = State::record;
+                field_ = 0;
+                event_ = Event{};
+                return true;
+            case State::record: return field(v, {});
+            case State::root:
+            case State::after: break;
+        }
+        return fail("unexpected value");
+    }
+
+    bool end() {
+        switch (state_) {
+            case State::skip:
+                if (--depth_ == 0) state_ = State::root;
+                return true;
+            case State::root: state_ = State::after; return true;
+            case State::events: state_ = State::root; return true;
+            case State::record:
+                if (field_ < 5)
+                    return fail(event_label() + " has " + std::to_string(field_) + " value" +
+                                (field_ == 1 ? "" : "s") + ", not five");
+                out_.push_back(event_);
+                state_ = State::events;
+                return true;
+            default: break;
+        }
+        return fail("unexpected end");
+    }
+
+    bool field(Value v, std::string_view text) {
+        switch (field_++) {
+            case 0: return time(v, text);
+            case 1: return kind(v, text);
+            case 2: return position(v, text, "x");
+            case 3: return position(v, text, "y");
+            case 4: return data(v, text);
+            default: return fail(event_label() + " has more than five values");
+        }
+    }
+
+    bool time(Value v, std::string_view text) {
+        if (v != Value::number)
+            return fail_event("the time is " + std::string(describe(v)) + ", not a number");
+        const char* first = text.data();
+        const char* last = first + text.size();
+        if (!has_fraction_or_exponent(text)) {
+            long long whole = 0;
+            auto r = std::from_chars(first, last, whole);
+            if (r.ec != std::errc{} || r.ptr != last || whole > MAX_INT_TIME || whole < -MAX_INT_TIME)
+                return fail_event("the time " + shortened(text) +
+                                  " is too large a whole number to keep exactly (the limit is 2^53, "
+                                  "9007199254740992)");
+            event_.t = static_cast<double>(whole);
+            event_.t_is_int = true;
+            return true;
+        }
+        double t = 0.0;
+        auto r = std::from_chars(first, last, t);
+        if (r.ec == std::errc::result_out_of_range && is_below_one(text))
+            t = text[0] == '-' ? -0.0 : 0.0;
+        else if (r.ec != std::errc{} || r.ptr != last || !std::isfinite(t))
+            return fail_event("the time " + shortened(text) + " is not a finite number");
+        event_.t = t;
+        return true;
+    }
+
+    bool kind(Value v, std::string_view text) {
+        if (v != Value::string)
+            return fail_event("the kind is " + std::string(describe(v)) + ", not a string such as \"mv\"");
+        auto k = kind_from_name(text);
+        if (!k) return fail_event("kind " + quoted(text) + " is not a mouse action");
+        event_.kind = *k;
+        return true;
+    }
+
+    // A whole number of the file within [lo, hi]; the message names the field.
+    bool whole(Value v, std::string_view text, std::string_view name, long long lo, long long hi,
+               std::string_view range, std::int32_t& out) {
+        if (v != Value::number)
+            return fail_event(std::string(name) + " is " + std::string(describe(v)) + ", not a whole number");
+        if (has_fraction_or_exponent(text))
+            return fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
+        long long value = 0;
+        auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || value < lo || value > hi)
+            return fail_event(std::string(name) + " " + shortened(text) + " is outside " + std::string(range));
+        out = static_cast<std::int32_t>(value);
+        return true;
+    }
+
+    bool position(Value v, std::string_view text, std::string_view name) {
+        const bool is_y = name == "y";
+        if (v == Value::null) {
+            if (is_y && event_.has_pos) return fail_event("y is null but x is not (both must be null, or neither)");
+            event_.has_pos = false;
+            return true;
+        }
+        if (is_y && !event_.has_pos && v == Value::number)
+            return fail_event("x is null but y is not (both must be null, or neither)");
+        constexpr long long LO = std::numeric_limits<std::int32_t>::min();
+        constexpr long long HI = std::numeric_limits<std::int32_t>::max();
+        return whole(v, text, name, LO, HI, "the 32-bit range", is_y ? event_.y : event_.x);
+    }
+
+    bool data(Value v, std::string_view text) {
+        if (event_.kind == Kind::wh)
+            return whole(v, text, "the wheel delta", -32768, 32767, "-32768..32767", event_.data);
+        return whole(v, text, "data", std::numeric_limits<std::int32_t>::min(),
+                     std::numeric_limits<std::int32_t>::max(), "the 32-bit range", event_.data);
+    }
+
+    std::vector<Event>& out_;
+    State state_ = State::top;
+    bool events_seen_ = false;
+    int depth_ = 0;  // nesting inside a skipped value: the parser holds the real stack
+    int field_ = 0;
+    Event event_;
+};
+
+// What went wrong in plain words; the byte at the fault tells the usual hand edits apart.
+std::string parse_error_words(rapidjson::ParseErrorCode code, std::string_view bytes, std::size_t offset) {
+    using namespace rapidjson;
+    const char at = offset < bytes.size() ? bytes[offset] : '\0';
+    if (code == kParseErrorValueInvalid) {
+        if (at == ']' || at == '}') return std::string("a comma before '") + at + "' (trailing commas are not JSON)";
+        if (at == 'N' || at == 'I' || (at == '-' && bytes.substr(offset, 2) == "-I"))
+            return "NaN and Infinity are not JSON numbers";
+        if (at == '/') return "comments are not JSON";
+    }
+    if (code == kParseErrorStringEscapeInvalid && static_cast<unsigned char>(at) < 0x20)
+        return "a control character inside a string (JSON needs it written as an escape)";
+    switch (code) {
+        case kParseErrorDocumentEmpty: return "the file holds no JSON";
+        case kParseErrorDocumentRootNotSingular: return "unexpected text after the end of the JSON";
+        case kParseErrorValueInvalid: return "not a valid JSON value";
+        case kParseErrorObjectMissName: return "missing a key in double quotes";
+        case kParseErrorObjectMissColon: return "missing ':' after a key";
+        case kParseErrorObjectMissCommaOrCurlyBracket: return "missing ',' or '}'";
+        case kParseErrorArrayMissCommaOrSquareBracket: return "missing ',' or ']'";
+        case kParseErrorStringUnicodeEscapeInvalidHex: return "a \\u escape without four hex digits";
+        case kParseErrorStringUnicodeSurrogateInvalid: return "a \\u escape with a broken surrogate pair";
+        case kParseErrorStringEscapeInvalid: return "an unknown escape in a string";
+        case kParseErrorStringMissQuotationMark: return "a string without its closing quote";
+        case kParseErrorStringInvalidEncoding: return "text that is not valid UTF-8";
+        case kParseErrorNumberTooBig: return "a number too large for a double";
+        case kParseErrorNumberMissFraction: return "a number without digits after its '.'";
+        case kParseErrorNumberMissExponent: return "a number without digits in its exponent";
+        default: return "not valid JSON";
+    }
+}
+
+// Line and column of a byte offset, both from 1, counting characters rather than bytes.
+std::string place(std::string_view bytes, std::size_t offset) {
+    offset = std::min(offset, bytes.size());
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+std::string format_time(double t) {
+    char buf[40];
+    return std::string(buf, put_float(buf, t));
+}
+
+std::string write_recording(const std::vector<Event>& events) {
+    static constexpr std::string_view HEAD = "{\"version\": 1, \"events\": [";
+    std::string out;
+    // A recorded event takes about 30 bytes; one growth step at most for unusual files.
+    out.reserve(HEAD.size() + 2 + events.size() * 36);
+    out += HEAD;
+    char buf[128];
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const Event& e = events[i];
+        char* o = buf;
+        if (i) o = put(o, ", ");
+        *o++ = '[';
+        o = put_time(o, e);
+        o = put(o, ", \"");
+        o = put(o, kind_name(e.kind));
+        o = put(o, "\", ");
+        if (e.has_pos) {
+            o = put_int(o, e.x);
+            o = put(o, ", ");
+            o = put_int(o, e.y);
+        } else {
+            o = put(o, "null, null");
+        }
+        o = put(o, ", ");
+        o = put_int(o, e.data);
+        *o++ = ']';
+        out.append(buf, o);
+    }
+    out += "]}";
+    return out;
+}
+
+LoadResult read_recording(std::string_view bytes) {
+    LoadResult result;
+    if (bytes.empty()) {
+        result.error = "the file is empty";
+        return result;
+    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        result.error = "the file begins with a byte-order mark; a recording is plain UTF-8 JSON without one";
+        return result;
+    }
+    // Every record opens with '[', so their count bounds the events; the size bounds it too,
+    // should text or ignored keys hold many brackets.
+    const std::size_t brackets = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '['));
+    result.events.reserve(std::min(brackets, bytes.size() / MIN_RECORD_BYTES + 1));
+
+    Loader loader(result.events);
+    rapidjson::MemoryStream stream(bytes.data(), bytes.size());
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult parsed = reader.Parse<PARSE_FLAGS>(stream, loader);
+    if (parsed.IsError()) {
+        if (!loader.error.empty())
+            result.error = loader.error;
+        else if (parsed.Code() == rapidjson::kParseErrorDocumentEmpty)
+            result.error = "the file holds only blank space, no JSON";
+        else
+            result.error = place(bytes, parsed.Offset()) + ": " + parse_error_words(parsed.Code(), bytes, parsed.Offset());
+    } else if (stream.Tell() != bytes.size()) {
+        // The stream reads a NUL byte as its end; Python would refuse the rest, and so do we.
+        result.error = place(bytes, stream.Tell()) + ": unexpected text after the end of the JSON";
+    } else if (!loader.events_seen()) {
+        result.error = "the file has no \"events\" key";
+    }
+    if (!result.ok()) {
+        result.events = {};
+        return result;
+    }
+    // Keep the promise of at most 32 bytes an event when the estimate ran far over.
+    if (result.events.capacity() * sizeof(Event) > result.events.size() * 32) result.events.shrink_to_fit();
+    return result;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,38 @@
+#pragma once
+// The recording file: one line of JSON, {"version": 1, "events": [[t, "kind", x, y, data], ...]}.
+// The writer lays it out byte for byte as Python's json.dumps does, so files from either side
+// compare equal; the reader checks every record, so a bad file is refused with its first fault
+// instead of failing later in the player.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/event.h"
+
+namespace quorvel {
+
+inline constexpr int FILE_VERSION = 1;
+// Integer times beyond this cannot all be held exactly by a double.
+inline constexpr long long MAX_INT_TIME = 9007199254740992LL;  // 2^53
+
+// The exact bytes of the file for these events.
+std::string write_recording(const std::vector<Event>& events);
+
+// A time as the file shows it: shortest text that reads back to the same double, always with
+// a fraction part or an exponent (0.5, 2.0, 1e-05, 1.5e+16, -0.0).
+std::string format_time(double t);
+
+struct LoadResult {
+    std::vector<Event> events;
+    // Empty when the file loaded; otherwise its first fault, such as
+    // "event 12: kind \"zz\" is not a mouse action" or "line 1, column 40: missing ']'".
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+// Reads a whole file. Only "events" is read; "version" and other keys may hold anything.
+// Events are numbered from 1 in messages. A second "events" key is refused, since which one
+// counts is not obvious to whoever edited the file.
+LoadResult read_recording(std::string_view bytes);
+
+}  // namespace quorvel

@@ -1,0 +1,315 @@
+#include "model/recording_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+Event no_pos(double t, Kind kind, std::int32_t data = 0) {
+    Event e = make_event(t, kind, 0, 0, data);
+    e.has_pos = false;
+    return e;
+}
+
+Event int_time(long long t, Kind kind, std::int32_t x, std::int32_t y, std::int32_t data = 0) {
+    Event e = make_event(static_cast<double>(t), kind, x, y, data);
+    e.t_is_int = true;
+    return e;
+}
+
+std::uint64_t bits(double d) {
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// Events equal field by field, with the times compared bit for bit (so -0.0 is not 0.0).
+void expect_same(const std::vector<Event>& got, const std::vector<Event>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("event index " + std::to_string(i));
+        EXPECT_EQ(bits(got[i].t), bits(want[i].t)) << got[i].t << " vs " << want[i].t;
+        EXPECT_EQ(got[i], want[i]);
+    }
+}
+
+std::string file_with(const std::string& events) { return "{\"version\": 1, \"events\": [" + events + "]}"; }
+
+// ---------------------------------------------------------------- writing
+
+TEST(RecordingFileWrite, LaysOutTheDocumentedExampleExactly) {
+    const std::vector<Event> events = {make_event(0.5123, Kind::mv, 812, 440),
+                                       make_event(2.0, Kind::ld, -15, 300),
+                                       make_event(2.5, Kind::wh, -15, 300, -120)};
+    EXPECT_EQ(write_recording(events),
+              "{\"version\": 1, \"events\": [[0.5123, \"mv\", 812, 440, 0], [2.0, \"ld\", -15, 300, 0], "
+              "[2.5, \"wh\", -15, 300, -120]]}");
+}
+
+TEST(RecordingFileWrite, EmptyRecordingHasAnEmptyEventsArray) {
+    EXPECT_EQ(write_recording({}), "{\"version\": 1, \"events\": []}");
+}
+
+TEST(RecordingFileWrite, IntegerTimesAndNullPositionsComeBackOutAsRead) {
+    const std::vector<Event> events = {int_time(3, Kind::x2d, -7, 8), no_pos(4.25, Kind::wh, 120),
+                                       int_time(-9007199254740992LL, Kind::mv, 0, 0)};
+    EXPECT_EQ(write_recording(events),
+              "{\"version\": 1, \"events\": [[3, \"x2d\", -7, 8, 0], [4.25, \"wh\", null, null, 120], "
+              "[-9007199254740992, \"mv\", 0, 0, 0]]}");
+}
+
+TEST(RecordingFileWrite, TimesTakePythonsFloatLayout) {
+    struct Case {
+        double t;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {2.0, "2.0"},
+        {100.0, "100.0"},
+        {0.5123, "0.5123"},
+        {0.03125, "0.03125"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {123456.7891, "123456.7891"},
+        {123456789012345.67, "123456789012345.67"},
+        // The switch to exponent form sits at 1e-4 and 1e16.
+        {0.0001, "0.0001"},
+        {-0.0001, "-0.0001"},
+        {0.00012345, "0.00012345"},
+        {0.000099999, "9.9999e-05"},
+        {1e-05, "1e-05"},
+        {-1e-05, "-1e-05"},
+        {1.2345e-05, "1.2345e-05"},
+        {1e15, "1000000000000000.0"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {1e22, "1e+22"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(format_time(c.t), c.text);
+        EXPECT_EQ(write_recording({make_event(c.t, Kind::mv, 1, 2)}),
+                  file_with("[" + std::string(c.text) + ", \"mv\", 1, 2, 0]"));
+    }
+}
+
+TEST(RecordingFileWrite, WritesEveryKindByItsName) {
+    std::vector<Event> events;
+    std::string want;
+    for (int k = 0; k < 12; ++k) {
+        const Kind kind = static_cast<Kind>(k);
+        events.push_back(make_event(1.5, kind, k, -k));
+        if (k) want += ", ";
+        want += "[1.5, \"" + std::string(kind_name(kind)) + "\", " + std::to_string(k) + ", " + std::to_string(-k) + ", 0]";
+    }
+    EXPECT_EQ(write_recording(events), file_with(want));
+}
+
+// ---------------------------------------------------------------- round trip
+
+TEST(RecordingFileRoundTrip, GivesBackTheSameEventsBitForBit) {
+    std::mt19937_64 rng(20261220);
+    std::uniform_int_distribution<int> kind(0, 11);
+    std::uniform_int_distribution<std::int32_t> coord(std::numeric_limits<std::int32_t>::min(),
+                                                      std::numeric_limits<std::int32_t>::max());
+    std::uniform_int_distribution<std::int32_t> wheel(-32768, 32767);
+    std::uniform_int_distribution<std::uint64_t> any_bits;
+    std::vector<Event> events;
+    double t = 0.0;
+    for (int i = 0; i < 5000; ++i) {
+        t += std::uniform_real_distribution<double>(0.0, 0.05)(rng);
+        Event e = make_event(round_time(t), static_cast<Kind>(kind(rng)), coord(rng), coord(rng));
+        if (e.kind == Kind::wh) e.data = wheel(rng);
+        if (i % 7 == 0) e.has_pos = false, e.x = e.y = 0;
+        if (i % 11 == 0) e.t = std::floor(e.t), e.t_is_int = true;
+        if (i % 13 == 0) {
+            // Any finite double at all, subnormals and negative zero included.
+            double d;
+            do {
+                const std::uint64_t b = any_bits(rng);
+                std::memcpy(&d, &b, sizeof d);
+            } while (!std::isfinite(d));
+            e.t = d;
+            e.t_is_int = false;
+        }
+        events.push_back(e);
+    }
+    events.push_back(make_event(-0.0, Kind::mv, 0, 0));
+    events.push_back(int_time(9007199254740992LL, Kind::mv, 0, 0));
+
+    const std::string file = write_recording(events);
+    const LoadResult loaded = read_recording(file);
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    expect_same(loaded.events, events);
+    EXPECT_EQ(write_recording(loaded.events), file);
+}
+
+// ---------------------------------------------------------------- reading
+
+TEST(RecordingFileRead, AcceptsTheOdditiesAFileMayHold) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"a later version", "{\"version\": 7, \"events\": [[0.5, \"ld\", 1, 2, 0]]}", {make_event(0.5, Kind::ld, 1, 2)}},
+        {"no version, extra keys of every kind",
+         "{\"name\": \"ü\", \"events\": [[0.5, \"lu\", 1, 2, 0]], \"n\": null, \"b\": true, \"o\": {\"events\": 3, "
+         "\"a\": [[1], {}]}}",
+         {make_event(0.5, Kind::lu, 1, 2)}},
+        {"integer times", file_with("[0, \"mv\", 1, 2, 0], [-3, \"mv\", 1, 2, 0]"),
+         {int_time(0, Kind::mv, 1, 2), int_time(-3, Kind::mv, 1, 2)}},
+        {"null positions", file_with("[1.0, \"wh\", null, null, -120]"), {no_pos(1.0, Kind::wh, -120)}},
+        {"blank space and line breaks", "\r\n {\n\t\"events\" :\n [ [ 1.0 ,\"md\",3,4,0 ] ] \n}\n",
+         {make_event(1.0, Kind::md, 3, 4)}},
+        {"an escaped kind", file_with("[1.0, \"x\\u0031d\", 3, 4, 0]"), {make_event(1.0, Kind::x1d, 3, 4)}},
+        {"exponent times", file_with("[1e2, \"mv\", 3, 4, 0], [2.5E-3, \"mv\", 3, 4, 0]"),
+         {make_event(100.0, Kind::mv, 3, 4), make_event(0.0025, Kind::mv, 3, 4)}},
+        {"a time too small for a double reads as zero, as in Python", file_with("[-1e-400, \"mv\", 3, 4, 0]"),
+         {make_event(-0.0, Kind::mv, 3, 4)}},
+        {"the integer time limit itself", file_with("[9007199254740992, \"mv\", 3, 4, 0]"),
+         {int_time(9007199254740992LL, Kind::mv, 3, 4)}},
+        {"32-bit extremes", file_with("[1.0, \"rd\", -2147483648, 2147483647, -2147483648]"),
+         {make_event(1.0, Kind::rd, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+                     std::numeric_limits<std::int32_t>::min())}},
+        {"button data kept as stored", file_with("[1.0, \"x2u\", 1, 1, 70000]"), {make_event(1.0, Kind::x2u, 1, 1, 70000)}},
+        {"wheel extremes", file_with("[1.0, \"wh\", 1, 1, -32768], [1.0, \"wh\", 1, 1, 32767]"),
+         {make_event(1.0, Kind::wh, 1, 1, -32768), make_event(1.0, Kind::wh, 1, 1, 32767)}},
+        {"times that go back are taken unchanged", file_with("[5.0, \"mv\", 1, 1, 0], [1.0, \"mv\", 1, 1, 0]"),
+         {make_event(5.0, Kind::mv, 1, 1), make_event(1.0, Kind::mv, 1, 1)}},
+        {"deep nesting in an ignored key",
+         "{\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"events\": [[1.0, \"mv\", 1, 1, 0]]}",
+         {make_event(1.0, Kind::mv, 1, 1)}},
+        {"no events", "{\"events\": []}", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoadResult r = read_recording(c.file);
+        ASSERT_TRUE(r.ok()) << r.error;
+        expect_same(r.events, c.events);
+    }
+}
+
+TEST(RecordingFileRead, RefusesBadFilesNamingTheFirstFault) {
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* error;
+    };
+    const std::string good = "[0.5, \"mv\", 1, 2, 0]";
+    const Case cases[] = {
+        {"an array instead of an object", "[[0.5, \"mv\", 1, 2, 0]]", "the file holds an array, not a JSON object"},
+        {"a bare number", "42", "the file holds a number, not a JSON object"},
+        {"an empty file", "", "the file is empty"},
+        {"only blank space", " \n\t ", "the file holds only blank space, no JSON"},
+        {"a byte-order mark", "\xEF\xBB\xBF{\"events\": []}",
+         "the file begins with a byte-order mark; a recording is plain UTF-8 JSON without one"},
+        {"no events", "{\"version\": 1}", "the file has no \"events\" key"},
+        {"events only in a nested object", "{\"o\": {\"events\": []}}", "the file has no \"events\" key"},
+        {"events twice", "{\"events\": [], \"events\": []}", "the file has more than one \"events\" key"},
+        {"events an object", "{\"events\": {}}", "\"events\" is an object, not an array of events"},
+        {"events a string", "{\"events\": \"[]\"}", "\"events\" is a string, not an array of events"},
+        {"events null", "{\"events\": null}", "\"events\" is null, not an array of events"},
+        {"a record that is a number", file_with(good + ", 3"), "event 2 is a number, not an array of five values"},
+        {"a record that is an object", file_with("{}"), "event 1 is an object, not an array of five values"},
+        {"a record of four fields", file_with(good + ", [0.5, \"mv\", 1, 2]"), "event 2 has 4 values, not five"},
+        {"a record of one field", file_with("[0.5]"), "event 1 has 1 value, not five"},
+        {"an empty record", file_with("[]"), "event 1 has 0 values, not five"},
+        {"a record of six fields", file_with("[0.5, \"mv\", 1, 2, 0, 0]"), "event 1 has more than five values"},
+        {"a string time", file_with("[\"0.5\", \"mv\", 1, 2, 0]"), "event 1: the time is a string, not a number"},
+        {"a null time", file_with("[null, \"mv\", 1, 2, 0]"), "event 1: the time is null, not a number"},
+        {"an integer time beyond 2^53", file_with("[9007199254740993, \"mv\", 1, 2, 0]"),
+         "event 1: the time 9007199254740993 is too large a whole number to keep exactly (the limit is 2^53, "
+         "9007199254740992)"},
+        {"a huge integer time", file_with("[-123456789012345678901234567890, \"mv\", 1, 2, 0]"),
+         "event 1: the time -12345678901234567890123… is too large a whole number to keep exactly (the limit is "
+         "2^53, 9007199254740992)"},
+        {"a time beyond the largest double", file_with("[1.8e308, \"mv\", 1, 2, 0]"),
+         "event 1: the time 1.8e308 is not a finite number"},
+        {"an unknown kind", file_with(good + ", [1.0, \"zz\", 1, 2, 0]"), "event 2: kind \"zz\" is not a mouse action"},
+        {"a kind with control characters", file_with("[1.0, \"m\\u0001\", 1, 2, 0]"),
+         "event 1: kind \"m\\x01\" is not a mouse action"},
+        {"a kind as a number", file_with("[1.0, 3, 1, 2, 0]"), "event 1: the kind is a number, not a string such as \"mv\""},
+        {"x as 1.5", file_with("[1.0, \"mv\", 1.5, 2, 0]"), "event 1: x 1.5 is not a whole number"},
+        {"x as 1.0", file_with("[1.0, \"mv\", 1.0, 2, 0]"), "event 1: x 1.0 is not a whole number"},
+        {"y in exponent form", file_with("[1.0, \"mv\", 1, 2e1, 0]"), "event 1: y 2e1 is not a whole number"},
+        {"x a string", file_with("[1.0, \"mv\", \"1\", 2, 0]"), "event 1: x is a string, not a whole number"},
+        {"x null with y set", file_with("[1.0, \"mv\", null, 2, 0]"),
+         "event 1: x is null but y is not (both must be null, or neither)"},
+        {"y null with x set", file_with("[1.0, \"mv\", 1, null, 0]"),
+         "event 1: y is null but x is not (both must be null, or neither)"},
+        {"x beyond 32 bits", file_with("[1.0, \"mv\", 2147483648, 2, 0]"),
+         "event 1: x 2147483648 is outside the 32-bit range"},
+        {"y below 32 bits", file_with("[1.0, \"mv\", 0, -2147483649, 0]"),
+         "event 1: y -2147483649 is outside the 32-bit range"},
+        {"wheel data beyond 16 bits", file_with("[1.0, \"wh\", 0, 0, 32768]"),
+         "event 1: the wheel delta 32768 is outside -32768..32767"},
+        {"wheel data below 16 bits", file_with("[1.0, \"wh\", 0, 0, -32769]"),
+         "event 1: the wheel delta -32769 is outside -32768..32767"},
+        {"button data beyond 32 bits", file_with("[1.0, \"ld\", 0, 0, 4294967296]"),
+         "event 1: data 4294967296 is outside the 32-bit range"},
+        {"null data", file_with("[1.0, \"ld\", 0, 0, null]"), "event 1: data is null, not a whole number"},
+        {"NaN", file_with("[NaN, \"mv\", 1, 2, 0]"), "line 1, column 28: NaN and Infinity are not JSON numbers"},
+        {"Infinity", file_with("[Infinity, \"mv\", 1, 2, 0]"), "line 1, column 28: NaN and Infinity are not JSON numbers"},
+        {"-Infinity", file_with("[-Infinity, \"mv\", 1, 2, 0]"),
+         "line 1, column 29: NaN and Infinity are not JSON numbers"},
+        {"a trailing comma", file_with(good + ","), "line 1, column 48: a comma before ']' (trailing commas are not JSON)"},
+        {"a comment", "// mine\n{\"events\": []}", "line 1, column 1: comments are not JSON"},
+        {"a missing bracket", "{\"version\": 1, \"events\": [[0.5, \"mv\", 1, 2, 0]}", "line 1, column 47: missing ',' or ']'"},
+        {"a cut-off file", "{\"events\": [[0.5, \"mv\", 1, 2, 0]", "line 1, column 33: missing ',' or ']'"},
+        {"text after the object", "{\"events\": []} {}", "line 1, column 16: unexpected text after the end of the JSON"},
+        {"a NUL byte after the object", std::string("{\"events\": []}\0{}", 17),
+         "line 1, column 15: unexpected text after the end of the JSON"},
+        {"a single-quoted key", "{'events': []}", "line 1, column 2: missing a key in double quotes"},
+        {"a number too large for JSON", "{\"v\": 1e400, \"events\": []}", "line 1, column 7: a number too large for a double"},
+        {"invalid UTF-8 in an ignored string", "{\"v\": \"\xC3\x28\", \"events\": []}",
+         "line 1, column 8: text that is not valid UTF-8"},
+        {"a raw control character in a string", "{\"v\": \"a\tb\", \"events\": []}",
+         "line 1, column 9: a control character inside a string (JSON needs it written as an escape)"},
+        {"the fault's column counts characters, its line the line breaks", "{\n \"events\": [],\n \"é✓\": [1,]}",
+         "line 3, column 11: a comma before ']' (trailing commas are not JSON)"},
+        {"100 000 nested arrays", std::string(100000, '[') + std::string(100000, ']'),
+         "the file holds an array, not a JSON object"},
+        {"100 000 nested arrays in an event", file_with(std::string(100000, '[') + std::string(100000, ']')),
+         "event 1: the time is an array, not a number"},
+        {"100 000 unclosed arrays in an ignored key", "{\"v\": " + std::string(100000, '['),
+         "line 1, column 100007: not a valid JSON value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoadResult r = read_recording(c.file);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.events.empty());
+    }
+}
+
+TEST(RecordingFileRead, KeepsTheLoadedRecordingWithin32BytesAnEvent) {
+    std::vector<Event> events;
+    for (int i = 0; i < 100000; ++i) events.push_back(make_event(round_time(i * 0.0083), Kind::mv, i % 1920, i % 1080));
+    const LoadResult plain = read_recording(write_recording(events));
+    ASSERT_TRUE(plain.ok());
+    EXPECT_LE(plain.events.capacity() * sizeof(Event), plain.events.size() * 32);
+
+    // Brackets in an ignored text must not make it keep room for events that never come.
+    const std::string noisy = "{\"note\": \"" + std::string(1000000, '[') + "\", \"events\": [[1.0, \"mv\", 1, 1, 0]]}";
+    const LoadResult one = read_recording(noisy);
+    ASSERT_TRUE(one.ok()) << one.error;
+    ASSERT_EQ(one.events.size(), 1u);
+    EXPECT_LE(one.events.capacity() * sizeof(Event), 32u);
+}
+
+}  // namespace
+}  // namespace quorvel
