@@ -1,0 +1,178 @@
+#include "player/player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "app/theme.h"
+#include "player/waiter.h"
+#include "win/mouse_output.h"
+
+namespace quorvel {
+
+Player::Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter) : q_(q), mouse_(mouse), waiter_(waiter) {}
+
+Player::~Player() {
+    stop();
+    if (_thread.joinable()) _thread.join();
+}
+
+std::uint64_t Player::start(std::vector<Event> events, const PlaybackOptions& opts) {
+    if (playing_.load(std::memory_order_acquire)) return 0;
+    // The previous playback has cleared `playing` and is at most posting its "done".
+    if (_thread.joinable()) _thread.join();
+    stop_flag_.store(false, std::memory_order_release);
+    playing_.store(true, std::memory_order_release);
+    {
+        std::lock_guard lock(idle_mutex_);
+        running_ = true;
+    }
+    number_ = ++last_number_;
+    try {
+        _thread = std::thread([this, events = std::move(events), opts] { _run(events, opts); });
+    } catch (...) {
+        playing_.store(false, std::memory_order_release);
+        std::lock_guard lock(idle_mutex_);
+        running_ = false;
+        throw;
+    }
+    return number_;
+}
+
+void Player::stop() { stop_flag_.store(true, std::memory_order_release); }
+
+bool Player::playing() const { return playing_.load(std::memory_order_acquire); }
+
+bool Player::wait_idle(double timeout_seconds) {
+    std::unique_lock lock(idle_mutex_);
+    return idle_cv_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeout_seconds)),
+                             [this] { return !running_; });
+}
+
+void Player::_post(std::string text, const char* color) {
+    StatusMessage m;
+    m.kind = StatusMessage::Kind::status;
+    m.text = std::move(text);
+    m.color = color;
+    m.playback = number_;
+    q_.put(std::move(m));
+}
+
+void Player::_post_done() {
+    StatusMessage m;
+    m.kind = StatusMessage::Kind::done;
+    m.playback = number_;
+    q_.put(std::move(m));
+}
+
+bool Player::_sleep_from(double from, double seconds) {
+    return waiter_.wait_until(from + std::max(0.0, seconds), stop_flag_);
+}
+
+void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts) {
+    waiter_.begin_playback();
+    char text[64];
+    bool go = true;
+    for (int n = COUNTDOWN; n >= 1 && go; --n) {
+        if (_stopped()) break;
+        std::snprintf(text, sizeof text, "Starting in %d\u2026", n);
+        _post(text, theme::AMBER);
+        go = _sleep_from(waiter_.now(), 1.0);
+    }
+    std::int64_t i = 0;
+    while (go && !_stopped()) {
+        ++i;
+        if (opts.forever)
+            std::snprintf(text, sizeof text, "Playing \u2014 pass %lld", static_cast<long long>(i));
+        else
+            std::snprintf(text, sizeof text, "Playing \u2014 pass %lld of %lld", static_cast<long long>(i),
+                          static_cast<long long>(opts.repeat));
+        _post(text, theme::GREEN);
+        _play_once(events, opts);
+        if (_stopped()) break;
+        if (!opts.forever && i >= opts.repeat) break;
+        if (opts.gap > 0.0 && !_sleep_from(waiter_.now(), opts.gap)) break;
+    }
+    // Whatever ended the playback, no button stays down.
+    _release_all();
+    waiter_.end_playback();
+    playing_.store(false, std::memory_order_release);
+    _post_done();
+    std::lock_guard lock(idle_mutex_);
+    running_ = false;
+    idle_cv_.notify_all();
+}
+
+void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions& opts) {
+    const double speed = std::max(MIN_SPEED, opts.speed);
+    if (opts.fixed && events.empty()) {
+        while (!_stopped()) {
+            const Point p = cursor_pos(mouse_);
+            // The click's moment starts the interval, so clicks come `interval` apart.
+            const double clicked = waiter_.now();
+            send(mouse_, MOUSEEVENTF_LEFTDOWN, p);
+            send(mouse_, MOUSEEVENTF_LEFTUP, p);
+            if (!_sleep_from(clicked, opts.interval)) return;
+            if (!opts.forever) return;
+        }
+        return;
+    }
+    double prev = 0.0;
+    // Each wait runs from the moment the previous event went out (the pass start for the first),
+    // so the time spent sending is inside the gap rather than added to it.
+    double mark = waiter_.now();
+    for (const Event& e : events) {
+        if (_stopped()) return;
+        if (e.kind == Kind::mv && !opts.move) continue;  // prev stays: the next wait covers it
+        const double wait = opts.fixed ? (e.kind == Kind::mv ? 0.0 : opts.interval) : (e.t - prev) / speed;
+        prev = e.t;
+        // A stop seen during the wait drops the event waited for.
+        if (!_sleep_from(mark, wait)) return;
+        mark = waiter_.now();
+        const std::optional<Point> pos = e.has_pos ? std::optional<Point>(Point{e.x, e.y}) : std::nullopt;
+        switch (e.kind) {
+            case Kind::mv:
+                send(mouse_, MOUSEEVENTF_MOVE, pos);
+                break;
+            case Kind::wh:
+                send(mouse_, MOUSEEVENTF_WHEEL, pos, e.data);
+                break;
+            case Kind::ld:
+            case Kind::rd:
+            case Kind::md:
+            case Kind::x1d:
+            case Kind::x2d:
+                _press(*button_of(e.kind), pos);
+                break;
+            case Kind::lu:
+            case Kind::ru:
+            case Kind::mu:
+            case Kind::x1u:
+            case Kind::x2u:
+                _release(*button_of(e.kind), pos);
+                break;
+        }
+    }
+}
+
+void Player::_press(Button button, std::optional<Point> pos) {
+    const ButtonFlags& b = button_flags(button);
+    send(mouse_, b.down, pos, b.data);
+    _held.push_back(button);
+}
+
+void Player::_release(Button button, std::optional<Point> pos) {
+    const ButtonFlags& b = button_flags(button);
+    send(mouse_, b.up, pos, b.data);
+    if (auto it = std::find(_held.begin(), _held.end(), button); it != _held.end()) _held.erase(it);
+}
+
+void Player::_release_all() {
+    for (Button button : _held) {
+        const ButtonFlags& b = button_flags(button);
+        send(mouse_, b.up, std::nullopt, b.data);
+    }
+    _held.clear();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,66 @@
+#pragma once
+// Replays a recording as synthetic mouse input on a thread of its own: a countdown, then passes
+// over the events with the recorded gaps scaled by the speed or replaced by a fixed interval.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/event.h"
+#include "model/messages.h"
+#include "player/playback_options.h"
+#include "win/os.h"
+
+namespace quorvel {
+
+class Waiter;
+
+// Seconds of countdown, one status message each.
+inline constexpr int COUNTDOWN = 3;
+
+class Player {
+public:
+    Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter);
+    ~Player();  // stops and joins the playback thread (bounded by the 10 ms stop)
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Ignored while playing (returns 0); else returns this playback's number (1, 2, ...), which
+    // every StatusMessage of the playback carries in `playback`.
+    std::uint64_t start(std::vector<Event> events, const PlaybackOptions& opts);
+    void stop();   // returns at once; honoured within 10 ms
+    bool playing() const;
+    // For quit: true once the clean-up of the last playback has run, false after the timeout.
+    bool wait_idle(double timeout_seconds);
+
+private:
+    void _run(const std::vector<Event>& events, const PlaybackOptions& opts);
+    void _play_once(const std::vector<Event>& events, const PlaybackOptions& opts);
+    // Waits `seconds` from `from` (a time on the waiter's clock); false when stopped.
+    bool _sleep_from(double from, double seconds);
+    void _press(Button button, std::optional<Point> pos);
+    void _release(Button button, std::optional<Point> pos);
+    void _release_all();
+    bool _stopped() const { return stop_flag_.load(std::memory_order_acquire); }
+    void _post(std::string text, const char* color);
+    void _post_done();
+
+    StatusQueue& q_;
+    MouseOs& mouse_;
+    Waiter& waiter_;
+    std::atomic<bool> stop_flag_{false};
+    std::atomic<bool> playing_{false};
+    std::uint64_t number_ = 0;         // of the playback now running, read by its own thread
+    std::uint64_t last_number_ = 0;    // GUI thread only
+    std::vector<Button> _held;         // playback thread only: pressed here, not yet released
+    std::mutex idle_mutex_;
+    std::condition_variable idle_cv_;
+    bool running_ = false;             // guarded by idle_mutex_: the thread has not finished its clean-up
+    std::thread _thread;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,24 @@
+#include "player/waiter.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace quorvel {
+
+double SteadyWaiter::now() {
+    using seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool SteadyWaiter::wait_until(double deadline, const std::atomic<bool>& stop) {
+    for (;;) {
+        if (stop.load(std::memory_order_acquire)) return false;
+        const double left = deadline - now();
+        // NaN counts as no wait at all.
+        if (!(left > 0.0)) return true;
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::fmin(STOP_POLL, left)));
+    }
+}
+
+}  // namespace quorvel

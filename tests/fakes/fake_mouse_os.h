@@ -1,0 +1,46 @@
+#pragma once
+// MouseOs for native tests: records every input with the time it was sent and moves its pointer as
+// Windows would, so that what a test reads back is where the input really went.
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "win/os.h"
+
+namespace quorvel {
+
+// How Windows turns an absolute coordinate back into a pixel: origin + floor(a * size / 65536).
+std::int32_t decode_absolute(std::int32_t a, std::int32_t origin, std::int32_t size);
+
+struct SentInput {
+    MouseInput input;
+    double t = 0.0;  // on the clock the fake was given
+};
+
+class FakeMouseOs final : public MouseOs {
+public:
+    // `clock` stamps each input; none stamps 0.
+    explicit FakeMouseOs(std::function<double()> clock = {});
+
+    void send_input(const MouseInput& input) override;
+    Point cursor_pos() override;
+    VirtualDesktop virtual_desktop() override;
+
+    // Called on the sending thread before each input is recorded.
+    void on_send(std::function<void(const MouseInput&)> hook);
+    void set_desktop(VirtualDesktop desktop);
+    void set_cursor(Point p);
+    std::vector<SentInput> sent() const;
+    int desktop_reads() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::function<double()> clock_;
+    std::function<void(const MouseInput&)> on_send_;
+    VirtualDesktop desktop_{0, 0, 1920, 1080};
+    Point cursor_{};
+    std::vector<SentInput> sent_;
+    int desktop_reads_ = 0;
+};
+
+}  // namespace quorvel

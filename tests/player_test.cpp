@@ -1,0 +1,526 @@
+#include "player/player.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "app/theme.h"
+#include "fakes/fake_mouse_os.h"
+#include "fakes/fake_waiter.h"
+#include "player/waiter.h"
+#include "win/mouse_output.h"
+
+namespace quorvel {
+namespace {
+
+constexpr std::uint32_t ABS = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+
+Event ev(double t, Kind kind, std::int32_t x = 0, std::int32_t y = 0, std::int32_t data = 0) {
+    return make_event(t, kind, x, y, data);
+}
+
+Event no_pos(double t, Kind kind) {
+    Event e = make_event(t, kind, 0, 0);
+    e.has_pos = false;
+    return e;
+}
+
+// "ld 10,20" for a press at a pixel, "lu" for a release without position, "wh 0,0 -120" ...
+std::string describe(const MouseInput& in, const VirtualDesktop& d) {
+    std::ostringstream s;
+    const std::uint32_t f = in.dwFlags & ~ABS;
+    const bool x2 = in.mouseData == 2;
+    switch (f) {
+        case MOUSEEVENTF_MOVE: s << "mv"; break;
+        case MOUSEEVENTF_WHEEL: s << "wh"; break;
+        case MOUSEEVENTF_LEFTDOWN: s << "ld"; break;
+        case MOUSEEVENTF_LEFTUP: s << "lu"; break;
+        case MOUSEEVENTF_RIGHTDOWN: s << "rd"; break;
+        case MOUSEEVENTF_RIGHTUP: s << "ru"; break;
+        case MOUSEEVENTF_MIDDLEDOWN: s << "md"; break;
+        case MOUSEEVENTF_MIDDLEUP: s << "mu"; break;
+        case MOUSEEVENTF_XDOWN: s << (x2 ? "x2d" : "x1d"); break;
+        case MOUSEEVENTF_XUP: s << (x2 ? "x2u" : "x1u"); break;
+        default: s << "flags " << f;
+    }
+    if (in.dwFlags & ABS)
+        s << ' ' << decode_absolute(in.dx, d.x, d.width) << ',' << decode_absolute(in.dy, d.y, d.height);
+    if (f == MOUSEEVENTF_WHEEL) s << ' ' << static_cast<std::int32_t>(in.mouseData);
+    return s.str();
+}
+
+// A player on a virtual clock: a whole playback runs in microseconds and every time is exact.
+struct Rig {
+    StatusQueue q;
+    FakeWaiter waiter;
+    FakeMouseOs mouse{[this] { return waiter.now(); }};
+    Player player{q, mouse, waiter};
+
+    std::vector<StatusMessage> play(std::vector<Event> events, const PlaybackOptions& opts) {
+        const std::uint64_t n = player.start(std::move(events), opts);
+        EXPECT_NE(n, 0u);
+        EXPECT_TRUE(player.wait_idle(30.0));
+        return drain();
+    }
+    std::vector<StatusMessage> drain() {
+        std::vector<StatusMessage> out;
+        while (auto m = q.try_take()) out.push_back(std::move(*m));
+        return out;
+    }
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        for (const SentInput& s : mouse.sent()) out.push_back(describe(s.input, mouse.virtual_desktop()));
+        return out;
+    }
+    std::vector<double> sent_times() {
+        std::vector<double> out;
+        for (const SentInput& s : mouse.sent()) out.push_back(s.t);
+        return out;
+    }
+    // The lengths of the waits that ran to their end.
+    std::vector<double> completed_waits() {
+        std::vector<double> out;
+        for (const FakeWait& w : waiter.waits())
+            if (w.completed) out.push_back(w.deadline - w.from);
+        return out;
+    }
+};
+
+std::vector<std::string> texts(const std::vector<StatusMessage>& messages) {
+    std::vector<std::string> out;
+    for (const StatusMessage& m : messages)
+        out.push_back(m.kind == StatusMessage::Kind::done ? "done" : m.text);
+    return out;
+}
+
+void expect_times(const std::vector<double>& actual, const std::vector<double>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-9) << "at " << i;
+}
+
+PlaybackOptions opts_with(std::int64_t repeat = 1, double gap = 0.0) {
+    PlaybackOptions o;
+    o.repeat = repeat;
+    o.gap = gap;
+    return o;
+}
+
+const std::vector<std::string> COUNTDOWN_TEXTS = {"Starting in 3\u2026", "Starting in 2\u2026",
+                                                  "Starting in 1\u2026"};
+
+TEST(Player, StopDuringCountdownPostsNoPassAndSendsNothingThenDone) {
+    Rig r;
+    r.waiter.at(1.5, [&] { r.player.stop(); });
+    const auto messages = r.play({ev(0.1, Kind::ld, 5, 5), ev(0.2, Kind::lu, 5, 5)}, opts_with());
+    EXPECT_EQ(texts(messages), (std::vector<std::string>{"Starting in 3\u2026", "Starting in 2\u2026", "done"}));
+    EXPECT_TRUE(r.sent().empty());
+    EXPECT_FALSE(r.player.playing());
+    EXPECT_EQ(r.waiter.begins(), 1);
+    EXPECT_EQ(r.waiter.ends(), 1);
+}
+
+TEST(Player, StatusMessagesCarryTextColourAndPlaybackNumber) {
+    Rig r;
+    const auto messages = r.play({ev(0.1, Kind::ld)}, opts_with());
+    ASSERT_EQ(messages.size(), 5u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages[i].text, COUNTDOWN_TEXTS[i]);
+        EXPECT_EQ(messages[i].color, theme::AMBER);
+    }
+    EXPECT_EQ(messages[3].text, "Playing \u2014 pass 1 of 1");
+    EXPECT_EQ(messages[3].color, theme::GREEN);
+    EXPECT_EQ(messages[4].kind, StatusMessage::Kind::done);
+    EXPECT_TRUE(messages[4].text.empty());
+    EXPECT_TRUE(messages[4].color.empty());
+    for (const StatusMessage& m : messages) EXPECT_EQ(m.playback, 1u);
+    // Each countdown step is one second.
+    const auto waits = r.completed_waits();
+    ASSERT_GE(waits.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(waits[i], 1.0);
+}
+
+TEST(Player, RepeatThreeWithGapPlaysThreePassesWithTwoPauses) {
+    Rig r;
+    const auto messages = r.play({ev(0.1, Kind::ld, 1, 2), ev(0.2, Kind::lu, 1, 2)}, opts_with(3, 0.5));
+    std::vector<std::string> expected = COUNTDOWN_TEXTS;
+    for (const char* p : {"1 of 3", "2 of 3", "3 of 3"}) expected.push_back(std::string("Playing \u2014 pass ") + p);
+    expected.push_back("done");
+    EXPECT_EQ(texts(messages), expected);
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 1,2", "lu 1,2", "ld 1,2", "lu 1,2", "ld 1,2", "lu 1,2"}));
+    // No pause after the last pass: the clean-up follows it at once.
+    expect_times(r.sent_times(), {3.1, 3.2, 3.8, 3.9, 4.5, 4.6});
+    EXPECT_NEAR(r.waiter.now(), 4.6, 1e-9);
+    int pauses = 0;
+    for (double w : r.completed_waits()) pauses += std::abs(w - 0.5) < 1e-12;
+    EXPECT_EQ(pauses, 2);
+}
+
+TEST(Player, ForeverNumbersPassesWithoutTotalUntilStopped) {
+    Rig r;
+    PlaybackOptions o;
+    o.forever = true;
+    // Pass k starts at 3 + 0.2 (k - 1): stop inside the fifth.
+    r.waiter.at(3.0 + 0.2 * 4 + 0.05, [&] { r.player.stop(); });
+    const auto messages = r.play({ev(0.1, Kind::ld), ev(0.2, Kind::lu)}, o);
+    std::vector<std::string> expected = COUNTDOWN_TEXTS;
+    for (int i = 1; i <= 5; ++i) expected.push_back("Playing \u2014 pass " + std::to_string(i));
+    expected.push_back("done");
+    EXPECT_EQ(texts(messages), expected);
+    EXPECT_EQ(r.sent().size(), 8u);  // four whole passes, nothing of the fifth
+}
+
+TEST(Player, ForeverAutoClickAnnouncesOnlyPassOneAndClicksUntilStopped) {
+    Rig r;
+    PlaybackOptions o;
+    o.forever = true;
+    o.fixed = true;
+    o.interval = 0.25;
+    r.waiter.at(4.1, [&] { r.player.stop(); });
+    const auto messages = r.play({}, o);
+    std::vector<std::string> expected = COUNTDOWN_TEXTS;
+    expected.push_back("Playing \u2014 pass 1");
+    expected.push_back("done");
+    EXPECT_EQ(texts(messages), expected);
+    // Clicks at 3.0, 3.25, 3.5, 3.75, 4.0.
+    expect_times(r.sent_times(), {3.0, 3.0, 3.25, 3.25, 3.5, 3.5, 3.75, 3.75, 4.0, 4.0});
+}
+
+TEST(Player, SpeedDividesRecordedGapsAndIsAtLeastMinimum) {
+    struct Case {
+        double speed;
+        double scale;  // of the recorded times
+    };
+    const Case cases[] = {{1.0, 1.0}, {2.0, 0.5}, {20.0, 0.05}, {0.25, 4.0},
+                          {0.05, 20.0}, {0.01, 20.0}, {0.0, 20.0}, {-3.0, 20.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed));
+        Rig r;
+        PlaybackOptions o;
+        o.speed = c.speed;
+        r.play({ev(0.4, Kind::mv, 1, 1), ev(1.0, Kind::ld, 1, 1), ev(3.0, Kind::lu, 1, 1)}, o);
+        expect_times(r.sent_times(), {3.0 + 0.4 * c.scale, 3.0 + 1.0 * c.scale, 3.0 + 3.0 * c.scale});
+    }
+}
+
+TEST(Player, StopMidDragReleasesWithoutPositionBeforeDone) {
+    Rig r;
+    std::size_t sent_at_stop = 0;
+    // After "ld" went out, inside the wait for the next move.
+    r.waiter.at(3.15, [&] {
+        sent_at_stop = r.mouse.sent().size();
+        r.player.stop();
+    });
+    bool done_before_a_send = false;
+    r.mouse.on_send([&](const MouseInput&) {
+        for (const StatusMessage& m : r.drain()) done_before_a_send |= m.kind == StatusMessage::Kind::done;
+    });
+    r.play({ev(0.0, Kind::mv, 10, 10), ev(0.1, Kind::ld, 10, 10), ev(0.2, Kind::mv, 50, 50),
+            ev(0.3, Kind::lu, 50, 50)},
+           opts_with());
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv 10,10", "ld 10,10", "lu"}));
+    EXPECT_EQ(sent_at_stop, 2u);
+    EXPECT_FALSE(done_before_a_send);
+    EXPECT_EQ(r.mouse.sent().back().input, (MouseInput{0, 0, 0, MOUSEEVENTF_LEFTUP}));
+}
+
+TEST(Player, StopDuringWaitDropsTheEventWaitedFor) {
+    Rig r;
+    r.waiter.at(3.5, [&] { r.player.stop(); });
+    r.play({ev(1.0, Kind::rd, 3, 3)}, opts_with());
+    EXPECT_TRUE(r.sent().empty());
+}
+
+TEST(Player, UnreleasedPressesPileUpOverPassesAndAreAllReleased) {
+    Rig r;
+    r.play({ev(0.1, Kind::mv, 7, 7), ev(0.2, Kind::ld, 7, 7)}, opts_with(3));
+    EXPECT_EQ(r.sent(),
+              (std::vector<std::string>{"mv 7,7", "ld 7,7", "mv 7,7", "ld 7,7", "mv 7,7", "ld 7,7", "lu", "lu", "lu"}));
+}
+
+TEST(Player, ReleaseWithoutPressIsSentAndNotReleasedAgain) {
+    Rig r;
+    r.play({ev(0.1, Kind::lu, 5, 6)}, opts_with());
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"lu 5,6"}));
+}
+
+TEST(Player, ReleaseRemovesOnlyTheFirstOccurrenceOfItsButton) {
+    Rig r;
+    r.play({ev(0.1, Kind::ld, 1, 1), ev(0.2, Kind::x2d, 1, 1), ev(0.3, Kind::ld, 1, 1), ev(0.4, Kind::lu, 1, 1)},
+           opts_with());
+    // Left is still down once, and the extra button: released in press order.
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 1,1", "x2d 1,1", "ld 1,1", "lu 1,1", "x2u", "lu"}));
+}
+
+TEST(Player, FixedAutoClickRepeatFiveClicksAtThePointerEachPass) {
+    Rig r;
+    PlaybackOptions o;
+    o.repeat = 5;
+    o.fixed = true;
+    o.interval = 0.2;
+    o.gap = 0.3;
+    r.mouse.set_cursor({10, 10});
+    // The pointer moves between clicks: each click goes where it is then.
+    r.waiter.at(3.1, [&] { r.mouse.set_cursor({-20, 30}); });
+    r.waiter.at(4.2, [&] { r.mouse.set_cursor({400, 5}); });
+    const auto messages = r.play({}, o);
+    std::vector<std::string> expected = COUNTDOWN_TEXTS;
+    for (int i = 1; i <= 5; ++i) expected.push_back("Playing \u2014 pass " + std::to_string(i) + " of 5");
+    expected.push_back("done");
+    EXPECT_EQ(texts(messages), expected);
+    // Clicks stay off the held list: no release in the clean-up.
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 10,10", "lu 10,10", "ld -20,30", "lu -20,30", "ld -20,30",
+                                                  "lu -20,30", "ld 400,5", "lu 400,5", "ld 400,5", "lu 400,5"}));
+    expect_times(r.sent_times(), {3.0, 3.0, 3.5, 3.5, 4.0, 4.0, 4.5, 4.5, 5.0, 5.0});
+    EXPECT_NEAR(r.waiter.now(), 5.2, 1e-9);  // the interval follows the last click too
+}
+
+TEST(Player, MovesOffKeepsSkippedTimeInTheNextWait) {
+    Rig r;
+    PlaybackOptions o;
+    o.move = false;
+    r.play({ev(0.1, Kind::mv, 1, 1), ev(0.2, Kind::ld, 2, 2), ev(0.3, Kind::mv, 3, 3), ev(0.35, Kind::mv, 4, 4),
+            ev(0.5, Kind::lu, 5, 5)},
+           o);
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 2,2", "lu 5,5"}));
+    expect_times(r.sent_times(), {3.2, 3.5});
+}
+
+TEST(Player, FixedTimingSendsMovesAtOnceAndWaitsIntervalBeforeOthers) {
+    Rig r;
+    PlaybackOptions o;
+    o.fixed = true;
+    o.interval = 0.05;
+    r.play({ev(0.1, Kind::mv, 1, 1), ev(0.7, Kind::ld, 1, 1), ev(0.9, Kind::mv, 2, 2), ev(5.0, Kind::lu, 2, 2),
+            ev(6.0, Kind::wh, 2, 2, -120)},
+           o);
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv 1,1", "ld 1,1", "mv 2,2", "lu 2,2", "wh 2,2 -120"}));
+    expect_times(r.sent_times(), {3.0, 3.05, 3.05, 3.10, 3.15});
+}
+
+TEST(Player, SendsEveryKindWithItsFlagsAndEventsWithoutPositionAsSuch) {
+    Rig r;
+    r.mouse.set_desktop({-1920, 0, 3840, 1080});
+    r.play({ev(0.0, Kind::mv, -1919, 1), ev(0.0, Kind::wh, -3, 4, 120), ev(0.0, Kind::rd, -3, 4),
+            ev(0.0, Kind::ru, -3, 4), ev(0.0, Kind::md, 5, 6), ev(0.0, Kind::mu, 5, 6), ev(0.0, Kind::x1d, 7, 8),
+            ev(0.0, Kind::x1u, 7, 8), no_pos(0.0, Kind::x2d), no_pos(0.0, Kind::x2u), no_pos(0.0, Kind::mv)},
+           opts_with());
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv -1919,1", "wh -3,4 120", "rd -3,4", "ru -3,4", "md 5,6", "mu 5,6",
+                                                  "x1d 7,8", "x1u 7,8", "x2d", "x2u", "mv"}));
+    EXPECT_EQ(r.mouse.sent().back().input, (MouseInput{0, 0, 0, MOUSEEVENTF_MOVE}));
+}
+
+TEST(Player, FirstEventWaitsItsOwnTimeFromThePassStart) {
+    Rig r;
+    r.play({ev(0.75, Kind::ld, 0, 0), ev(0.5, Kind::lu, 0, 0)}, opts_with());
+    // A time earlier than the one before waits nothing.
+    expect_times(r.sent_times(), {3.75, 3.75});
+}
+
+TEST(Player, StartIsIgnoredWhilePlayingAndNumbersPlaybacks) {
+    StatusQueue q;
+    FakeMouseOs mouse;
+    SteadyWaiter waiter;
+    Player player(q, mouse, waiter);
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.start({ev(0.0, Kind::ld)}, opts_with()), 1u);
+    EXPECT_TRUE(player.playing());
+    EXPECT_EQ(player.start({ev(0.0, Kind::ld)}, opts_with()), 0u);
+    player.stop();
+    ASSERT_TRUE(player.wait_idle(5.0));
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(player.start({}, opts_with()), 2u);
+    player.stop();
+    ASSERT_TRUE(player.wait_idle(5.0));
+    int done1 = 0, done2 = 0;
+    while (auto m = q.try_take()) {
+        if (m->kind != StatusMessage::Kind::done) continue;
+        done1 += m->playback == 1;
+        done2 += m->playback == 2;
+    }
+    EXPECT_EQ(done1, 1);
+    EXPECT_EQ(done2, 1);
+}
+
+// Stops at random moments of random recordings: afterwards nothing is held, nothing but the
+// clean-up's releases went out after the stop, and nothing at all after "done".
+TEST(Player, RandomStopsLeaveNoButtonDownAndNothingSentAfterDone) {
+    std::mt19937 rng(20240611);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
+    int stopped_with_held = 0;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Event> events;
+        const int n = std::uniform_int_distribution<int>(0, 25)(rng);
+        double t = 0.0;
+        for (int i = 0; i < n; ++i) {
+            t += chance(0.2) ? 0.0 : uniform(0.0, 0.3);
+            const auto kind = static_cast<Kind>(std::uniform_int_distribution<int>(0, 11)(rng));
+            Event e = ev(t, kind, std::uniform_int_distribution<int>(-50, 50)(rng), 3, kind == Kind::wh ? -120 : 0);
+            e.has_pos = !chance(0.1);
+            events.push_back(e);
+        }
+        PlaybackOptions o;
+        o.repeat = std::uniform_int_distribution<int>(1, 4)(rng);
+        o.forever = chance(0.2);
+        // A forever playback must move the clock to ever reach its stop.
+        o.gap = (o.forever || chance(0.5)) ? uniform(0.05, 0.5) : 0.0;
+        o.speed = uniform(0.3, 4.0);
+        o.fixed = chance(0.3);
+        o.interval = uniform(0.01, 0.3);
+        o.move = chance(0.7);
+        const double stop_at = uniform(0.0, 3.0 + (t / MIN_SPEED + o.gap + 1.0) * (o.forever ? 3 : o.repeat) * 0.3);
+
+        Rig r;
+        std::size_t sent_at_stop = SIZE_MAX;
+        r.waiter.at(stop_at, [&] {
+            sent_at_stop = r.mouse.sent().size();
+            r.player.stop();
+        });
+        bool done_before_a_send = false;
+        r.mouse.on_send([&](const MouseInput&) {
+            for (const StatusMessage& m : r.drain()) done_before_a_send |= m.kind == StatusMessage::Kind::done;
+        });
+        r.player.start(events, o);
+        ASSERT_TRUE(r.player.wait_idle(30.0));
+        const auto rest = r.drain();
+        ASSERT_FALSE(rest.empty());
+        EXPECT_EQ(rest.back().kind, StatusMessage::Kind::done);
+        EXPECT_FALSE(done_before_a_send);
+        EXPECT_FALSE(r.player.playing());
+        EXPECT_EQ(r.waiter.begins(), 1);
+        EXPECT_EQ(r.waiter.ends(), 1);
+
+        // Replay the held list from what went out: presses and the releases that match them.
+        const auto sent = r.mouse.sent();
+        std::vector<std::string> held;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            const std::string d = describe(sent[i].input, {});
+            const std::string code = d.substr(0, d.find(' '));
+            const bool press = code.size() >= 2 && code.back() == 'd';
+            const bool release = code.size() >= 2 && code.back() == 'u';
+            if (i >= sent_at_stop) {
+                // After the stop: only releases without position.
+                EXPECT_TRUE(release) << d;
+                EXPECT_EQ(sent[i].input.dwFlags & ABS, 0u) << d;
+            }
+            const std::string button = code.substr(0, code.size() - 1);
+            if (press) held.push_back(button);
+            if (release)
+                if (auto it = std::find(held.begin(), held.end(), button); it != held.end()) held.erase(it);
+        }
+        EXPECT_TRUE(held.empty());
+        if (sent_at_stop != SIZE_MAX && sent_at_stop < sent.size()) ++stopped_with_held;
+        if (::testing::Test::HasFailure()) break;
+    }
+    // The property was really exercised on playbacks stopped with buttons down.
+    EXPECT_GT(stopped_with_held, 100);
+}
+
+// Real threads and the real clock, so ThreadSanitizer sees the actual hand-offs.
+TEST(PlayerThreads, StopDuringCountdownEndsPromptlyOnRealClock) {
+    StatusQueue q;
+    FakeMouseOs mouse;
+    SteadyWaiter waiter;
+    Player player(q, mouse, waiter);
+    player.start({ev(0.0, Kind::ld)}, opts_with());
+    EXPECT_FALSE(player.wait_idle(0.05));
+    EXPECT_TRUE(player.playing());
+    const auto asked = std::chrono::steady_clock::now();
+    player.stop();
+    ASSERT_TRUE(player.wait_idle(2.0));
+    // 10 ms polling; the margin is for loaded test machines.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 0.5);
+    EXPECT_FALSE(player.playing());
+    EXPECT_TRUE(mouse.sent().empty());
+}
+
+TEST(PlayerThreads, DestroyingWhilePlayingJoinsTheThread) {
+    StatusQueue q;
+    FakeMouseOs mouse;
+    SteadyWaiter waiter;
+    {
+        Player player(q, mouse, waiter);
+        player.start({ev(0.0, Kind::ld)}, opts_with());
+    }
+    bool done = false;
+    while (auto m = q.try_take()) done |= m->kind == StatusMessage::Kind::done;
+    EXPECT_TRUE(done);
+}
+
+TEST(PlayerThreads, RapidStartStopCyclesEachEndWithDone) {
+    StatusQueue q;
+    FakeMouseOs mouse;
+    SteadyWaiter waiter;
+    Player player(q, mouse, waiter);
+    for (int i = 1; i <= 20; ++i) {
+        EXPECT_EQ(player.start({ev(0.0, Kind::ld)}, opts_with()), static_cast<std::uint64_t>(i));
+        player.stop();
+        ASSERT_TRUE(player.wait_idle(2.0));
+    }
+    int done = 0;
+    while (auto m = q.try_take()) done += m->kind == StatusMessage::Kind::done;
+    EXPECT_EQ(done, 20);
+}
+
+TEST(PlayerThreads, RealPlaybackSendsInOrderWithRecordedGapsAndStopsFromAnotherThread) {
+    StatusQueue q;
+    SteadyWaiter waiter;
+    FakeMouseOs mouse([&] { return waiter.now(); });
+    Player player(q, mouse, waiter);
+    PlaybackOptions o;
+    o.forever = true;
+    const double start = waiter.now();
+    player.start({ev(0.05, Kind::mv, 1, 1), ev(0.10, Kind::ld, 1, 1), ev(0.15, Kind::lu, 1, 1)}, o);
+    // Stop once the second pass is announced, from this thread, while the player runs.
+    bool second = false;
+    while (!second && waiter.now() - start < 20.0) {
+        while (auto m = q.try_take()) second |= m->text == "Playing \u2014 pass 2";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(second);
+    player.stop();
+    ASSERT_TRUE(player.wait_idle(2.0));
+    const auto sent = mouse.sent();
+    ASSERT_GE(sent.size(), 3u);
+    // The first pass: three events 50 ms apart after the three-second countdown (generous bounds).
+    EXPECT_GE(sent[0].t - start, 3.05 - 1e-3);
+    EXPECT_LT(sent[0].t - start, 3.5);
+    EXPECT_GE(sent[1].t - sent[0].t, 0.05 - 1e-3);
+    EXPECT_LT(sent[1].t - sent[0].t, 0.3);
+    EXPECT_EQ(sent[1].input.dwFlags & ~ABS, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(sent[2].input.dwFlags & ~ABS, MOUSEEVENTF_LEFTUP);
+}
+
+TEST(SteadyWaiter, WaitsUntilTheDeadlineAndNoLonger) {
+    SteadyWaiter w;
+    std::atomic<bool> stop{false};
+    const double start = w.now();
+    EXPECT_TRUE(w.wait_until(start + 0.03, stop));
+    const double took = w.now() - start;
+    EXPECT_GE(took, 0.03);
+    EXPECT_LT(took, 0.5);
+    EXPECT_TRUE(w.wait_until(start - 1.0, stop));
+    EXPECT_TRUE(w.wait_until(std::nan(""), stop));
+}
+
+TEST(SteadyWaiter, ReturnsEarlyWhenStoppedFromAnotherThread) {
+    SteadyWaiter w;
+    std::atomic<bool> stop{false};
+    const double start = w.now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        stop.store(true);
+    });
+    EXPECT_FALSE(w.wait_until(start + 60.0, stop));
+    stopper.join();
+    EXPECT_LT(w.now() - start, 1.0);
+    EXPECT_FALSE(w.wait_until(w.now() - 1.0, stop));  // a set flag wins even over a past deadline
+}
+
+}  // namespace
+}  // namespace quorvel
