@@ -1,0 +1,199 @@
+// Reads a program's window from outside, so the end-to-end tests see its status and info lines without
+// any test-only switch in the program. Prints one JSON object (UTF-8) per line.
+//   wintext.exe TITLE                the window: its rects and every descendant's class, id, rect and text
+//   wintext.exe --wait SECONDS TITLE the same, once the window exists (exit 1 if it never does)
+//   wintext.exe --close TITLE        posts WM_CLOSE to it
+//   wintext.exe --list               every visible top-level window with a title
+// Rects are [left, top, right, bottom] in screen coordinates; "close" is the centre of the caption's
+// close box, found by hit-testing, or null. Exit codes: 0 done, 1 no such window, 2 bad usage.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::string json_string(const std::wstring& w) {
+    std::string out = "\"";
+    for (unsigned char c : utf8(w)) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_rect(const RECT& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
+    return buf;
+}
+
+std::wstring window_text(HWND hwnd) {
+    // WM_GETTEXT with a time limit: a hung target must not hang the test.
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                             2000, &copied))
+        return {};
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+std::wstring class_name(HWND hwnd) {
+    wchar_t buf[256];
+    int n = GetClassNameW(hwnd, buf, 256);
+    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+RECT client_rect_on_screen(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ClientToScreen(hwnd, &a);
+    ClientToScreen(hwnd, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+// Centre of the points in the caption that the window itself reports as its close box.
+std::string close_box(HWND hwnd, const RECT& window, const RECT& client) {
+    long left = window.right, top = window.bottom, right = window.left - 1, bottom = window.top - 1;
+    for (long y = window.top; y < client.top; ++y) {
+        for (long x = window.right - 1; x >= window.left && x > window.right - 200; --x) {
+            DWORD_PTR hit = 0;
+            if (!SendMessageTimeoutW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<short>(x), static_cast<short>(y)),
+                                     SMTO_ABORTIFHUNG, 2000, &hit))
+                return "null";
+            if (hit == HTCLOSE) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < left) return "null";
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "[%ld,%ld]", (left + right) / 2, (top + bottom) / 2);
+    return buf;
+}
+
+struct Children {
+    std::string json;
+};
+
+BOOL CALLBACK add_child(HWND child, LPARAM lp) {
+    auto* c = reinterpret_cast<Children*>(lp);
+    RECT r{};
+    GetWindowRect(child, &r);
+    if (!c->json.empty()) c->json += ",";
+    char ids[64];
+    std::snprintf(ids, sizeof ids, "\"id\":%ld,\"visible\":%s,\"enabled\":%s",
+                  static_cast<long>(GetDlgCtrlID(child)), IsWindowVisible(child) ? "true" : "false",
+                  IsWindowEnabled(child) ? "true" : "false");
+    c->json += "{\"class\":" + json_string(class_name(child)) + "," + ids + ",\"rect\":" + json_rect(r) +
+               ",\"text\":" + json_string(window_text(child)) + "}";
+    return TRUE;
+}
+
+void print(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void describe(HWND hwnd) {
+    RECT window{};
+    GetWindowRect(hwnd, &window);
+    RECT client = client_rect_on_screen(hwnd);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    Children children;
+    EnumChildWindows(hwnd, add_child, reinterpret_cast<LPARAM>(&children));
+    char head[160];
+    std::snprintf(head, sizeof head, "{\"hwnd\":%llu,\"pid\":%lu,\"visible\":%s,\"foreground\":%s,",
+                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)), pid,
+                  IsWindowVisible(hwnd) ? "true" : "false", GetForegroundWindow() == hwnd ? "true" : "false");
+    print(std::string(head) + "\"title\":" + json_string(window_text(hwnd)) + ",\"class\":" +
+          json_string(class_name(hwnd)) + ",\"rect\":" + json_rect(window) + ",\"client\":" + json_rect(client) +
+          ",\"close\":" + close_box(hwnd, window, client) + ",\"children\":[" + children.json + "]}");
+}
+
+BOOL CALLBACK list_one(HWND hwnd, LPARAM) {
+    if (!IsWindowVisible(hwnd)) return TRUE;
+    std::wstring title = window_text(hwnd);
+    if (title.empty()) return TRUE;
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    print("{\"title\":" + json_string(title) + ",\"class\":" + json_string(class_name(hwnd)) + ",\"rect\":" +
+          json_rect(r) + "}");
+    return TRUE;
+}
+
+int usage() {
+    std::fputs("usage: wintext [--wait SECONDS | --close] TITLE | wintext --list\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main() {
+    // Bytes out as they are: no CRLF translation of the UTF-8 lines.
+    _setmode(_fileno(stdout), _O_BINARY);
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 2) return usage();
+    std::wstring first = argv[1];
+    if (first == L"--list") {
+        EnumWindows(list_one, 0);
+        return 0;
+    }
+    if (first == L"--close") {
+        if (argc != 3) return usage();
+        HWND hwnd = FindWindowW(nullptr, argv[2]);
+        if (!hwnd) return 1;
+        return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    double wait_seconds = 0;
+    const wchar_t* title = argv[1];
+    if (first == L"--wait") {
+        if (argc != 4) return usage();
+        wait_seconds = _wtof(argv[2]);
+        title = argv[3];
+    } else if (argc != 2) {
+        return usage();
+    }
+    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait_seconds * 1000);
+    HWND hwnd;
+    while (!(hwnd = FindWindowW(nullptr, title)) && GetTickCount64() < deadline) Sleep(50);
+    if (!hwnd) return 1;
+    describe(hwnd);
+    LocalFree(argv);
+    return 0;
+}
