@@ -1,0 +1,220 @@
+#include "win/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path u8(const char8_t* text) { return fs::path(text); }
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+std::vector<fs::path> listing(const fs::path& dir) {
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    return names;
+}
+
+// Bytes no text file would hold, so a stray newline translation or cut would show.
+std::string awkward_bytes() {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += static_cast<char>(i);
+    s += "\r\n\n\r";
+    s += std::string(200000, 'q');
+    return s;
+}
+
+class StdFileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir_ = fs::temp_directory_path() / ("quorvel-fs-" + std::to_string(stamp));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+// Saves that stop partway, like a disk that fills up.
+class FailingFileSystem : public StdFileSystem {
+public:
+    enum class Fail { write, flush };
+    explicit FailingFileSystem(Fail where) : where_(where) {}
+
+protected:
+    int _write_all(int fd, std::string_view bytes) override {
+        if (where_ != Fail::write) return StdFileSystem::_write_all(fd, bytes);
+        StdFileSystem::_write_all(fd, bytes.substr(0, bytes.size() / 2));
+        return ENOSPC;
+    }
+    int _flush(int fd) override { return where_ == Fail::flush ? EIO : StdFileSystem::_flush(fd); }
+
+private:
+    Fail where_;
+};
+
+TEST_F(StdFileSystemTest, WriteAtomicCreatesAFileWithExactlyTheBytes) {
+    StdFileSystem files;
+    for (const std::string& bytes : {awkward_bytes(), std::string()}) {
+        const fs::path target = dir_ / "new.json";
+        fs::remove(target);
+        EXPECT_EQ(files.write_atomic(target, bytes), std::nullopt);
+        EXPECT_EQ(slurp(target), bytes);
+        EXPECT_EQ(listing(dir_), std::vector<fs::path>{"new.json"});
+    }
+}
+
+TEST_F(StdFileSystemTest, WriteAtomicReplacesAnExistingFileAndLeavesNothingElse) {
+    StdFileSystem files;
+    const fs::path target = dir_ / "take.json";
+    put_file(target, std::string(100000, 'o'));
+    EXPECT_EQ(files.write_atomic(target, "short"), std::nullopt);
+    EXPECT_EQ(slurp(target), "short");
+    EXPECT_EQ(listing(dir_), std::vector<fs::path>{"take.json"});
+}
+
+TEST_F(StdFileSystemTest, WriteAtomicTakesUnicodeFileNames) {
+    StdFileSystem files;
+    const fs::path target = dir_ / u8(u8"Aufnahme-ü-✓.json");
+    EXPECT_EQ(files.write_atomic(target, "{}"), std::nullopt);
+    EXPECT_EQ(files.write_atomic(target, "{\"events\": []}"), std::nullopt);
+    std::string back;
+    EXPECT_EQ(files.read_all(target, back), std::nullopt);
+    EXPECT_EQ(back, "{\"events\": []}");
+    EXPECT_EQ(listing(dir_), std::vector<fs::path>{u8(u8"Aufnahme-ü-✓.json")});
+}
+
+TEST_F(StdFileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
+    const std::string old = awkward_bytes();
+    const std::string fresh = std::string(300000, 'n');
+    struct Case {
+        const char* what;
+        FailingFileSystem::Fail where;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the disk fills up while writing", FailingFileSystem::Fail::write, "No space left on device"},
+        {"the flush to disk fails", FailingFileSystem::Fail::flush, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = dir_ / u8(u8"keep-✓.json");
+        put_file(target, old);
+        FailingFileSystem files(c.where);
+        const auto error = files.write_atomic(target, fresh);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find(path_text(target)), std::string::npos) << *error;
+        EXPECT_NE(error->find("The old file is unchanged."), std::string::npos) << *error;
+#ifndef _WIN32
+        EXPECT_NE(error->find(c.reason), std::string::npos) << *error;
+#endif
+        EXPECT_EQ(slurp(target), old);
+        EXPECT_EQ(listing(dir_), std::vector<fs::path>{u8(u8"keep-✓.json")});
+    }
+}
+
+TEST_F(StdFileSystemTest, SavesThatCannotStartFailWithTheirReason) {
+    StdFileSystem files;
+    put_file(dir_ / "plain", "x");
+    fs::create_directories(dir_ / "folder.json");
+    struct Case {
+        const char* what;
+        fs::path target;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"the target is a folder", dir_ / "folder.json", "\"" + path_text(dir_ / "folder.json") + "\" is a folder."},
+        {"the folder is missing", dir_ / "gone" / "a.json", "Cannot create a file in \"" + path_text(dir_ / "gone") + "\": "},
+        {"the folder is a file", dir_ / "plain" / "a.json", "Cannot create a file in \"" + path_text(dir_ / "plain") + "\": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto error = files.write_atomic(c.target, "{}");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->substr(0, c.error.size()), c.error);
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.json"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder.json"));
+    EXPECT_EQ(slurp(dir_ / "plain"), "x");
+    EXPECT_EQ(listing(dir_).size(), 2u);
+}
+
+#ifndef _WIN32
+TEST_F(StdFileSystemTest, AReplacedFileKeepsItsPermissions) {
+    StdFileSystem files;
+    const fs::path target = dir_ / "mode.json";
+    put_file(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(files.write_atomic(target, "new"), std::nullopt);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+#endif
+
+TEST_F(StdFileSystemTest, ReadAllGivesTheExactBytes) {
+    StdFileSystem files;
+    const fs::path target = dir_ / "in.json";
+    put_file(target, awkward_bytes());
+    std::string out = "left over";
+    EXPECT_EQ(files.read_all(target, out), std::nullopt);
+    EXPECT_EQ(out, awkward_bytes());
+
+    put_file(target, "");
+    EXPECT_EQ(files.read_all(target, out), std::nullopt);
+    EXPECT_EQ(out, "");
+}
+
+TEST_F(StdFileSystemTest, ReadAllFailsOnMissingFilesAndFoldersNamingThem) {
+    StdFileSystem files;
+    std::string out = "left over";
+    const auto missing = files.read_all(dir_ / "none.json", out);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(missing->rfind("Cannot open \"" + path_text(dir_ / "none.json") + "\": ", 0), 0u) << *missing;
+    EXPECT_EQ(out, "");
+
+    const auto folder = files.read_all(dir_, out);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(*folder, "\"" + path_text(dir_) + "\" is a folder.");
+}
+
+TEST_F(StdFileSystemTest, CreateDirectoriesMakesParentsAndAcceptsExistingOnes) {
+    StdFileSystem files;
+    EXPECT_TRUE(files.create_directories(dir_ / "a" / u8(u8"ü") / "recordings"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "a" / u8(u8"ü") / "recordings"));
+    EXPECT_TRUE(files.create_directories(dir_ / "a"));
+    put_file(dir_ / "file", "x");
+    EXPECT_FALSE(files.create_directories(dir_ / "file" / "recordings"));
+    EXPECT_FALSE(files.create_directories(dir_ / "file"));
+}
+
+TEST_F(StdFileSystemTest, DocumentsFolderIsAnExistingFolder) {
+    StdFileSystem files;
+    EXPECT_TRUE(fs::is_directory(files.documents_folder()));
+}
+
+}  // namespace
+}  // namespace quorvel
