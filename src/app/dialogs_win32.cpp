@@ -1,0 +1,84 @@
+#include "app/dialogs_win32.h"
+
+#include <shobjidl.h>
+
+#include <string>
+#include <system_error>
+
+#include "app/gdi_win32.h"
+#include "app/theme.h"
+
+namespace quorvel::ui {
+
+namespace {
+
+template <class T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() {
+        if (p_) p_->Release();
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+    void** put() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+        return reinterpret_cast<void**>(&p_);
+    }
+
+private:
+    T* p_ = nullptr;
+};
+
+}  // namespace
+
+DialogResult ask_file_path(HWND owner, FileDialog kind, const std::filesystem::path& start) {
+    DialogResult result;
+    const bool save = kind == FileDialog::save;
+    ComPtr<IFileDialog> dialog;
+    if (FAILED(CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
+                                CLSCTX_INPROC_SERVER, IID_IFileDialog, dialog.put()))) {
+        result.failed = true;
+        return result;
+    }
+    const std::wstring type_name = widen(theme::APP_NAME) + L" macro";
+    const COMDLG_FILTERSPEC types[] = {{type_name.c_str(), L"*.json"}};
+    dialog->SetFileTypes(1, types);
+    dialog->SetFileTypeIndex(1);
+    dialog->SetDefaultExtension(L"json");
+    dialog->SetTitle(save ? L"Save recording" : L"Load recording");
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    options |= FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | (save ? FOS_OVERWRITEPROMPT : FOS_FILEMUSTEXIST);
+    dialog->SetOptions(options);
+
+    // A folder that could not be created leaves the dialog where the system would start it.
+    std::error_code error;
+    const std::filesystem::path folder_path = std::filesystem::absolute(start, error).make_preferred();
+    ComPtr<IShellItem> folder;
+    if (!start.empty() && !error &&
+        SUCCEEDED(SHCreateItemFromParsingName(folder_path.c_str(), nullptr, IID_IShellItem, folder.put())))
+        dialog->SetFolder(folder.get());
+
+    const HRESULT shown = dialog->Show(owner);
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return result;
+    if (FAILED(shown)) {
+        result.failed = true;
+        return result;
+    }
+    ComPtr<IShellItem> chosen;
+    PWSTR name = nullptr;
+    if (FAILED(dialog->GetResult(reinterpret_cast<IShellItem**>(chosen.put()))) ||
+        FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, &name))) {
+        result.failed = true;
+        return result;
+    }
+    result.path = std::filesystem::path(name);
+    CoTaskMemFree(name);
+    return result;
+}
+
+}  // namespace quorvel::ui
