@@ -1,0 +1,258 @@
+#include "recorder/recorder.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+
+#include "recorder/capture.h"
+#include "win/hook_os.h"
+
+namespace quorvel {
+
+double monotonic_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// What every recorder thread shares with the recorder, so that a thread outliving it stays sound.
+struct Recorder::Shared {
+    Shared(HookOs& os_, Clock clock_) : os(os_), clock(std::move(clock_)) {}
+    HookOs& os;
+    const Clock clock;
+    // Held by the hook for one append and by the controlling thread for one summary, snapshot or
+    // swap: never while anything slow happens.
+    mutable std::mutex lock;
+    EventStore events;
+};
+
+// One recording: its own flag, so that a thread from an earlier recording can never append to a
+// later one, and its own thread id, so that a stop never posts to a thread left from before.
+struct Recorder::Session final : HookSink {
+    explicit Session(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
+
+    void on_mouse(std::uint32_t message, Point pt, std::uint32_t mouseData) noexcept override {
+        if (!recording.load(std::memory_order_relaxed)) return;
+        try {
+            const auto e = translate(message, pt, mouseData, shared->clock() - _t0, _last_move);
+            if (!e) return;
+            std::lock_guard guard(shared->lock);
+            // Checked again under the lock: once stop has taken the lock, nothing more gets in.
+            if (recording.load(std::memory_order_relaxed)) shared->events.append(*e);
+        } catch (...) {
+            // Losing this one event is better than losing the hook.
+        }
+    }
+
+    void run();
+    void run_loop();
+
+    // The error is published before the flag falls, so whoever sees `recording` false finds it.
+    void fail(std::string text) {
+        {
+            std::lock_guard guard(lock);
+            error = std::move(text);
+        }
+        recording.store(false, std::memory_order_release);
+    }
+
+    const std::shared_ptr<Shared> shared;
+    std::atomic<bool> recording{true};
+
+    // The recorder thread's own.
+    double _t0 = 0.0;
+    double _last_move = 0.0;
+    UniqueHook _hook;
+
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    std::uint32_t _tid = 0;
+    bool ready = false;  // the thread's queue exists and the hook is installed or has failed
+    bool stop_requested = false;
+    bool done = false;
+    std::optional<std::string> error;
+};
+
+namespace {
+
+std::string with_code(const char* before, std::uint32_t code) {
+    return before + std::to_string(code) + ").";
+}
+
+}  // namespace
+
+Recorder::Recorder(HookOs& os, Clock clock) : os_(os), shared_(std::make_shared<Shared>(os, std::move(clock))) {}
+
+Recorder::~Recorder() {
+    // One bound for everything, so that closing the window never hangs for longer.
+    const Deadline deadline = std::chrono::steady_clock::now() + STOP_TIMEOUT;
+    _stop(deadline);
+    _retire(deadline);
+    for (auto& [thread, session] : strays_) {
+        std::unique_lock guard(session->lock);
+        if (session->changed.wait_until(guard, deadline, [&] { return session->done; })) {
+            guard.unlock();
+            thread.join();
+        } else {
+            // It holds the state it touches, so it may safely finish after we are gone.
+            thread.detach();
+        }
+    }
+}
+
+void Recorder::start() {
+    if (recording()) return;
+    _retire(std::chrono::steady_clock::now() + STOP_TIMEOUT);
+    _reap_strays();
+    // The old list is freed outside the lock.
+    EventStore old = _swap_events(EventStore{});
+    auto session = std::make_shared<Session>(shared_);
+    session_ = session;
+    try {
+        _thread = std::thread([s = std::move(session)] { s->run(); });
+    } catch (const std::system_error& e) {
+        session_->fail(with_code("Could not start the recording thread (error ", static_cast<std::uint32_t>(e.code().value())));
+    }
+}
+
+void Recorder::stop() { _stop(std::chrono::steady_clock::now() + STOP_TIMEOUT); }
+
+void Recorder::_stop(Deadline deadline) {
+    if (!recording()) return;
+    Session& s = *session_;
+    s.recording.store(false, std::memory_order_relaxed);
+    {
+        // An append that passed the flag before it fell finishes before stop returns.
+        std::lock_guard barrier(shared_->lock);
+    }
+    bool post = false;
+    std::uint32_t tid = 0;
+    {
+        std::lock_guard guard(s.lock);
+        // A thread not yet ready sees this request itself and never enters its loop.
+        s.stop_requested = true;
+        post = s.ready && !s.done;
+        tid = s._tid;
+    }
+    if (post) os_.post_quit(tid);
+    _retire(deadline);
+}
+
+void Recorder::_retire(Deadline deadline) {
+    if (!_thread.joinable()) return;
+    Session& s = *session_;
+    std::unique_lock guard(s.lock);
+    if (s.changed.wait_until(guard, deadline, [&] { return s.done; })) {
+        guard.unlock();
+        _thread.join();
+    } else {
+        guard.unlock();
+        strays_.emplace_back(std::move(_thread), session_);
+    }
+}
+
+void Recorder::_reap_strays() {
+    std::erase_if(strays_, [](auto& stray) {
+        {
+            std::lock_guard guard(stray.second->lock);
+            if (!stray.second->done) return false;
+        }
+        stray.first.join();
+        return true;
+    });
+}
+
+bool Recorder::recording() const {
+    return session_ && session_->recording.load(std::memory_order_acquire);
+}
+
+std::optional<std::string> Recorder::error() const {
+    if (!session_) return std::nullopt;
+    std::lock_guard guard(session_->lock);
+    return session_->error;
+}
+
+RecordingSummary Recorder::summary() const {
+    std::lock_guard guard(shared_->lock);
+    return shared_->events.summary();
+}
+
+std::size_t Recorder::click_count() const { return summary().clicks; }
+
+double Recorder::duration() const { return summary().duration; }
+
+bool Recorder::empty() const { return summary().events == 0; }
+
+std::vector<Event> Recorder::copy_events() const {
+    EventStore::Snapshot snapshot;
+    {
+        std::lock_guard guard(shared_->lock);
+        snapshot = shared_->events.snapshot();
+    }
+    // Written events never move and only this thread replaces the list, so the copy needs no lock.
+    return snapshot.to_vector();
+}
+
+void Recorder::replace_events(std::vector<Event> events) {
+    EventStore store(events);
+    events = {};
+    EventStore old = _swap_events(std::move(store));
+}
+
+void Recorder::clear_events() { EventStore old = _swap_events(EventStore{}); }
+
+EventStore Recorder::_swap_events(EventStore events) {
+    std::lock_guard guard(shared_->lock);
+    std::swap(shared_->events, events);
+    return events;
+}
+
+void Recorder::Session::run_loop() {
+    HookOs& os = shared->os;
+    const std::uint32_t tid = os.current_thread_id();
+    os.ensure_message_queue();
+    _t0 = shared->clock();
+    _last_move = 0.0;
+    _hook = os.install_mouse_hook(*this);
+    std::optional<std::string> failure;
+    if (!_hook) failure = with_code("Could not install the mouse hook (error ", os.last_error());
+    bool loop = false;
+    {
+        std::lock_guard guard(lock);
+        _tid = tid;
+        ready = true;
+        loop = !failure && !stop_requested;
+    }
+    changed.notify_all();
+    if (failure) {
+        fail(std::move(*failure));
+        return;
+    }
+    while (loop) {
+        const int result = os.pump_message();
+        if (result == 0) break;
+        if (result == -1) {
+            fail(with_code("The recording stopped: the message loop failed (error ", os.last_error()));
+            break;
+        }
+    }
+}
+
+void Recorder::Session::run() {
+    try {
+        run_loop();
+    } catch (...) {
+        fail("The recording stopped: the recorder thread failed.");
+    }
+    // The thread that installed the hook removes it.
+    _hook.reset();
+    {
+        std::lock_guard guard(lock);
+        _tid = 0;
+        done = true;
+    }
+    changed.notify_all();
+}
+
+}  // namespace quorvel

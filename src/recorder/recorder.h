@@ -1,0 +1,73 @@
+#pragma once
+// Records the desktop's mouse activity: a thread of its own installs a low-level mouse hook and
+// runs a message loop, and the hook appends one event per mouse action.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "model/event.h"
+#include "recorder/event_store.h"
+
+namespace quorvel {
+
+class HookOs;
+
+// Seconds on a monotonic high-resolution clock; tests pass their own.
+using Clock = std::function<double()>;
+double monotonic_seconds();
+
+// How long stop waits for the recorder thread to end.
+inline constexpr std::chrono::milliseconds STOP_TIMEOUT{2000};
+
+// Called from one controlling thread (the GUI thread). The recorder thread and its hook reach only
+// state they share with it, so a thread that outlives a stop's wait is harmless; `os` must outlive
+// every recorder thread.
+class Recorder {
+public:
+    explicit Recorder(HookOs& os, Clock clock = monotonic_seconds);
+    // Stops a recording in progress and waits for its thread, at most STOP_TIMEOUT.
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Discards the events and begins a recording; returns at once. Ignored while recording.
+    void start();
+    // Returns once the recorder thread has ended, or after STOP_TIMEOUT; nothing is appended
+    // after it returns. Ignored while not recording.
+    void stop();
+    // False after stop, or once the recording failed on its own thread: then error() says why.
+    bool recording() const;
+    std::optional<std::string> error() const;
+
+    RecordingSummary summary() const;
+    std::size_t click_count() const;
+    double duration() const;
+    bool empty() const;
+    std::vector<Event> copy_events() const;
+    void replace_events(std::vector<Event> events);
+    void clear_events();
+
+private:
+    struct Shared;
+    struct Session;
+    using Deadline = std::chrono::steady_clock::time_point;
+    void _stop(Deadline deadline);
+    // Ends our hold on the current thread: joined if it ends by `deadline`, else kept as a stray.
+    void _retire(Deadline deadline);
+    void _reap_strays();
+    EventStore _swap_events(EventStore events);
+
+    HookOs& os_;
+    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Session> session_;  // the latest recording, kept for recording() and error()
+    std::thread _thread;
+    std::vector<std::pair<std::thread, std::shared_ptr<Session>>> strays_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,77 @@
+#pragma once
+// The seam the recorder thread uses: a low-level mouse hook and that thread's message loop.
+// The real side is hook_os_win32.cpp; native tests use tests/fakes/fake_hook_os.h.
+#include <cstdint>
+#include <utility>
+
+#include "win/os.h"
+
+namespace quorvel {
+
+// Receives what the hook procedure reads from each MSLLHOOKSTRUCT. Called on the thread that
+// installed the hook, inside its get-message step, in the path of every mouse event on the desktop:
+// it must return quickly and never throw.
+class HookSink {
+public:
+    virtual void on_mouse(std::uint32_t message, Point pt, std::uint32_t mouseData) noexcept = 0;
+
+protected:
+    ~HookSink() = default;
+};
+
+using HookHandle = void*;  // an HHOOK
+
+class HookOs;
+
+// The one owner of an installed hook; removing it is the owner's last act. Destroy it on the
+// thread that installed it.
+class UniqueHook {
+public:
+    UniqueHook() = default;
+    UniqueHook(HookOs& os, HookHandle hook) : os_(&os), hook_(hook) {}
+    ~UniqueHook() { reset(); }
+    UniqueHook(const UniqueHook&) = delete;
+    UniqueHook& operator=(const UniqueHook&) = delete;
+    UniqueHook(UniqueHook&& other) noexcept
+        : os_(std::exchange(other.os_, nullptr)), hook_(std::exchange(other.hook_, nullptr)) {}
+    UniqueHook& operator=(UniqueHook&& other) noexcept {
+        if (this != &other) {
+            reset();
+            os_ = std::exchange(other.os_, nullptr);
+            hook_ = std::exchange(other.hook_, nullptr);
+        }
+        return *this;
+    }
+
+    explicit operator bool() const { return hook_ != nullptr; }
+    HookHandle get() const { return hook_; }
+    inline void reset();
+
+private:
+    HookOs* os_ = nullptr;
+    HookHandle hook_ = nullptr;
+};
+
+class HookOs {
+public:
+    virtual ~HookOs() = default;
+    virtual std::uint32_t current_thread_id() = 0;  // GetCurrentThreadId
+    // A thread has no message queue until it asks for one, and posting to it fails until then.
+    virtual void ensure_message_queue() = 0;  // PeekMessageW(PM_NOREMOVE)
+    // SetWindowsHookExW(WH_MOUSE_LL) on the calling thread, feeding `sink` until removed; empty
+    // on failure, with the reason in last_error(). One hook per thread.
+    virtual UniqueHook install_mouse_hook(HookSink& sink) = 0;
+    virtual std::uint32_t last_error() = 0;        // GetLastError, read right after a failure
+    virtual void remove_hook(HookHandle hook) = 0;  // UnhookWindowsHookEx, on the installing thread
+    // GetMessageW for any window and message, then TranslateMessage and DispatchMessageW unless
+    // it returned 0 (WM_QUIT) or -1 (failure). Hook procedures run inside it.
+    virtual int pump_message() = 0;
+    virtual bool post_quit(std::uint32_t thread_id) = 0;  // PostThreadMessageW(WM_QUIT)
+};
+
+inline void UniqueHook::reset() {
+    if (hook_ != nullptr) os_->remove_hook(std::exchange(hook_, nullptr));
+    os_ = nullptr;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,78 @@
+// The real low-level mouse hook and thread message loop.
+#include <windows.h>
+
+#include <memory>
+
+#include "win/hook_os.h"
+#include "win/platform_win32.h"
+
+namespace quorvel {
+
+namespace {
+
+// A hook procedure gets no context pointer, but Windows calls a low-level hook on the thread that
+// installed it, so that thread's own slot finds the sink.
+thread_local HookSink* t_sink = nullptr;
+
+LRESULT CALLBACK mouse_hook_proc(int nCode, WPARAM wParam, LPARAM lParam) {
+    if (nCode >= 0 && t_sink != nullptr) {
+        const auto* info = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
+        t_sink->on_mouse(static_cast<std::uint32_t>(wParam), Point{info->pt.x, info->pt.y},
+                         info->mouseData);
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+class Win32HookOs final : public HookOs {
+public:
+    std::uint32_t current_thread_id() override { return GetCurrentThreadId(); }
+
+    void ensure_message_queue() override {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    }
+
+    UniqueHook install_mouse_hook(HookSink& sink) override {
+        if (t_sink != nullptr) {
+            // The thread's one slot is taken; a second hook would steal the first one's events.
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return {};
+        }
+        t_sink = &sink;
+        HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, mouse_hook_proc, GetModuleHandleW(nullptr), 0);
+        if (hook == nullptr) {
+            const DWORD error = GetLastError();
+            t_sink = nullptr;
+            SetLastError(error);
+            return {};
+        }
+        return UniqueHook(*this, hook);
+    }
+
+    std::uint32_t last_error() override { return GetLastError(); }
+
+    void remove_hook(HookHandle hook) override {
+        UnhookWindowsHookEx(static_cast<HHOOK>(hook));
+        t_sink = nullptr;
+    }
+
+    int pump_message() override {
+        MSG msg;
+        const BOOL result = GetMessageW(&msg, nullptr, 0, 0);
+        if (result != 0 && result != -1) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        return result;
+    }
+
+    bool post_quit(std::uint32_t thread_id) override {
+        return PostThreadMessageW(thread_id, WM_QUIT, 0, 0) != 0;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<HookOs> make_hook_os() { return std::make_unique<Win32HookOs>(); }
+
+}  // namespace quorvel

@@ -1,0 +1,252 @@
+#include "model/event.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+struct KindCase {
+    Kind kind;
+    const char* name;
+    bool press;
+    bool release;
+    std::optional<Button> button;
+};
+
+const KindCase KIND_CASES[] = {
+    {Kind::mv, "mv", false, false, std::nullopt},   {Kind::wh, "wh", false, false, std::nullopt},
+    {Kind::ld, "ld", true, false, Button::l},       {Kind::lu, "lu", false, true, Button::l},
+    {Kind::rd, "rd", true, false, Button::r},       {Kind::ru, "ru", false, true, Button::r},
+    {Kind::md, "md", true, false, Button::m},       {Kind::mu, "mu", false, true, Button::m},
+    {Kind::x1d, "x1d", true, false, Button::x1},    {Kind::x1u, "x1u", false, true, Button::x1},
+    {Kind::x2d, "x2d", true, false, Button::x2},    {Kind::x2u, "x2u", false, true, Button::x2},
+};
+
+TEST(EventKind, EveryKindHasItsNamePressReleaseAndButton) {
+    for (const KindCase& c : KIND_CASES) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kind_name(c.kind), c.name);
+        EXPECT_EQ(kind_from_name(c.name), c.kind);
+        EXPECT_EQ(is_press(c.kind), c.press);
+        EXPECT_EQ(is_release(c.kind), c.release);
+        EXPECT_EQ(button_of(c.kind), c.button);
+    }
+}
+
+TEST(EventKind, ButtonCodeIsTheKindWithoutItsLastLetterWhichTellsDownOrUp) {
+    for (const KindCase& c : KIND_CASES) {
+        if (!c.button) continue;
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        EXPECT_EQ(button_code(*c.button), name.substr(0, name.size() - 1));
+        EXPECT_EQ(name.back() == 'd', c.press);
+        EXPECT_EQ(name.back() == 'u', c.release);
+    }
+}
+
+TEST(EventKind, SecondExtraButtonPressIsX2dWithCodeX2) {
+    EXPECT_EQ(kind_name(Kind::x2d), "x2d");
+    EXPECT_EQ(button_code(*button_of(Kind::x2d)), "x2");
+}
+
+TEST(EventKind, UnknownNamesAreRefused) {
+    for (const char* name : {"", "m", "x", "x3d", "LD", "ld ", "mvx", "d", "wheel", "l"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(kind_from_name(name), std::nullopt);
+    }
+}
+
+TEST(EventRecord, StaysAtMostThirtyTwoBytes) {
+    EXPECT_LE(sizeof(Event), 32u);
+    EXPECT_EQ(sizeof(Event), 24u);
+}
+
+TEST(EventRecord, MakeEventFillsEveryFieldAndDefaultsDataToZero) {
+    const Event e = make_event(1.5, Kind::ld, -1920, -5);
+    EXPECT_EQ(e.t, 1.5);
+    EXPECT_EQ(e.kind, Kind::ld);
+    EXPECT_EQ(e.x, -1920);
+    EXPECT_EQ(e.y, -5);
+    EXPECT_EQ(e.data, 0);
+    EXPECT_TRUE(e.has_pos);
+    EXPECT_FALSE(e.t_is_int);
+    EXPECT_EQ(make_event(0.0, Kind::wh, 0, 0, -120).data, -120);
+}
+
+// --- round_time ---
+
+// The exact value of the double d is m * 2^e. Scaling by 10000 and rounding to the nearest integer,
+// ties to even, is done here in integer arithmetic; strtod then gives the double nearest that
+// decimal. Slow, but it shares nothing with the production code's printing.
+double exact_round_time(double d) {
+    if (!std::isfinite(d)) return d;
+    const bool negative = std::signbit(d);
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(d), &exponent);
+    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int e = exponent - 53;
+    if (e >= 0 || m == 0) return d;  // an integer is already a multiple of 0.0001
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 10000u;
+    const int shift = -e;
+    unsigned __int128 q = 0;
+    if (shift < 100) {
+        q = scaled >> shift;
+        const unsigned __int128 rest = scaled - (q << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }  // else scaled < 2^67 is far below half of 2^shift: rounds to 0
+    std::string digits;
+    for (unsigned __int128 v = q; v != 0; v /= 10) digits.insert(digits.begin(), char('0' + int(v % 10)));
+    while (digits.size() < 5) digits.insert(digits.begin(), '0');
+    digits.insert(digits.size() - 4, ".");
+    const double value = std::strtod(digits.c_str(), nullptr);
+    return negative ? -value : value;
+}
+
+struct RoundCase {
+    double measured;
+    double stored;
+};
+
+TEST(RoundTime, RoundsTheExactValueToFourDecimalsTiesToEven) {
+    const RoundCase cases[] = {
+        {0.03125, 0.0312},         // an exact tie: to the even digit, not up
+        {0.09375, 0.0938},         // an exact tie whose lower digit is odd rounds up
+        {0.15625, 0.1562},
+        {2.00005, 2.0},            // its double lies just below the midpoint
+        {0.00005, 0.0001},         // its double lies just above the midpoint
+        {1.23456, 1.2346},
+        {12345.67891, 12345.6789},
+        {0.0, 0.0},
+        {7.0, 7.0},
+        {0.00004999, 0.0},
+        {2.0001, 2.0001},
+        {1e-300, 0.0},
+        {1e20, 1e20},
+        {-0.03125, -0.0312},
+    };
+    for (const RoundCase& c : cases) {
+        SCOPED_TRACE(c.measured);
+        EXPECT_EQ(round_time(c.measured), c.stored);
+    }
+}
+
+TEST(RoundTime, NonFiniteValuesPassThrough) {
+    EXPECT_EQ(round_time(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(round_time(std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(RoundTime, ReferenceAgreesWithTheKnownCases) {
+    // The slow reference is itself checked on the values the rule names.
+    EXPECT_EQ(exact_round_time(0.03125), 0.0312);
+    EXPECT_EQ(exact_round_time(2.00005), 2.0);
+    EXPECT_EQ(exact_round_time(0.09375), 0.0938);
+}
+
+TEST(RoundTime, MatchesExactReferenceOverManyDoubles) {
+    std::mt19937_64 rng(20240611);
+    std::vector<double> values;
+    // Any finite bit pattern, large and tiny included.
+    for (int i = 0; i < 100000; ++i) {
+        const double d = std::bit_cast<double>(rng());
+        if (std::isfinite(d)) values.push_back(d);
+    }
+    // Times a recording really has.
+    std::uniform_real_distribution<double> seconds(0.0, 36000.0);
+    for (int i = 0; i < 100000; ++i) values.push_back(seconds(rng));
+    // Exact ties, odd multiples of 1/32, and their neighbours a few ulps away.
+    std::uniform_int_distribution<std::int64_t> odd(0, 1 << 22);
+    for (int i = 0; i < 20000; ++i) {
+        double tie = static_cast<double>(2 * odd(rng) + 1) / 32.0;
+        values.push_back(tie);
+        double up = tie, down = tie;
+        for (int k = 0; k < 3; ++k) {
+            up = std::nextafter(up, INFINITY);
+            down = std::nextafter(down, 0.0);
+            values.push_back(up);
+            values.push_back(down);
+        }
+    }
+    // Near decimal midpoints that are not exact ties.
+    std::uniform_int_distribution<std::int64_t> ticks(0, 400000000);
+    for (int i = 0; i < 20000; ++i) {
+        const double mid = (static_cast<double>(ticks(rng)) + 0.5) / 10000.0;
+        values.push_back(mid);
+        values.push_back(std::nextafter(mid, INFINITY));
+        values.push_back(std::nextafter(mid, 0.0));
+    }
+    int mismatches = 0;
+    for (double d : values) {
+        const double got = round_time(d);
+        const double want = exact_round_time(d);
+        if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want) && ++mismatches <= 5)
+            ADD_FAILURE() << "round_time(" << std::hexfloat << d << ") = " << got << ", want " << want;
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << values.size() << " values";
+}
+
+// --- Recording summaries ---
+
+TEST(Recording, EmptyHasNoEventsNoClicksAndZeroDuration) {
+    const Recording r;
+    EXPECT_EQ(r.size(), 0u);
+    EXPECT_TRUE(r.empty());
+    EXPECT_EQ(r.click_count(), 0u);
+    EXPECT_EQ(r.duration(), 0.0);
+}
+
+TEST(Recording, DurationIsTheLastEventsTimeNotTheLargest) {
+    const Recording r({make_event(1.0, Kind::mv, 0, 0), make_event(5.0, Kind::mv, 0, 0),
+                       make_event(3.0, Kind::mv, 0, 0)});
+    EXPECT_EQ(r.duration(), 3.0);
+}
+
+TEST(Recording, CountsPressesOnlySoOneClickIsOneWhateverElseIsThere) {
+    struct Case {
+        const char* what;
+        std::vector<Kind> kinds;
+        std::size_t clicks;
+    };
+    const Case cases[] = {
+        {"ld then lu", {Kind::ld, Kind::lu}, 1},
+        {"wheel and move", {Kind::wh, Kind::mv, Kind::mv}, 0},
+        {"releases alone", {Kind::lu, Kind::ru, Kind::mu, Kind::x1u, Kind::x2u}, 0},
+        {"every press", {Kind::ld, Kind::rd, Kind::md, Kind::x1d, Kind::x2d}, 5},
+        {"a click among moves", {Kind::mv, Kind::ld, Kind::mv, Kind::wh, Kind::lu}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Event> events;
+        for (Kind k : c.kinds) events.push_back(make_event(0.5, k, 1, 2));
+        const Recording assigned(events);
+        EXPECT_EQ(assigned.click_count(), c.clicks);
+        Recording appended;
+        for (const Event& e : events) appended.append(e);
+        EXPECT_EQ(appended.click_count(), c.clicks);
+        EXPECT_EQ(appended.size(), events.size());
+    }
+}
+
+TEST(Recording, ClearAndAssignStartTheSummariesAfresh) {
+    Recording r({make_event(1.0, Kind::ld, 0, 0), make_event(2.0, Kind::lu, 0, 0)});
+    r.assign({make_event(4.0, Kind::rd, 0, 0), make_event(4.5, Kind::md, 0, 0), make_event(5.0, Kind::mu, 0, 0)});
+    EXPECT_EQ(r.size(), 3u);
+    EXPECT_EQ(r.click_count(), 2u);
+    EXPECT_EQ(r.duration(), 5.0);
+    r.clear();
+    EXPECT_EQ(r.size(), 0u);
+    EXPECT_EQ(r.click_count(), 0u);
+    EXPECT_EQ(r.duration(), 0.0);
+}
+
+}  // namespace
+}  // namespace quorvel

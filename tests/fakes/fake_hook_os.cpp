@@ -1,0 +1,328 @@
+#include "fakes/fake_hook_os.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::uint32_t ERROR_INVALID_THREAD_ID = 1444;
+constexpr std::uint32_t ERROR_HOOK_NEEDS_HMOD = 1428;
+
+std::atomic<std::uint32_t> g_next_thread_id{100};
+thread_local std::uint32_t t_last_error = 0;
+
+struct Call {
+    int pending = 0;
+    int delivered = 0;
+};
+
+struct Item {
+    enum class Type { quit, other, hook } type = Type::quit;
+    std::uint32_t message = 0;
+    Point pt;
+    std::uint32_t mouseData = 0;
+    std::shared_ptr<Call> call;
+};
+
+}  // namespace
+
+struct FakeHookOs::State {
+    struct Hook {
+        std::uint32_t tid = 0;
+        HookSink* sink = nullptr;
+    };
+
+    mutable std::mutex m;
+    std::condition_variable cv;
+    std::map<std::uint32_t, std::deque<Item>> queues;
+    std::map<HookHandle, Hook> hooks;
+    std::set<std::uint32_t> live;
+    std::uintptr_t next_handle = 1;
+    std::optional<std::uint32_t> install_error;
+    std::optional<std::uint32_t> get_message_error;
+    bool lose_posts = false;
+    bool held[2] = {false, false};
+    int waiting[2] = {0, 0};
+    int installs = 0;
+    int removals = 0;
+    int misplaced = 0;
+    int posts = 0;
+    int failed_posts = 0;
+
+    static void finish(Item& item) {
+        if (item.call) --item.call->pending;
+    }
+
+    // Windows frees a thread's queue and its hooks when the thread ends.
+    void thread_exited(std::uint32_t tid) {
+        std::lock_guard guard(m);
+        live.erase(tid);
+        if (auto q = queues.find(tid); q != queues.end()) {
+            for (Item& item : q->second) finish(item);
+            queues.erase(q);
+        }
+        std::erase_if(hooks, [&](const auto& h) {
+            if (h.second.tid != tid) return false;
+            ++misplaced;
+            return true;
+        });
+        cv.notify_all();
+    }
+};
+
+namespace {
+
+// Tells every fake a thread has used that the thread ended, as its thread-local slots die.
+struct ThreadRecord {
+    std::uint32_t id = g_next_thread_id.fetch_add(1);
+    std::vector<std::weak_ptr<FakeHookOs::State>> fakes;
+    ~ThreadRecord() {
+        for (auto& weak : fakes)
+            if (auto state = weak.lock()) state->thread_exited(id);
+    }
+};
+thread_local ThreadRecord t_thread;
+
+// Called with the state's lock held.
+std::uint32_t enlist(const std::shared_ptr<FakeHookOs::State>& state) {
+    auto& fakes = t_thread.fakes;
+    if (std::none_of(fakes.begin(), fakes.end(), [&](auto& w) { return w.lock() == state; }))
+        fakes.push_back(state);
+    state->live.insert(t_thread.id);
+    return t_thread.id;
+}
+
+void pass_gate(FakeHookOs::State& s, std::unique_lock<std::mutex>& lock, int step) {
+    if (!s.held[step]) return;
+    ++s.waiting[step];
+    s.cv.notify_all();
+    s.cv.wait(lock, [&] { return !s.held[step]; });
+    --s.waiting[step];
+}
+
+}  // namespace
+
+FakeHookOs::FakeHookOs() : state_(std::make_shared<State>()) {}
+
+FakeHookOs::~FakeHookOs() {
+    std::lock_guard guard(state_->m);
+    for (auto& [tid, queue] : state_->queues)
+        for (Item& item : queue) State::finish(item);
+    state_->cv.notify_all();
+}
+
+std::uint32_t FakeHookOs::current_thread_id() {
+    std::lock_guard guard(state_->m);
+    return enlist(state_);
+}
+
+void FakeHookOs::ensure_message_queue() {
+    std::unique_lock lock(state_->m);
+    const std::uint32_t tid = enlist(state_);
+    pass_gate(*state_, lock, static_cast<int>(Step::queue));
+    state_->queues[tid];
+}
+
+UniqueHook FakeHookOs::install_mouse_hook(HookSink& sink) {
+    std::unique_lock lock(state_->m);
+    const std::uint32_t tid = enlist(state_);
+    pass_gate(*state_, lock, static_cast<int>(Step::install));
+    if (state_->install_error) {
+        t_last_error = *state_->install_error;
+        return {};
+    }
+    for (const auto& [handle, hook] : state_->hooks)
+        if (hook.tid == tid) {
+            t_last_error = ERROR_HOOK_NEEDS_HMOD;
+            return {};
+        }
+    auto handle = reinterpret_cast<HookHandle>(state_->next_handle++);
+    state_->hooks[handle] = {tid, &sink};
+    ++state_->installs;
+    state_->cv.notify_all();
+    return UniqueHook(*this, handle);
+}
+
+std::uint32_t FakeHookOs::last_error() { return t_last_error; }
+
+void FakeHookOs::remove_hook(HookHandle hook) {
+    std::lock_guard guard(state_->m);
+    const std::uint32_t tid = enlist(state_);
+    auto found = state_->hooks.find(hook);
+    if (found == state_->hooks.end()) return;
+    if (found->second.tid != tid) ++state_->misplaced;
+    state_->hooks.erase(found);
+    ++state_->removals;
+    state_->cv.notify_all();
+}
+
+int FakeHookOs::pump_message() {
+    std::unique_lock lock(state_->m);
+    const std::uint32_t tid = enlist(state_);
+    // GetMessageW gives a thread its queue if it has none yet.
+    state_->queues[tid];
+    for (;;) {
+        if (state_->get_message_error) {
+            t_last_error = *state_->get_message_error;
+            return -1;
+        }
+        auto& queue = state_->queues[tid];
+        if (queue.empty()) {
+            state_->cv.wait(lock);
+            continue;
+        }
+        Item item = std::move(queue.front());
+        queue.pop_front();
+        if (item.type == Item::Type::quit) return 0;
+        if (item.type == Item::Type::other) return 1;
+        HookSink* sink = nullptr;
+        for (const auto& [handle, hook] : state_->hooks)
+            if (hook.tid == tid) sink = hook.sink;
+        if (sink != nullptr) {
+            // Called without the fake's lock, like a hook procedure that knows nothing of us.
+            lock.unlock();
+            sink->on_mouse(item.message, item.pt, item.mouseData);
+            lock.lock();
+            ++item.call->delivered;
+        }
+        State::finish(item);
+        state_->cv.notify_all();
+    }
+}
+
+bool FakeHookOs::post_quit(std::uint32_t thread_id) {
+    std::lock_guard guard(state_->m);
+    ++state_->posts;
+    if (state_->lose_posts) return true;
+    auto queue = state_->queues.find(thread_id);
+    if (queue == state_->queues.end()) {
+        ++state_->failed_posts;
+        t_last_error = ERROR_INVALID_THREAD_ID;
+        return false;
+    }
+    queue->second.push_back(Item{Item::Type::quit, 0, {}, 0, nullptr});
+    state_->cv.notify_all();
+    return true;
+}
+
+bool FakeHookOs::post_other(std::uint32_t thread_id) {
+    std::lock_guard guard(state_->m);
+    auto queue = state_->queues.find(thread_id);
+    if (queue == state_->queues.end()) return false;
+    queue->second.push_back(Item{Item::Type::other, 0, {}, 0, nullptr});
+    state_->cv.notify_all();
+    return true;
+}
+
+void FakeHookOs::fail_install(std::optional<std::uint32_t> error) {
+    std::lock_guard guard(state_->m);
+    state_->install_error = error;
+}
+
+void FakeHookOs::fail_get_message(std::optional<std::uint32_t> error) {
+    std::lock_guard guard(state_->m);
+    state_->get_message_error = error;
+    state_->cv.notify_all();
+}
+
+void FakeHookOs::lose_posts(bool lose) {
+    std::lock_guard guard(state_->m);
+    state_->lose_posts = lose;
+}
+
+void FakeHookOs::hold(Step step) {
+    std::lock_guard guard(state_->m);
+    state_->held[static_cast<int>(step)] = true;
+}
+
+void FakeHookOs::release(Step step) {
+    std::lock_guard guard(state_->m);
+    state_->held[static_cast<int>(step)] = false;
+    state_->cv.notify_all();
+}
+
+bool FakeHookOs::wait_until_held(Step step, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state_->m);
+    return state_->cv.wait_for(lock, timeout, [&] { return state_->waiting[static_cast<int>(step)] > 0; });
+}
+
+int FakeHookOs::inject(std::uint32_t message, Point pt, std::uint32_t mouseData) {
+    std::unique_lock lock(state_->m);
+    auto call = std::make_shared<Call>();
+    for (const auto& [handle, hook] : state_->hooks) {
+        auto queue = state_->queues.find(hook.tid);
+        if (queue == state_->queues.end()) continue;
+        ++call->pending;
+        queue->second.push_back({Item::Type::hook, message, pt, mouseData, call});
+    }
+    state_->cv.notify_all();
+    // Generous: only a thread that stopped pumping with its hook installed makes it run out.
+    state_->cv.wait_for(lock, std::chrono::seconds(10), [&] { return call->pending == 0; });
+    return call->delivered;
+}
+
+bool FakeHookOs::wait_for_hook(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state_->m);
+    return state_->cv.wait_for(lock, timeout, [&] { return !state_->hooks.empty(); });
+}
+
+std::optional<std::uint32_t> FakeHookOs::hook_thread() const {
+    std::lock_guard guard(state_->m);
+    if (state_->hooks.empty()) return std::nullopt;
+    return state_->hooks.rbegin()->second.tid;
+}
+
+bool FakeHookOs::wait_for_no_threads(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(state_->m);
+    return state_->cv.wait_for(lock, timeout, [&] { return state_->live.empty(); });
+}
+
+void FakeHookOs::quit_all() {
+    std::lock_guard guard(state_->m);
+    for (auto& [tid, queue] : state_->queues) queue.push_back(Item{Item::Type::quit, 0, {}, 0, nullptr});
+    state_->cv.notify_all();
+}
+
+int FakeHookOs::installs() const {
+    std::lock_guard guard(state_->m);
+    return state_->installs;
+}
+
+int FakeHookOs::removals() const {
+    std::lock_guard guard(state_->m);
+    return state_->removals;
+}
+
+int FakeHookOs::hooks_now() const {
+    std::lock_guard guard(state_->m);
+    return static_cast<int>(state_->hooks.size());
+}
+
+int FakeHookOs::misplaced_removals() const {
+    std::lock_guard guard(state_->m);
+    return state_->misplaced;
+}
+
+int FakeHookOs::live_threads() const {
+    std::lock_guard guard(state_->m);
+    return static_cast<int>(state_->live.size());
+}
+
+int FakeHookOs::posts() const {
+    std::lock_guard guard(state_->m);
+    return state_->posts;
+}
+
+int FakeHookOs::failed_posts() const {
+    std::lock_guard guard(state_->m);
+    return state_->failed_posts;
+}
+
+}  // namespace quorvel

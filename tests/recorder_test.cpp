@@ -1,0 +1,525 @@
+#include "recorder/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "fakes/fake_hook_os.h"
+#include "recorder/capture.h"
+#include "recorder/event_store.h"
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t WM_MOUSEHWHEEL = 0x020E;
+constexpr std::uint32_t WM_LBUTTONDBLCLK = 0x0203;
+constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
+
+// mouseData carries a wheel delta or an extra button's number in its high word.
+constexpr std::uint32_t high(std::int32_t word) { return static_cast<std::uint32_t>(word & 0xFFFF) << 16; }
+
+template <class Pred>
+bool eventually(Pred pred, std::chrono::milliseconds timeout = 5s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// --- translate: one hook message to one event ---
+
+struct TranslateCase {
+    const char* what;
+    std::uint32_t message;
+    std::uint32_t mouseData;
+    std::optional<Event> want;
+};
+
+TEST(Translate, TurnsEachHookMessageIntoItsEventOrNothing) {
+    const Point pt{-1920, -40};
+    const double t = 2.00005;  // stored as 2.0 by the rounding rule
+    auto ev = [&](Kind k, std::int32_t data = 0) { return make_event(2.0, k, pt.x, pt.y, data); };
+    const TranslateCase cases[] = {
+        {"move", WM_MOUSEMOVE, 0, ev(Kind::mv)},
+        {"left down", WM_LBUTTONDOWN, 0, ev(Kind::ld)},
+        {"left up", WM_LBUTTONUP, 0, ev(Kind::lu)},
+        {"right down", WM_RBUTTONDOWN, 0, ev(Kind::rd)},
+        {"right up", WM_RBUTTONUP, 0, ev(Kind::ru)},
+        {"middle down", WM_MBUTTONDOWN, 0, ev(Kind::md)},
+        {"middle up", WM_MBUTTONUP, 0, ev(Kind::mu)},
+        {"wheel towards the user is negative", WM_MOUSEWHEEL, high(-120), ev(Kind::wh, -120)},
+        {"wheel away", WM_MOUSEWHEEL, high(120), ev(Kind::wh, 120)},
+        {"wheel low word ignored", WM_MOUSEWHEEL, high(240) | 0xFFFF, ev(Kind::wh, 240)},
+        {"wheel most negative", WM_MOUSEWHEEL, 0x80000000u, ev(Kind::wh, -32768)},
+        {"wheel most positive", WM_MOUSEWHEEL, 0x7FFF0000u, ev(Kind::wh, 32767)},
+        {"extra button 1 down", WM_XBUTTONDOWN, high(1), ev(Kind::x1d)},
+        {"extra button 1 up", WM_XBUTTONUP, high(1), ev(Kind::x1u)},
+        {"extra button 2 down", WM_XBUTTONDOWN, high(2), ev(Kind::x2d)},
+        {"extra button 2 up", WM_XBUTTONUP, high(2), ev(Kind::x2u)},
+        {"extra button with an unknown number counts as 2", WM_XBUTTONDOWN, high(3), ev(Kind::x2d)},
+        {"extra button number is the high word only", WM_XBUTTONDOWN, high(1) | 2, ev(Kind::x1d)},
+        {"horizontal wheel", WM_MOUSEHWHEEL, high(120), std::nullopt},
+        {"double click", WM_LBUTTONDBLCLK, 0, std::nullopt},
+        {"right double click", WM_RBUTTONDBLCLK, 0, std::nullopt},
+        {"no message", 0, 0, std::nullopt},
+    };
+    for (const TranslateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        double last_move = -1.0;
+        EXPECT_EQ(translate(c.message, pt, c.mouseData, t, last_move), c.want);
+    }
+}
+
+TEST(Translate, StoresTheRoundedTimeButKeepsTheUnroundedOneForTheThrottle) {
+    double last_move = 0.0;
+    const auto e = translate(WM_MOUSEMOVE, {5, 6}, 0, 0.03125, last_move);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->t, 0.0312);
+    EXPECT_EQ(last_move, 0.03125);
+}
+
+struct Step {
+    std::uint32_t message;
+    double t;
+    bool kept;
+};
+
+TEST(Translate, ThrottlesMovesOnlyMeasuringFromTheLastRecordedMove) {
+    const double G = MOVE_MIN_GAP;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a move 5 ms after another is dropped, a press between them is kept",
+         {{WM_MOUSEMOVE, 0.100, true}, {WM_LBUTTONDOWN, 0.102, true}, {WM_MOUSEMOVE, 0.105, false}}},
+        {"a move exactly MOVE_MIN_GAP after the last is kept", {{WM_MOUSEMOVE, G, true}, {WM_MOUSEMOVE, 2 * G, true}}},
+        {"the first move counts from 0.0: too soon", {{WM_MOUSEMOVE, 0.008, false}, {WM_MOUSEMOVE, 0.0084, true}}},
+        {"the first move counts from 0.0: exactly the gap", {{WM_MOUSEMOVE, G, true}}},
+        {"a dropped move does not restart the gap",
+         {{WM_MOUSEMOVE, 0.100, true}, {WM_MOUSEMOVE, 0.105, false}, {WM_MOUSEMOVE, 0.1084, true}}},
+        {"wheel steps and buttons are never dropped",
+         {{WM_MOUSEWHEEL, 0.5, true}, {WM_MOUSEWHEEL, 0.5001, true}, {WM_RBUTTONDOWN, 0.5001, true},
+          {WM_RBUTTONUP, 0.5002, true}, {WM_XBUTTONDOWN, 0.5002, true}}},
+        {"buttons do not restart the move gap",
+         {{WM_MOUSEMOVE, 0.2, true}, {WM_LBUTTONDOWN, 0.205, true}, {WM_MOUSEMOVE, 0.2 + 1.01 * G, true}}},
+        // Rounded, these are 0.1000 and 0.1084, 8.4 ms apart; the throttle sees the true 8.33 ms.
+        {"the gap is measured on unrounded times", {{WM_MOUSEMOVE, 0.10004, true}, {WM_MOUSEMOVE, 0.10837, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double last_move = 0.0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.t);
+            EXPECT_EQ(translate(s.message, {}, high(1), s.t, last_move).has_value(), s.kept);
+        }
+    }
+}
+
+// --- EventStore ---
+
+std::vector<Event> numbered(std::size_t n) {
+    std::vector<Event> events;
+    for (std::size_t i = 0; i < n; ++i)
+        events.push_back(make_event(static_cast<double>(i) / 100.0, i % 3 == 0 ? Kind::ld : Kind::mv,
+                                    static_cast<std::int32_t>(i), -static_cast<std::int32_t>(i)));
+    return events;
+}
+
+TEST(EventStore, KeepsEveryEventInOrderAcrossChunkBoundaries) {
+    const std::size_t C = EventStore::CHUNK_EVENTS;
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, C - 1, C, C + 1, 3 * C + 5}) {
+        SCOPED_TRACE(n);
+        const std::vector<Event> events = numbered(n);
+        EventStore appended;
+        for (const Event& e : events) appended.append(e);
+        EXPECT_EQ(appended.to_vector(), events);
+        EXPECT_EQ(EventStore(events).to_vector(), events);
+        const RecordingSummary want{n, (n + 2) / 3, n ? events.back().t : 0.0};
+        EXPECT_EQ(appended.summary(), want);
+        EXPECT_EQ(appended.click_count(), want.clicks);
+        EXPECT_EQ(appended.duration(), want.duration);
+        EXPECT_EQ(appended.empty(), n == 0);
+    }
+}
+
+TEST(EventStore, DurationIsTheLastEventsTimeNotTheLargest) {
+    const EventStore store({make_event(1.0, Kind::mv, 0, 0), make_event(9.0, Kind::ld, 0, 0), make_event(4.0, Kind::lu, 0, 0)});
+    EXPECT_EQ(store.duration(), 4.0);
+    EXPECT_EQ(store.click_count(), 1u);
+}
+
+TEST(EventStore, SnapshotKeepsItsLengthWhileMoreIsAppended) {
+    EventStore store(numbered(EventStore::CHUNK_EVENTS - 2));
+    const auto snapshot = store.snapshot();
+    for (const Event& e : numbered(10)) store.append(e);
+    EXPECT_EQ(snapshot.to_vector(), numbered(EventStore::CHUNK_EVENTS - 2));
+}
+
+// --- Recorder against the fake ---
+
+class RecorderTest : public ::testing::Test {
+protected:
+    void start_recording() {
+        rec.start();
+        ASSERT_TRUE(os.wait_for_hook(5s));
+    }
+    // A hook call `t` seconds after the recorder thread began.
+    int hook_at(double t, std::uint32_t message, Point pt = {}, std::uint32_t mouseData = 0) {
+        clock.set(T0 + t);
+        return os.inject(message, pt, mouseData);
+    }
+    void expect_nothing_left() {
+        EXPECT_TRUE(os.wait_for_no_threads(5s));
+        EXPECT_EQ(os.hooks_now(), 0);
+        EXPECT_EQ(os.installs(), os.removals());
+        EXPECT_EQ(os.misplaced_removals(), 0);
+    }
+
+    static constexpr double T0 = 1000.0;
+    FakeHookOs os;
+    FakeClock clock;
+    Recorder rec{os, clock.reader()};
+
+    void SetUp() override { clock.set(T0); }
+};
+
+TEST_F(RecorderTest, RecordsHookCallsWithTimesFromTheThreadsStartRounded) {
+    start_recording();
+    EXPECT_TRUE(rec.recording());
+    EXPECT_EQ(hook_at(0.03125, WM_MOUSEMOVE, {10, 20}), 1);
+    EXPECT_EQ(hook_at(0.5, WM_LBUTTONDOWN, {11, 21}), 1);
+    EXPECT_EQ(hook_at(0.75, WM_MOUSEWHEEL, {-5, -6}, high(-120)), 1);
+    EXPECT_EQ(hook_at(1.25, WM_XBUTTONUP, {0, 0}, high(2)), 1);
+    EXPECT_EQ(hook_at(1.5, WM_MOUSEHWHEEL, {0, 0}, high(120)), 1);
+    const std::vector<Event> want = {make_event(0.0312, Kind::mv, 10, 20), make_event(0.5, Kind::ld, 11, 21),
+                                     make_event(0.75, Kind::wh, -5, -6, -120), make_event(1.25, Kind::x2u, 0, 0)};
+    EXPECT_EQ(rec.copy_events(), want);
+    EXPECT_EQ(rec.summary(), (RecordingSummary{4, 1, 1.25}));
+    EXPECT_EQ(rec.click_count(), 1u);
+    EXPECT_EQ(rec.duration(), 1.25);
+    EXPECT_FALSE(rec.empty());
+    rec.stop();
+    EXPECT_FALSE(rec.recording());
+    EXPECT_EQ(rec.error(), std::nullopt);
+    EXPECT_EQ(rec.copy_events(), want) << "events survive the stop";
+    expect_nothing_left();
+}
+
+TEST_F(RecorderTest, FirstMoveIsKeptOnlyOnceTheGapHasPassedSinceTheThreadBegan) {
+    start_recording();
+    hook_at(0.005, WM_MOUSEMOVE);
+    hook_at(0.006, WM_LBUTTONDOWN);
+    hook_at(0.009, WM_MOUSEMOVE);
+    hook_at(0.012, WM_MOUSEMOVE);
+    const std::vector<Event> want = {make_event(0.006, Kind::ld, 0, 0), make_event(0.009, Kind::mv, 0, 0)};
+    EXPECT_EQ(rec.copy_events(), want);
+}
+
+TEST_F(RecorderTest, StartWhileRecordingChangesNothing) {
+    start_recording();
+    hook_at(0.1, WM_LBUTTONDOWN);
+    rec.start();
+    EXPECT_TRUE(rec.recording());
+    EXPECT_EQ(rec.summary().events, 1u);
+    EXPECT_EQ(os.installs(), 1);
+    EXPECT_EQ(hook_at(0.2, WM_LBUTTONUP), 1);
+    EXPECT_EQ(rec.summary().events, 2u);
+}
+
+TEST_F(RecorderTest, StopWhileIdleChangesNothing) {
+    const std::vector<Event> loaded = {make_event(0.5, Kind::rd, 1, 1)};
+    rec.replace_events(loaded);
+    rec.stop();
+    EXPECT_FALSE(rec.recording());
+    EXPECT_EQ(rec.copy_events(), loaded);
+    EXPECT_EQ(os.posts(), 0);
+    EXPECT_EQ(os.installs(), 0);
+}
+
+TEST_F(RecorderTest, NewStartDiscardsEarlierEventsAndError) {
+    os.fail_install(5);
+    rec.start();
+    ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
+    ASSERT_TRUE(rec.error());
+    os.fail_install(std::nullopt);
+    rec.replace_events({make_event(0.5, Kind::rd, 1, 1)});
+    start_recording();
+    EXPECT_EQ(rec.error(), std::nullopt);
+    EXPECT_TRUE(rec.empty());
+    hook_at(0.25, WM_MBUTTONDOWN);
+    rec.stop();
+    start_recording();
+    EXPECT_TRUE(rec.empty());
+    rec.stop();
+    expect_nothing_left();
+}
+
+TEST_F(RecorderTest, ReplaceCopyAndClearWorkOnTheWholeList) {
+    const std::vector<Event> loaded = numbered(3 * EventStore::CHUNK_EVENTS + 7);
+    rec.replace_events(loaded);
+    EXPECT_EQ(rec.copy_events(), loaded);
+    EXPECT_EQ(rec.summary(), (RecordingSummary{loaded.size(), (loaded.size() + 2) / 3, loaded.back().t}));
+    rec.clear_events();
+    EXPECT_TRUE(rec.empty());
+    EXPECT_EQ(rec.summary(), RecordingSummary{});
+}
+
+TEST_F(RecorderTest, NothingIsAppendedAfterStopReturns) {
+    start_recording();
+    std::atomic<bool> go{true};
+    std::atomic<int> delivered{0};
+    std::thread feeder([&] {
+        for (int i = 0; go; ++i) delivered += os.inject(i % 2 ? WM_LBUTTONDOWN : WM_LBUTTONUP, {i, i});
+    });
+    ASSERT_TRUE(eventually([&] { return delivered > 50; }));
+    rec.stop();
+    const std::size_t at_stop = rec.summary().events;
+    EXPECT_GT(at_stop, 0u);
+    std::this_thread::sleep_for(20ms);
+    go = false;
+    feeder.join();
+    EXPECT_EQ(rec.summary().events, at_stop);
+    expect_nothing_left();
+}
+
+TEST_F(RecorderTest, StopBeforeTheThreadHasAQueueLeavesNoThreadOrHook) {
+    for (auto step : {FakeHookOs::Step::queue, FakeHookOs::Step::install}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        os.hold(step);
+        rec.start();
+        ASSERT_TRUE(os.wait_until_held(step, 5s));
+        auto stopped = std::async(std::launch::async, [&] { rec.stop(); });
+        std::this_thread::sleep_for(50ms);
+        os.release(step);
+        stopped.get();
+        EXPECT_FALSE(rec.recording());
+        expect_nothing_left();
+        EXPECT_EQ(os.failed_posts(), 0);
+    }
+}
+
+TEST_F(RecorderTest, StopGivesUpAfterItsTimeoutAndTheLateThreadEndsOnItsOwn) {
+    os.hold(FakeHookOs::Step::queue);
+    rec.start();
+    ASSERT_TRUE(os.wait_until_held(FakeHookOs::Step::queue, 5s));
+    const auto before = std::chrono::steady_clock::now();
+    rec.stop();
+    const auto waited = std::chrono::steady_clock::now() - before;
+    EXPECT_FALSE(rec.recording());
+    EXPECT_GE(waited, STOP_TIMEOUT - 100ms);
+    EXPECT_LT(waited, STOP_TIMEOUT + 5s);
+    os.release(FakeHookOs::Step::queue);
+    expect_nothing_left();
+    // And the recorder is usable again.
+    start_recording();
+    EXPECT_EQ(hook_at(0.5, WM_RBUTTONDOWN), 1);
+    EXPECT_EQ(rec.summary().events, 1u);
+}
+
+TEST_F(RecorderTest, ThreadThatMissedItsQuitNeverAppendsToALaterRecording) {
+    os.lose_posts(true);
+    start_recording();
+    hook_at(0.1, WM_LBUTTONDOWN);
+    rec.stop();  // times out: the WM_QUIT was lost
+    EXPECT_FALSE(rec.recording());
+    EXPECT_EQ(os.hooks_now(), 1);
+    EXPECT_EQ(hook_at(0.2, WM_LBUTTONUP), 1) << "the stray hook still runs";
+    EXPECT_EQ(rec.summary().events, 1u) << "but appends nothing";
+    os.lose_posts(false);
+    clock.set(T0);
+    start_recording();
+    ASSERT_TRUE(eventually([&] { return os.hooks_now() == 2; }));
+    EXPECT_EQ(hook_at(0.3, WM_RBUTTONDOWN), 2);
+    EXPECT_EQ(rec.copy_events(), (std::vector<Event>{make_event(0.3, Kind::rd, 0, 0)}));
+    rec.stop();
+    os.quit_all();
+    expect_nothing_left();
+}
+
+TEST_F(RecorderTest, HookThatCannotBeInstalledEndsTheRecordingWithItsErrorCode) {
+    os.fail_install(1428);
+    rec.start();
+    ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
+    EXPECT_EQ(rec.error(), "Could not install the mouse hook (error 1428).");
+    EXPECT_TRUE(os.wait_for_no_threads(5s));
+    rec.stop();
+    EXPECT_EQ(os.posts(), 0) << "stop after a failed start does nothing";
+    EXPECT_EQ(os.installs(), 0);
+}
+
+TEST_F(RecorderTest, ErrorIsVisibleAsSoonAsRecordingReadsFalse) {
+    os.fail_install(5);
+    for (int i = 0; i < 200; ++i) {
+        rec.start();
+        while (rec.recording()) {
+        }
+        ASSERT_EQ(rec.error(), "Could not install the mouse hook (error 5).") << "attempt " << i;
+    }
+}
+
+TEST_F(RecorderTest, MessageLoopFailureEndsTheRecordingAndRemovesTheHook) {
+    struct Case {
+        const char* what;
+        bool before_start;
+    };
+    for (const Case c : {Case{"while waiting", false}, Case{"at the first get-message step", true}}) {
+        SCOPED_TRACE(c.what);
+        if (c.before_start) {
+            os.fail_get_message(87);
+            rec.start();
+        } else {
+            start_recording();
+            hook_at(0.1, WM_LBUTTONDOWN);
+            os.fail_get_message(87);
+        }
+        ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
+        EXPECT_EQ(rec.error(), "The recording stopped: the message loop failed (error 87).");
+        expect_nothing_left();
+        os.fail_get_message(std::nullopt);
+        rec.stop();
+    }
+    EXPECT_EQ(rec.summary().events, 0u) << "the second start discarded the first recording";
+}
+
+TEST_F(RecorderTest, OtherMessagesKeepTheLoopRunning) {
+    start_recording();
+    const auto tid = os.hook_thread();
+    ASSERT_TRUE(tid);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(os.post_other(*tid));
+    EXPECT_EQ(hook_at(0.5, WM_MBUTTONUP), 1);
+    EXPECT_TRUE(rec.recording());
+    EXPECT_EQ(rec.summary().events, 1u);
+}
+
+TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {
+    start_recording();
+    std::atomic<bool> go{true};
+    std::thread feeder([&] {
+        for (int i = 0; go; ++i) os.inject(WM_LBUTTONDOWN, {i, 0});
+    });
+    std::vector<std::vector<Event>> copies;
+    // Long enough for appends to cross chunk boundaries while copies are taken.
+    while (copies.empty() || copies.back().size() < 2 * EventStore::CHUNK_EVENTS + 100) {
+        copies.push_back(rec.copy_events());
+        ASSERT_GE(rec.summary().events, copies.back().size());
+    }
+    go = false;
+    feeder.join();
+    rec.stop();
+    const std::vector<Event> final_list = rec.copy_events();
+    for (const auto& copy : copies) {
+        ASSERT_LE(copy.size(), final_list.size());
+        ASSERT_TRUE(std::equal(copy.begin(), copy.end(), final_list.begin()));
+    }
+    for (std::size_t i = 0; i < final_list.size(); ++i) ASSERT_EQ(final_list[i].x, static_cast<std::int32_t>(i));
+}
+
+TEST_F(RecorderTest, DestroyedWhileRecordingRemovesItsHookAndEndsItsThread) {
+    {
+        Recorder other(os, clock.reader());
+        other.start();
+        ASSERT_TRUE(os.wait_for_hook(5s));
+    }
+    expect_nothing_left();
+}
+
+TEST_F(RecorderTest, DestroyedWithAHeldThreadReturnsInTimeAndTheThreadEndsSafelyLater) {
+    os.hold(FakeHookOs::Step::install);
+    const auto before = std::chrono::steady_clock::now();
+    {
+        Recorder other(os, clock.reader());
+        other.start();
+        ASSERT_TRUE(os.wait_until_held(FakeHookOs::Step::install, 5s));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - before, STOP_TIMEOUT + 5s);
+    os.release(FakeHookOs::Step::install);
+    expect_nothing_left();
+}
+
+TEST_F(RecorderTest, StartStopHammeredLeavesNoThreadOrHook) {
+    std::atomic<bool> go{true};
+    std::thread feeder([&] {
+        for (int i = 0; go; ++i)
+            if (os.inject(i % 3 ? WM_MOUSEMOVE : WM_LBUTTONDOWN, {i, i}) == 0) std::this_thread::yield();
+    });
+    std::mt19937 rng(7);
+    for (int i = 0; i < 10000; ++i) {
+        rec.start();
+        // Stops at every stage: before the thread began, while it sets up, while it waits.
+        switch (rng() % 4) {
+        case 0: break;
+        case 1: std::this_thread::yield(); break;
+        case 2: std::this_thread::sleep_for(std::chrono::microseconds(rng() % 200)); break;
+        case 3: ASSERT_TRUE(os.wait_for_hook(5s)); break;
+        }
+        rec.stop();
+        ASSERT_FALSE(rec.recording());
+    }
+    go = false;
+    feeder.join();
+    EXPECT_EQ(rec.error(), std::nullopt);
+    EXPECT_EQ(os.failed_posts(), 0) << "a stop posted to a thread without a queue";
+    EXPECT_GT(os.installs(), 0);
+    expect_nothing_left();
+}
+
+// --- The fake behaves as Windows does where the recorder relies on it ---
+
+TEST(FakeHookOs, PostingToAThreadWithoutAQueueFailsUntilItHasOne) {
+    FakeHookOs os;
+    std::promise<std::uint32_t> id;
+    std::promise<void> queue_made;
+    std::promise<void> may_make_queue;
+    std::thread worker([&] {
+        id.set_value(os.current_thread_id());
+        may_make_queue.get_future().wait();
+        os.ensure_message_queue();
+        queue_made.set_value();
+        EXPECT_EQ(os.pump_message(), 0);
+    });
+    const std::uint32_t tid = id.get_future().get();
+    EXPECT_FALSE(os.post_quit(tid));
+    may_make_queue.set_value();
+    queue_made.get_future().wait();
+    EXPECT_TRUE(os.post_quit(tid));
+    worker.join();
+    EXPECT_FALSE(os.post_quit(tid)) << "the queue dies with its thread";
+    EXPECT_EQ(os.live_threads(), 0);
+}
+
+TEST(FakeHookOs, HookCallsRunOnTheInstallingThreadInsideItsGetMessageStep) {
+    struct Sink : HookSink {
+        std::thread::id seen;
+        void on_mouse(std::uint32_t, Point, std::uint32_t) noexcept override { seen = std::this_thread::get_id(); }
+    } sink;
+    FakeHookOs os;
+    std::thread::id worker_id;
+    std::thread worker([&] {
+        worker_id = std::this_thread::get_id();
+        os.ensure_message_queue();
+        UniqueHook hook = os.install_mouse_hook(sink);
+        while (os.pump_message() > 0) {
+        }
+    });
+    ASSERT_TRUE(os.wait_for_hook(5s));
+    EXPECT_EQ(os.inject(WM_MOUSEMOVE, {1, 2}), 1);
+    os.quit_all();
+    worker.join();
+    EXPECT_EQ(sink.seen, worker_id);
+    EXPECT_EQ(os.removals(), 1);
+    EXPECT_EQ(os.misplaced_removals(), 0);
+}
+
+}  // namespace
+}  // namespace quorvel
