@@ -1,0 +1,566 @@
+"""End-to-end harness: Quorvel.exe and helper programs in a Wine desktop on a private Xvfb, driven by xdotool.
+
+A Session owns everything it starts: an Xvfb on a free display, a 1920x1080 Wine desktop in the build's
+private prefix, and the Windows programs started in it. Each is ended by its own process id when the
+session closes (and the prefix's wineserver is killed), also when a test fails or the run is interrupted.
+
+    with Session("my_case") as s:
+        app = s.start_app()
+        win = s.wait_window("Quorvel")
+        s.click(*win.centre)
+        shot = s.screenshot("after_click")
+        assert shot.pixel(win.client[0] + 5, win.client[1] + 5) == "#041A34"
+
+Python 3 standard library only. Needs wine, Xvfb, xdotool and ImageMagick's import.
+"""
+
+from __future__ import annotations
+
+import atexit
+import fcntl
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+import weakref
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable, Iterable, Optional, TypeVar
+
+ROOT = Path(__file__).resolve().parents[2]
+SCRIPTS = ROOT / "scripts"
+WIDTH, HEIGHT = 1920, 1080
+
+# xdotool's button numbers: wheel steps are presses of 4 (away from the user) and 5 (towards).
+LEFT, MIDDLE, RIGHT, WHEEL_UP, WHEEL_DOWN, X1, X2 = 1, 2, 3, 4, 5, 8, 9
+
+T = TypeVar("T")
+
+
+class HarnessError(AssertionError):
+    """A condition the harness waited for did not come; it is a test failure, not a crash."""
+
+
+def build_dir() -> Path:
+    """The Windows build folder: QUORVEL_BUILD_WIN, else the windows preset's."""
+    env = os.environ.get("QUORVEL_BUILD_WIN")
+    return Path(env).resolve() if env else ROOT / "build" / "windows"
+
+
+def wait_until(condition: Callable[[], T], timeout: float, what: str, interval: float = 0.05) -> T:
+    """Polls condition until it returns something truthy, which is returned; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
+        time.sleep(interval)
+
+
+def win_path(path: Path | str) -> str:
+    """A Unix path as Windows programs see it: Wine maps / to drive Z:."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+@dataclass
+class Image:
+    """A screenshot as 24-bit RGB, read from ImageMagick's PPM output."""
+
+    width: int
+    height: int
+    data: bytes
+    path: Optional[Path] = None
+
+    def pixel(self, x: int, y: int) -> str:
+        """Colour at (x, y) as "#RRGGBB", upper case, as the theme writes colours."""
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError(f"pixel ({x}, {y}) outside {self.width}x{self.height}")
+        i = 3 * (y * self.width + x)
+        return "#%02X%02X%02X" % (self.data[i], self.data[i + 1], self.data[i + 2])
+
+    def count(self, colour: str, rect: tuple[int, int, int, int]) -> int:
+        """How many pixels inside rect (left, top, right, bottom; right and bottom exclusive) have colour."""
+        want = bytes.fromhex(colour.lstrip("#"))
+        left, top, right, bottom = rect
+        n = 0
+        for y in range(max(top, 0), min(bottom, self.height)):
+            row = self.data[3 * (y * self.width) : 3 * ((y + 1) * self.width)]
+            for x in range(max(left, 0), min(right, self.width)):
+                if row[3 * x : 3 * x + 3] == want:
+                    n += 1
+        return n
+
+    @staticmethod
+    def from_ppm(raw: bytes, path: Optional[Path] = None) -> "Image":
+        # P6 header: magic, width, height, maxval, each followed by whitespace; comments start with #.
+        fields: list[bytes] = []
+        pos = 0
+        while len(fields) < 4:
+            while raw[pos : pos + 1].isspace():
+                pos += 1
+            if raw[pos : pos + 1] == b"#":
+                pos = raw.index(b"\n", pos) + 1
+                continue
+            end = pos
+            while not raw[end : end + 1].isspace():
+                end += 1
+            fields.append(raw[pos:end])
+            pos = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise HarnessError(f"unexpected screenshot format {fields[0]!r} maxval {fields[3]!r}")
+        width, height = int(fields[1]), int(fields[2])
+        pos += 1
+        return Image(width, height, raw[pos : pos + 3 * width * height], path)
+
+
+@dataclass
+class Window:
+    """A top-level window as wintext.exe reports it; rects are (left, top, right, bottom) on screen."""
+
+    title: str
+    hwnd: int
+    pid: int
+    visible: bool
+    foreground: bool
+    rect: tuple[int, int, int, int]
+    client: tuple[int, int, int, int]
+    close_box: Optional[tuple[int, int]]
+    children: list[dict] = field(default_factory=list)
+
+    @property
+    def centre(self) -> tuple[int, int]:
+        return ((self.client[0] + self.client[2]) // 2, (self.client[1] + self.client[3]) // 2)
+
+    def texts(self) -> list[str]:
+        """The texts of all child windows, in window order."""
+        return [c["text"] for c in self.children]
+
+    def child_with_text(self, pattern: str) -> Optional[dict]:
+        """The first child whose text matches the regular expression pattern."""
+        for c in self.children:
+            if re.search(pattern, c["text"]):
+                return c
+        return None
+
+    @staticmethod
+    def from_json(d: dict) -> "Window":
+        return Window(
+            title=d["title"],
+            hwnd=d["hwnd"],
+            pid=d["pid"],
+            visible=d["visible"],
+            foreground=d["foreground"],
+            rect=tuple(d["rect"]),
+            client=tuple(d["client"]),
+            close_box=tuple(d["close"]) if d["close"] else None,
+            children=d["children"],
+        )
+
+
+@dataclass
+class LogEvent:
+    """One line of click_target's or hook_probe's log."""
+
+    ms: float
+    name: str
+    args: list[str]
+
+    @property
+    def x(self) -> int:
+        return int(self.args[0])
+
+    @property
+    def y(self) -> int:
+        return int(self.args[1])
+
+
+class WinProcess:
+    """A Windows program started in the session's desktop."""
+
+    def __init__(self, session: "Session", name: str, popen: subprocess.Popen, stdout: Path):
+        self.session = session
+        self.name = name
+        self.popen = popen
+        self.stdout = stdout
+
+    @property
+    def pid(self) -> int:
+        return self.popen.pid
+
+    def running(self) -> bool:
+        return self.popen.poll() is None
+
+    def wait_exit(self, timeout: float) -> int:
+        """Waits for the program to end by itself; returns its exit code."""
+        try:
+            return self.popen.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"{self.name} still running after {timeout:.1f} s") from None
+
+    def output(self) -> str:
+        return self.stdout.read_text(errors="replace") if self.stdout.exists() else ""
+
+    def stop(self) -> None:
+        _end(self.popen)
+
+
+class LoggingProcess(WinProcess):
+    """A helper program (click_target, hook_probe) that writes a line log."""
+
+    def __init__(self, session: "Session", name: str, popen: subprocess.Popen, stdout: Path, log: Path):
+        super().__init__(session, name, popen, stdout)
+        self.log = log
+
+    def events(self, *names: str) -> list[LogEvent]:
+        """Log lines so far, only those named if names are given."""
+        out = []
+        if not self.log.exists():
+            return out
+        # The last piece may be a line still being written: only whole lines count.
+        for line in self.log.read_text(errors="replace").split("\n")[:-1]:
+            parts = line.split()
+            if len(parts) < 2:
+                continue
+            try:
+                ms = float(parts[0])
+            except ValueError:
+                continue
+            if not names or parts[1] in names:
+                out.append(LogEvent(ms, parts[1], parts[2:]))
+        return out
+
+    def wait_event(self, name: str, timeout: float = 10.0, count: int = 1) -> list[LogEvent]:
+        """Waits until the log holds at least count lines named name; returns them."""
+        return wait_until(
+            lambda: (lambda evs: evs if len(evs) >= count else None)(self.events(name)),
+            timeout,
+            f"{count} x {name} in {self.log.name}",
+        )
+
+    def button_events(self) -> list[LogEvent]:
+        return [e for e in self.events() if e.name.startswith("WM_") and e.name != "WM_MOUSEMOVE"]
+
+
+def _end(popen: subprocess.Popen, grace: float = 3.0) -> None:
+    """Ends one process by its id: TERM, then KILL if it lingers."""
+    if popen.poll() is not None:
+        return
+    try:
+        popen.terminate()
+        popen.wait(grace)
+    except subprocess.TimeoutExpired:
+        popen.kill()
+        popen.wait(grace)
+    except ProcessLookupError:
+        pass
+
+
+_live_sessions: "weakref.WeakSet[Session]" = weakref.WeakSet()
+
+
+def _close_all(*_args) -> None:
+    for s in list(_live_sessions):
+        s.close()
+
+
+atexit.register(_close_all)
+
+
+def _on_signal(signum, _frame):
+    _close_all()
+    raise SystemExit(128 + signum)
+
+
+for _sig in (signal.SIGTERM, signal.SIGHUP):
+    signal.signal(_sig, _on_signal)
+
+
+class Session:
+    """One private X display with a Wine desktop, and everything started in it."""
+
+    def __init__(self, name: str, build: Optional[Path] = None):
+        self.name = re.sub(r"[^A-Za-z0-9_.-]", "_", name)
+        self.build = Path(build) if build else build_dir()
+        self.prefix = Path(os.environ.get("QUORVEL_WINEPREFIX", self.build / "wineprefix"))
+        self.artifacts = self.build / "e2e-artifacts" / self.name
+        self.display: Optional[str] = None
+        self.env: dict[str, str] = {}
+        self.started_at = 0.0
+        self.desktop_ready_s: Optional[float] = None
+        self._xvfb: Optional[subprocess.Popen] = None
+        self._desktop: Optional[subprocess.Popen] = None
+        self._procs: list[WinProcess] = []
+        self._lock_file = None
+        self._closed = False
+        self._shots = 0
+
+    # --- life cycle -------------------------------------------------------------------------------
+
+    def __enter__(self) -> "Session":
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def start(self) -> None:
+        self.started_at = time.monotonic()
+        _live_sessions.add(self)
+        if self.artifacts.exists():
+            shutil.rmtree(self.artifacts)
+        self.artifacts.mkdir(parents=True)
+        subprocess.run([str(SCRIPTS / "wine-prefix"), str(self.prefix)], check=True)
+        # One user of the prefix at a time: its wineserver belongs to one display.
+        self._lock_file = open(str(self.prefix) + ".busy", "w")
+        fcntl.flock(self._lock_file, fcntl.LOCK_EX)
+
+        self._start_xvfb()
+        self.env = dict(os.environ)
+        self.env.update(
+            DISPLAY=self.display,
+            WINEPREFIX=str(self.prefix),
+            WINEDEBUG="-all",
+            WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d",
+        )
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # A server left over from an earlier run would still be bound to that run's display.
+        self._wineserver("-k")
+        self._wineserver("-w")
+        self._desktop = subprocess.Popen(
+            ["wine", "explorer", f"/desktop=Default,{WIDTH}x{HEIGHT}"],
+            env=self.env,
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        wait_until(self._desktop_window, 60, "the Wine desktop window", interval=0.1)
+        self.desktop_ready_s = time.monotonic() - self.started_at
+
+    def close(self) -> None:
+        if self._closed:
+            return
+        self._closed = True
+        for p in reversed(self._procs):
+            p.stop()
+        if self.env:
+            self._wineserver("-k")
+            self._wineserver("-w")
+        if self._desktop is not None:
+            _end(self._desktop)
+        if self._xvfb is not None:
+            _end(self._xvfb)
+        if self._lock_file is not None:
+            self._lock_file.close()
+        _live_sessions.discard(self)
+
+    def _start_xvfb(self) -> None:
+        read_fd, write_fd = os.pipe()
+        self._xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_fd,),
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 20
+        with os.fdopen(read_fd, "rb") as r:
+            os.set_blocking(read_fd, False)
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or self._xvfb.poll() is not None:
+                    raise HarnessError("Xvfb did not start")
+                chunk = r.read()
+                if chunk:
+                    number += chunk
+                else:
+                    time.sleep(0.02)
+        self.display = ":" + number.decode().strip()
+
+    def _wineserver(self, flag: str) -> None:
+        subprocess.run(["wineserver", flag], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+
+    def _desktop_window(self) -> bool:
+        r = subprocess.run(["xdotool", "search", "--name", "Wine desktop"], env=self.env,
+                           capture_output=True, text=True)
+        return r.returncode == 0 and r.stdout.strip() != ""
+
+    # --- programs ---------------------------------------------------------------------------------
+
+    def start_program(self, exe: Path | str, *args: str, name: Optional[str] = None,
+                      cwd: Optional[Path] = None) -> WinProcess:
+        """Starts a Windows program in the desktop; its stdout and stderr go to a file in the artifacts."""
+        exe = Path(exe)
+        name = name or exe.stem
+        out = self.artifacts / f"{name}-{len(self._procs)}.out"
+        with open(out, "wb") as f:
+            popen = subprocess.Popen(["wine", str(exe), *args], env=self.env, cwd=str(cwd or exe.parent),
+                                     stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT)
+        p = WinProcess(self, name, popen, out)
+        self._procs.append(p)
+        return p
+
+    def start_app(self) -> WinProcess:
+        """Starts Quorvel.exe from a copy in the artifacts, so its recordings folder is fresh each time."""
+        src = self.build / "Quorvel.exe"
+        if not src.exists():
+            raise HarnessError(f"{src} is not built")
+        app_dir = self.artifacts / "app"
+        app_dir.mkdir(exist_ok=True)
+        shutil.copy2(src, app_dir / "Quorvel.exe")
+        return self.start_program(app_dir / "Quorvel.exe", name="Quorvel")
+
+    def tool(self, name: str) -> Path:
+        path = self.build / f"{name}.exe"
+        if not path.exists():
+            raise HarnessError(f"{path} is not built")
+        return path
+
+    def start_click_target(self, x: int, y: int, w: int, h: int, *, title: str = "click_target",
+                           colour: str = "#FF00FF", topmost: bool = False, moves: bool = False,
+                           timeout: float = 20.0) -> LoggingProcess:
+        """Opens a click target at (x, y) of w x h and waits until it is on screen."""
+        log = self.artifacts / f"{title}-{len(self._procs)}.log"
+        args = [str(x), str(y), str(w), str(h), win_path(log), "--title", title, "--color", colour.lstrip("#")]
+        if topmost:
+            args.append("--topmost")
+        if moves:
+            args.append("--moves")
+        p = self._start_logging(self.tool("click_target"), args, log, title)
+        p.wait_event("READY", timeout)
+        wait_until(lambda: self.screenshot(save=False).pixel(x + w // 2, y + h // 2) == colour.upper(), timeout,
+                   f"{title} painted at ({x}, {y})", interval=0.1)
+        return p
+
+    def start_hook_probe(self, seconds: float = 60.0, timeout: float = 20.0) -> LoggingProcess:
+        """Starts hook_probe (a WH_MOUSE_LL hook that logs what it sees) and waits until its hook is in."""
+        log = self.artifacts / f"hook_probe-{len(self._procs)}.log"
+        p = self._start_logging(self.tool("hook_probe"), [win_path(log), str(seconds)], log, "hook_probe")
+        p.wait_event("READY", timeout)
+        return p
+
+    def _start_logging(self, exe: Path, args: list[str], log: Path, name: str) -> LoggingProcess:
+        out = self.artifacts / f"{name}-{len(self._procs)}.out"
+        with open(out, "wb") as f:
+            popen = subprocess.Popen(["wine", str(exe), *args], env=self.env, cwd=str(self.artifacts),
+                                     stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT)
+        p = LoggingProcess(self, name, popen, out, log)
+        self._procs.append(p)
+        return p
+
+    # --- windows ----------------------------------------------------------------------------------
+
+    def _wintext(self, *args: str, timeout: float = 60.0) -> subprocess.CompletedProcess:
+        return subprocess.run(["wine", str(self.tool("wintext")), *args], env=self.env, cwd=str(self.artifacts),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
+
+    def window(self, title: str) -> Optional[Window]:
+        """The top-level window with exactly this title, or None."""
+        r = self._wintext(title)
+        if r.returncode != 0:
+            return None
+        return Window.from_json(json.loads(r.stdout.decode("utf-8").splitlines()[0]))
+
+    def wait_window(self, title: str, timeout: float = 30.0,
+                    condition: Callable[[Window], bool] = lambda w: w.visible) -> Window:
+        """Waits until the window exists and condition holds for it (by default: it is visible)."""
+        def found():
+            w = self.window(title)
+            return w if w is not None and condition(w) else None
+
+        return wait_until(found, timeout, f"window {title!r}", interval=0.2)
+
+    def wait_no_window(self, title: str, timeout: float = 15.0) -> None:
+        wait_until(lambda: self.window(title) is None, timeout, f"window {title!r} to go", interval=0.2)
+
+    def post_close(self, title: str) -> bool:
+        """Posts WM_CLOSE to the window, as the system would for a close request."""
+        return self._wintext("--close", title).returncode == 0
+
+    def list_windows(self) -> list[dict]:
+        r = self._wintext("--list")
+        return [json.loads(line) for line in r.stdout.decode("utf-8").splitlines() if line.strip()]
+
+    # --- input (real X events through xdotool) ----------------------------------------------------
+
+    def xdotool(self, *args: str) -> str:
+        r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
+        if r.returncode != 0:
+            raise HarnessError(f"xdotool {' '.join(args)} failed: {r.stderr.strip()}")
+        return r.stdout
+
+    def move(self, x: int, y: int) -> None:
+        # Not --sync: it waits for a motion event, which never comes when the pointer is already there.
+        self.xdotool("mousemove", str(x), str(y))
+        wait_until(lambda: self.pointer() == (x, y), 5, f"the pointer at ({x}, {y})", interval=0.01)
+
+    def path(self, points: Iterable[tuple[int, int]], step_delay: float = 0.01) -> None:
+        """Moves through each point in turn, pausing step_delay between them, as a hand would."""
+        for x, y in points:
+            self.xdotool("mousemove", str(x), str(y))
+            time.sleep(step_delay)
+
+    def down(self, button: int = LEFT) -> None:
+        self.xdotool("mousedown", str(button))
+
+    def up(self, button: int = LEFT) -> None:
+        self.xdotool("mouseup", str(button))
+
+    def click(self, x: Optional[int] = None, y: Optional[int] = None, button: int = LEFT) -> None:
+        if x is not None and y is not None:
+            self.move(x, y)
+        self.xdotool("click", str(button))
+
+    def wheel(self, steps: int) -> None:
+        """Positive steps turn the wheel away from the user (WM_MOUSEWHEEL +120 each)."""
+        if steps:
+            self.xdotool("click", "--repeat", str(abs(steps)), "--delay", "30",
+                         str(WHEEL_UP if steps > 0 else WHEEL_DOWN))
+
+    def key(self, *keys: str) -> None:
+        """Presses and releases each key (xdotool names: F6, Escape, alt+F4 ...)."""
+        self.xdotool("key", *keys)
+
+    def key_down(self, key: str) -> None:
+        self.xdotool("keydown", key)
+
+    def key_up(self, key: str) -> None:
+        self.xdotool("keyup", key)
+
+    def hold_key(self, key: str, seconds: float) -> None:
+        self.key_down(key)
+        try:
+            time.sleep(seconds)
+        finally:
+            self.key_up(key)
+
+    def pointer(self) -> tuple[int, int]:
+        out = self.xdotool("getmouselocation", "--shell")
+        values = dict(line.split("=", 1) for line in out.split())
+        return int(values["X"]), int(values["Y"])
+
+    # --- screen -----------------------------------------------------------------------------------
+
+    def screenshot(self, name: Optional[str] = None, save: bool = True) -> Image:
+        """The whole screen now; saved as PNG in the artifacts unless save is False."""
+        r = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                           capture_output=True, timeout=30)
+        if r.returncode != 0:
+            raise HarnessError(f"screenshot failed: {r.stderr.decode(errors='replace').strip()}")
+        path = None
+        if save:
+            self._shots += 1
+            path = self.artifacts / f"{self._shots:02d}-{name or 'screen'}.png"
+            subprocess.run(["convert", "ppm:-", str(path)], input=r.stdout, check=True, timeout=30)
+        return Image.from_ppm(r.stdout, path)
