@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "app/app.h"
+#include "app/theme.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_hook_os.h"
+#include "fakes/fake_key_state_os.h"
+#include "fakes/fake_mouse_os.h"
+#include "fakes/fake_view.h"
+#include "fakes/fake_waiter.h"
+#include "hotkeys/hotkeys.h"
+#include "player/player.h"
+#include "recorder/capture.h"
+#include "recorder/recorder.h"
+#include "win/mouse_output.h"
+
+namespace quorvel {
+namespace {
+
+using namespace theme;
+using namespace std::chrono_literals;
+
+const char* const NOTHING_RECORDED =
+    "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
+    "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
+
+// Holds the player inside its wait at a virtual time, so that the test thread, standing for the
+// GUI thread, can run commands while a playback is under way.
+class Gate {
+public:
+    std::function<void()> at_player() {
+        return [this] {
+            std::unique_lock lock(m_);
+            reached_ = true;
+            cv_.notify_all();
+            cv_.wait_for(lock, 5s, [this] { return released_; });
+        };
+    }
+    bool wait_reached() {
+        std::unique_lock lock(m_);
+        return cv_.wait_for(lock, 5s, [this] { return reached_; });
+    }
+    void release() {
+        std::lock_guard lock(m_);
+        released_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool reached_ = false;
+    bool released_ = false;
+};
+
+// The controller with every seam faked; the player runs on virtual time, so a playback started
+// here finishes (or is stopped) without real waiting.
+class AppTest : public ::testing::Test {
+protected:
+    FakeView view;
+    FakeHookOs hooks;
+    FakeMouseOs mouse;
+    FakeWaiter waiter;
+    FakeKeyStateOs keys;
+    FakeFileSystem files;
+    Platform platform{hooks, mouse, waiter, keys, files, "/opt/quorvel"};
+    std::unique_ptr<App> app;
+
+    void SetUp() override { app = std::make_unique<App>(view, platform); }
+
+    void record_clicks(int clicks) {
+        app->toggle_record();
+        ASSERT_TRUE(hooks.wait_for_hook(2s));
+        for (int i = 0; i < clicks; ++i) {
+            hooks.inject(WM_LBUTTONDOWN, {10 + i, 20});
+            hooks.inject(WM_LBUTTONUP, {10 + i, 20});
+        }
+        app->toggle_record();
+    }
+
+    // Ticks until the player has finished and its "done" has been shown.
+    void finish_playback() {
+        ASSERT_TRUE(app->player().wait_idle(5.0));
+        app->tick();
+    }
+
+    ButtonLook look(ButtonId id) { return view.looks[id]; }
+};
+
+TEST_F(AppTest, ConstructionBuildsOnceAndSchedulesTheFirstTickWithoutRunningIt) {
+    EXPECT_EQ(view.builds, 1);
+    EXPECT_EQ(view.scheduled, std::vector<int>{60});
+    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(files.created, std::vector<std::filesystem::path>{"/opt/quorvel/recordings"});
+    app->tick();
+    EXPECT_EQ(view.scheduled, (std::vector<int>{60, 60}));
+}
+
+TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
+    app->toggle_record();
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Recording", INK, RED}));
+    EXPECT_EQ(view.status, "Recording — move and click normally");
+    EXPECT_EQ(view.status_color, RED);
+    ASSERT_TRUE(hooks.wait_for_hook(2s));
+    hooks.inject(WM_LBUTTONDOWN, {5, 6});
+    hooks.inject(WM_LBUTTONUP, {5, 6});
+    hooks.inject(WM_MOUSEWHEEL, {5, 6}, 0xFF880000u);
+    app->tick();  // the info line counts up while recording
+    EXPECT_EQ(view.info, info_text(app->recorder().summary()));
+    EXPECT_EQ(view.info.rfind("3 events · 1 clicks · ", 0), 0u) << view.info;
+    app->toggle_record();
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", INK, BLUE}));
+    EXPECT_EQ(view.status, "Recorded 3 events");
+    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(hooks.hooks_now(), 0);
+}
+
+TEST_F(AppTest, RecordingNothingLeavesTheInfoLineEmpty) {
+    app->toggle_record();
+    app->toggle_record();
+    EXPECT_EQ(view.status, "Recorded 0 events");
+    EXPECT_EQ(view.info, "No recording yet");
+}
+
+TEST_F(AppTest, InfoLineAfterTheRecordingStopsNoLongerChanges) {
+    record_clicks(1);
+    std::string shown = view.info;
+    app->tick();
+    EXPECT_EQ(view.info, shown);
+}
+
+TEST(InfoText, FormatsCountsAndOneDecimal) {
+    EXPECT_EQ(info_text({}), "No recording yet");
+    EXPECT_EQ(info_text({12, 3, 4.25}), "12 events · 3 clicks · 4.2 s");
+    EXPECT_EQ(info_text({1, 0, 0.0}), "1 events · 0 clicks · 0.0 s");
+    EXPECT_EQ(info_text({2, 1, 0.35}), "2 events · 1 clicks · 0.3 s");  // 0.35 lies below 0.35
+}
+
+TEST(SpeedLabel, ShowsTwoDecimalsAndTheTimesSign) {
+    EXPECT_EQ(speed_label(1.0), "1.00×");
+    EXPECT_EQ(speed_label(1.25), "1.25×");
+    EXPECT_EQ(speed_label(0.25), "0.25×");
+    EXPECT_EQ(speed_label(20.0), "20.00×");
+}
+
+TEST_F(AppTest, HookFailureReturnsTheWindowToIdleWithTheReason) {
+    hooks.fail_install(5);
+    app->toggle_record();
+    for (int i = 0; i < 200 && app->recorder().recording(); ++i) std::this_thread::sleep_for(5ms);
+    app->tick();
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", INK, BLUE}));
+    EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not install the mouse hook (error 5)."});
+    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.status_color, INK3);
+    app->tick();
+    EXPECT_EQ(view.error_boxes.size(), 1u);
+}
+
+TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixedMode) {
+    app->toggle_play();
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>{NOTHING_RECORDED});
+    EXPECT_FALSE(app->player().playing());
+    view.options.fixed = true;
+    app->toggle_play();
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    finish_playback();
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(view.status, "Idle");
+    auto sent = mouse.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].input.dwFlags & MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTDOWN);
+}
+
+TEST_F(AppTest, PlaybackShowsEveryStatusInOrderAndEndsIdle) {
+    record_clicks(1);
+    view.statuses.clear();
+    view.options.repeat = "2";
+    app->toggle_play();
+    finish_playback();
+    EXPECT_EQ(view.statuses,
+              (std::vector<std::string>{"Starting in 3…", "Starting in 2…", "Starting in 1…",
+                                        "Playing — pass 1 of 2", "Playing — pass 2 of 2", "Idle"}));
+    EXPECT_EQ(view.status_color, INK3);
+}
+
+TEST_F(AppTest, PlayDuringAPlaybackStopsIt) {
+    record_clicks(1);
+    Gate countdown;
+    waiter.at(1.5, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());
+    app->toggle_play();  // pressed again during the countdown
+    countdown.release();
+    finish_playback();
+    EXPECT_TRUE(mouse.sent().empty());
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(view.status, "Idle");
+}
+
+TEST_F(AppTest, RecordingAndPlayingExcludeEachOther) {
+    record_clicks(1);
+    app->toggle_record();  // recording again
+    app->toggle_play();
+    EXPECT_FALSE(app->player().playing());
+    EXPECT_TRUE(view.info_boxes.empty());
+    app->stop_all();  // Stop ends the recording as Record would
+    EXPECT_FALSE(app->recorder().recording());
+    EXPECT_EQ(view.status, "Recorded 0 events");
+
+    record_clicks(1);
+    Gate countdown;
+    waiter.at(0.5, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());
+    app->toggle_record();  // Record during a playback does nothing
+    EXPECT_FALSE(app->recorder().recording());
+    countdown.release();
+    finish_playback();
+    EXPECT_EQ(app->recorder().summary().events, 2u);
+}
+
+TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
+    record_clicks(1);
+    app->toggle_play();
+    app->stop_all();
+    ASSERT_TRUE(app->player().wait_idle(5.0));  // its "done" still waits in the queue
+    Gate countdown;
+    waiter.at(waiter.now() + 1.0, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());
+    app->tick();  // the first playback's "done" arrives while the second counts down
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    EXPECT_EQ(view.status, "Starting in 3…");
+    countdown.release();
+    finish_playback();
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+}
+
+TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
+    record_clicks(1);
+    // F7 and F8 in one poll: the playback starts and is stopped in its countdown.
+    app->cmd_q().put("play");
+    app->cmd_q().put("stop");
+    app->tick();
+    finish_playback();
+    EXPECT_TRUE(mouse.sent().empty());
+    EXPECT_EQ(view.status, "Idle");
+
+    app->cmd_q().put("record");
+    app->cmd_q().put("abort");  // Esc leaves a recording alone
+    app->cmd_q().put("nonsense");
+    app->tick();
+    EXPECT_TRUE(app->recorder().recording());
+    app->cmd_q().put("record");
+    app->tick();
+    EXPECT_FALSE(app->recorder().recording());
+}
+
+TEST_F(AppTest, HotkeysReachTheQueueFromTheKeyboard) {
+    keys.press(VK("F6"));
+    for (int i = 0; i < 200 && !app->recorder().recording(); ++i) {
+        std::this_thread::sleep_for(5ms);
+        app->tick();
+    }
+    EXPECT_TRUE(app->recorder().recording());
+}
+
+TEST_F(AppTest, ModeAndSpeedControlsFollowTheWindow) {
+    app->on_speed(1.25);
+    EXPECT_EQ(view.speed_label, "1.25×");
+    view.options.fixed = true;
+    app->on_mode_changed();
+    EXPECT_TRUE(view.interval_row_shown);
+    view.options.fixed = false;
+    app->on_mode_changed();
+    EXPECT_FALSE(view.interval_row_shown);
+}
+
+TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {
+    app->save();
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>{"Nothing to save yet."});
+    EXPECT_EQ(view.save_dialogs, 0);
+
+    record_clicks(1);
+    app->save();  // cancelled
+    EXPECT_EQ(view.status, "Recorded 2 events");
+    EXPECT_TRUE(files.files.empty());
+
+    view.save_answer = "/opt/quorvel/recordings/macro.json";
+    files.fail_writes = true;
+    app->save();
+    EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not save that file.\n\nThe disk is full."});
+    EXPECT_EQ(view.status, "Recorded 2 events");
+
+    files.fail_writes = false;
+    app->save();
+    EXPECT_EQ(view.status, "Saved macro.json");
+    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(view.dialog_starts.back(), "/opt/quorvel/recordings");
+    EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 1u);
+}
+
+TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
+    record_clicks(1);
+    files.files["/r/bad.json"] = "[1, 2]";
+    files.files["/r/good.json"] =
+        R"({"version": 7, "events": [[0.5, "mv", 1, 2, 0], [1.0, "ld", 1, 2, 0], [1.5, "lu", 1, 2, 0]]})";
+    app->load();  // cancelled
+    EXPECT_EQ(view.open_dialogs, 1);
+    view.open_answer = "/r/bad.json";
+    app->load();
+    ASSERT_EQ(view.error_boxes.size(), 1u);
+    EXPECT_EQ(view.error_boxes[0].rfind("Could not load that file.\n\n", 0), 0u);
+    EXPECT_EQ(app->recorder().summary().events, 2u);
+    view.open_answer = "/r/missing.json";
+    app->load();
+    EXPECT_EQ(view.error_boxes.size(), 2u);
+
+    view.open_answer = "/r/good.json";
+    app->load();
+    EXPECT_EQ(view.status, "Loaded good.json");
+    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(view.info, "3 events · 1 clicks · 1.5 s");
+}
+
+TEST_F(AppTest, ClearOnlyWhenIdle) {
+    record_clicks(1);
+    Gate countdown;
+    waiter.at(0.5, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());
+    app->clear();
+    countdown.release();
+    finish_playback();
+    EXPECT_EQ(app->recorder().summary().events, 2u);
+    app->clear();
+    EXPECT_EQ(view.info, "No recording yet");
+    EXPECT_EQ(view.status, "Cleared");
+    EXPECT_EQ(view.status_color, INK3);
+}
+
+TEST(AppStartup, UncreatableRecordingsFolderStartsTheDialogsInDocuments) {
+    FakeView view;
+    FakeHookOs hooks;
+    FakeMouseOs mouse;
+    FakeWaiter waiter;
+    FakeKeyStateOs keys;
+    FakeFileSystem files;
+    files.folders_fail = true;
+    Platform platform{hooks, mouse, waiter, keys, files, "/readonly"};
+    App app(view, platform);
+    app.load();
+    EXPECT_EQ(view.dialog_starts, std::vector<std::filesystem::path>{"/home/user/Documents"});
+}
+
+TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {
+    // A drag whose release comes long after the quit; the player is held inside the drag's wait
+    // until the quit has begun.
+    app->recorder().replace_events({make_event(0.1, Kind::ld, 50, 60), make_event(100.0, Kind::lu, 70, 80)});
+    std::atomic<bool> in_drag{false}, quitting{false};
+    waiter.at(3.5, [&] {
+        in_drag = true;
+        for (int i = 0; i < 400 && !quitting; ++i) std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(100ms);  // quit's stop comes right after the flag
+    });
+    app->toggle_play();
+    for (int i = 0; i < 400 && !in_drag; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(in_drag);
+    quitting = true;
+    app->quit();
+    EXPECT_FALSE(app->player().playing());
+    auto sent = mouse.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].input, (MouseInput{0, 0, 0, MOUSEEVENTF_LEFTUP}));
+    EXPECT_EQ(view.destroys, 1);
+    app->tick();  // a timer already queued when the window went away does nothing
+    EXPECT_EQ(view.scheduled.size(), 1u);
+}
+
+TEST_F(AppTest, QuitWhileRecordingRemovesTheHookBeforeTheWindowGoes) {
+    app->toggle_record();
+    ASSERT_TRUE(hooks.wait_for_hook(2s));
+    app->quit();
+    EXPECT_FALSE(app->recorder().recording());
+    EXPECT_EQ(hooks.hooks_now(), 0);
+    EXPECT_EQ(view.destroys, 1);
+    app.reset();
+    EXPECT_TRUE(hooks.wait_for_no_threads(2s));
+}
+
+}  // namespace
+}  // namespace quorvel
