@@ -1,4 +1,86 @@
-// Placeholder entry point until the main window lands.
+// Start-up: DPI awareness first, then the real seams, the window and the controller.
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "app/app.h"
+#include "app/gdi_win32.h"
+#include "app/theme.h"
+#include "app/window_win32.h"
+#include "player/waiter.h"
+#include "win/dpi_win32.h"
+#include "win/file_system.h"
+#include "win/hook_os.h"
+#include "win/os.h"
+#include "win/platform_win32.h"
+
+namespace {
+
+// The file dialogs need a single-threaded apartment on the GUI thread.
+class ComApartment {
+public:
+    ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ~ComApartment() {
+        if (ok_) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool ok_;
+};
+
+std::filesystem::path program_dir() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return std::filesystem::current_path();
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);  // a long path was cut short
+    }
+    return std::filesystem::path(path).parent_path();
+}
+
+int run(HINSTANCE instance, int show_command) {
+    using namespace quorvel;
+    auto hooks = make_hook_os();
+    auto mouse = make_mouse_os();
+    auto waiter = make_waiter();
+    auto keys = make_key_state_os();
+    auto files = make_file_system();
+    Platform platform{*hooks, *mouse, *waiter, *keys, *files, program_dir()};
+
+    // The window outlives the controller, which reaches it until its destructor has run.
+    MainWindow window(instance, platform.app_dir);
+    App app(window, platform);
+    window.attach(app);
+    window.show(show_command);
+    return window.run_message_loop();
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+    // No DLL is ever loaded from the program's folder or the current directory.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Before any window exists, so that every coordinate is a physical pixel.
+    quorvel::set_dpi_aware();
+    ComApartment com;
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
+    InitCommonControlsEx(&controls);
+    try {
+        return run(instance, show_command);
+    } catch (const std::exception& error) {
+        const std::wstring text = quorvel::ui::widen(error.what());
+        MessageBoxW(nullptr, text.c_str(), quorvel::ui::widen(quorvel::theme::APP_NAME).c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/dialogs_win32.h"
+#include "app/text_draw_win32.h"
 #include "app/theme.h"
 #include "win/dpi_win32.h"
 
@@ -42,6 +43,18 @@ constexpr int ENTRY_PAD_X = 3;  // text inside an entry's frame
 constexpr int ENTRY_PAD_Y = 2;
 constexpr int SLIDER_MIN_WIDTH = 100;
 constexpr int SLIDER_THUMB_INSET = 2;
+
+int slider_thumb_width(UINT dpi) { return MulDiv(20, static_cast<int>(dpi), DEFAULT_DPI); }
+
+// Where the thumb's left edge sits for a position, over `travel` pixels, and back.
+int slider_thumb_left(int pos, int travel) {
+    return MulDiv(std::clamp(pos, ui::SLIDER_MIN, ui::SLIDER_MAX) - ui::SLIDER_MIN, std::max(0, travel),
+                  ui::SLIDER_MAX - ui::SLIDER_MIN);
+}
+int slider_pos_at(int thumb_left, int travel) {
+    if (travel <= 0) return ui::SLIDER_MIN;
+    return ui::SLIDER_MIN + MulDiv(std::clamp(thumb_left, 0, travel), ui::SLIDER_MAX - ui::SLIDER_MIN, travel);
+}
 
 const theme::Font& theme_font(FontId id) {
     switch (id) {
@@ -267,8 +280,9 @@ int MainWindow::add_control(Widget widget, const wchar_t* window_class, std::wst
 }
 
 int MainWindow::add_label(std::wstring_view text, FontId font_id, COLORREF fg, COLORREF bg, int chars, bool center) {
-    const int index = add_control(Widget::label, L"STATIC", text,
-                                  SS_NOPREFIX | (center ? SS_CENTER : SS_LEFTNOWORDWRAP), font_id, fg, bg);
+    // Owner-drawn so that characters missing from the font still show; the text stays readable
+    // from outside as the control's window text.
+    const int index = add_control(Widget::label, L"STATIC", text, SS_OWNERDRAW | SS_NOPREFIX, font_id, fg, bg);
     controls_[index].chars = chars;
     controls_[index].center = center;
     return index;
@@ -368,6 +382,7 @@ void MainWindow::create_fonts() {
         SendMessageW(control.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(fonts[static_cast<std::size_t>(control.font)].get()),
                      FALSE);
     fonts_ = std::move(fonts);
+    text_.forget_fonts();
 }
 
 int MainWindow::control_height(FontId id) const {
@@ -398,15 +413,10 @@ void MainWindow::measure() {
         const Control& control = controls_[static_cast<std::size_t>(node.control)];
         const auto f = static_cast<std::size_t>(control.font);
         int text_w = control.chars * zero[f];
-        if (!control.chars) {
-            ui::SelectGuard keep(dc.get(), fonts_[f].get());
-            const std::wstring text = ui::window_text(control.hwnd);
-            SIZE size{};
-            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
-            text_w = size.cx;
-        }
+        if (!control.chars) text_w = text_.measure(dc.get(), fonts_[f].get(), ui::window_text(control.hwnd)).cx;
         switch (control.widget) {
-        case Widget::label: node.natural = {text_w, line[f]}; break;
+        // Room for the antialiased edge of the last glyph.
+        case Widget::label: node.natural = {text_w + (control.chars ? 0 : 2), line[f]}; break;
         case Widget::button: node.natural = {text_w, line[f] + 2 * BUTTON_PAD_Y}; break;
         case Widget::check:
         case Widget::radio:
@@ -496,29 +506,37 @@ void MainWindow::paint() {
 void MainWindow::draw_item(const DRAWITEMSTRUCT& item) {
     const Control* control = control_at(item.hwndItem);
     if (!control) return;
-    const HDC dc = item.hDC;
-    const RECT rect = item.rcItem;
-    const std::wstring text = ui::window_text(item.hwndItem);
-    SetBkMode(dc, TRANSPARENT);
-    ui::SelectGuard keep_font(dc, font(control->font));
-    if (control->widget == Widget::button) {
-        // The same colours pressed, hovered or focused: a flat button has one look at a time.
-        FillRect(dc, &rect, brush(control->bg));
-        SetTextColor(dc, control->fg);
-        RECT text_rect = rect;
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &text_rect,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const RECT& rect = item.rcItem;
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    ui::UniqueMemoryDc memory(CreateCompatibleDC(item.hDC));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(item.hDC, std::max(1, w), std::max(1, h)));
+    if (!memory || !bitmap) {
+        draw_control(*control, item.hDC, rect);
+        return;
+    }
+    ui::SelectGuard keep(memory.get(), bitmap.get());
+    draw_control(*control, memory.get(), RECT{0, 0, w, h});
+    BitBlt(item.hDC, rect.left, rect.top, w, h, memory.get(), 0, 0, SRCCOPY);
+}
+
+void MainWindow::draw_control(const Control& control, HDC dc, const RECT& rect) {
+    const std::wstring text = ui::window_text(control.hwnd);
+    if (control.widget == Widget::label || control.widget == Widget::button) {
+        // A flat button keeps the same colours pressed, hovered or focused.
+        FillRect(dc, &rect, brush(control.bg));
+        text_.draw(dc, font(control.font), text, rect, control.center || control.widget == Widget::button, control.fg);
         return;
     }
     FillRect(dc, &rect, brush(color(theme::PANEL)));
     const int size = MulDiv(13, static_cast<int>(dpi_), DEFAULT_DPI);
     const int top = rect.top + (rect.bottom - rect.top - size) / 2;
-    RECT mark{rect.left + 1, top, rect.left + 1 + size, top + size};
+    const RECT mark{rect.left + 1, top, rect.left + 1 + size, top + size};
     const COLORREF ink = color(theme::INK);
-    if (control->widget == Widget::check) {
+    if (control.widget == Widget::check) {
         FillRect(dc, &mark, brush(color(theme::BG)));
         FrameRect(dc, &mark, brush(color(theme::LINE)));
-        if (control->checked) {
+        if (control.checked) {
             ui::UniquePen pen(CreatePen(PS_SOLID, std::max(2, size / 7), ink));
             ui::SelectGuard keep_pen(dc, pen.get());
             const POINT tick[] = {{mark.left + size * 22 / 100, mark.top + size * 50 / 100},
@@ -531,28 +549,43 @@ void MainWindow::draw_item(const DRAWITEMSTRUCT& item) {
         ui::SelectGuard keep_pen(dc, line.get());
         ui::SelectGuard keep_brush(dc, brush(color(theme::BG)));
         Ellipse(dc, mark.left, mark.top, mark.right, mark.bottom);
-        if (control->checked) {
+        if (control.checked) {
             const int inset = size / 4 + 1;
             ui::SelectGuard dot_pen(dc, GetStockObject(NULL_PEN));
             ui::SelectGuard dot_brush(dc, brush(ink));
             Ellipse(dc, mark.left + inset, mark.top + inset, mark.right - inset + 1, mark.bottom - inset + 1);
         }
     }
-    SetTextColor(dc, control->hover ? ink : color(theme::INK2));
-    RECT text_rect{mark.right + TOGGLE_GAP, rect.top, rect.right, rect.bottom};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &text_rect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    const RECT text_rect{mark.right + TOGGLE_GAP, rect.top, rect.right, rect.bottom};
+    text_.draw(dc, font(control.font), text, text_rect, false, control.hover ? ink : color(theme::INK2));
 }
 
 void MainWindow::paint_slider(HWND slider, HDC dc) {
     RECT client;
     GetClientRect(slider, &client);
-    RECT thumb{};
-    SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
     // The trough runs the full width; the thumb sits inside it.
     FillRect(dc, &client, brush(color(theme::BG)));
-    const bool dragging = GetCapture() == slider;
-    RECT knob{thumb.left, client.top + SLIDER_THUMB_INSET, thumb.right, client.bottom - SLIDER_THUMB_INSET};
-    FillRect(dc, &knob, brush(color(dragging ? theme::CYAN : theme::PANEL)));
+    const int thumb = slider_thumb_width(dpi_);
+    const int pos = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
+    const int left = client.left + slider_thumb_left(pos, client.right - client.left - thumb);
+    const RECT knob{left, client.top + SLIDER_THUMB_INSET, left + thumb, client.bottom - SLIDER_THUMB_INSET};
+    FillRect(dc, &knob, brush(color(GetCapture() == slider ? theme::CYAN : theme::PANEL)));
+}
+
+void MainWindow::drag_slider(Control& slider, int x, bool first) {
+    RECT client;
+    GetClientRect(slider.hwnd, &client);
+    const int thumb = slider_thumb_width(dpi_);
+    const int travel = client.right - client.left - thumb;
+    if (first) {
+        // Grabbed on the thumb it keeps its hold; elsewhere the thumb jumps under the pointer.
+        const int left = slider_thumb_left(static_cast<int>(SendMessageW(slider.hwnd, TBM_GETPOS, 0, 0)), travel);
+        slider.grab = x >= left && x < left + thumb ? x - left : thumb / 2;
+    }
+    const int pos = slider_pos_at(x - slider.grab, travel);
+    SendMessageW(slider.hwnd, TBM_SETPOS, TRUE, pos);
+    InvalidateRect(slider.hwnd, nullptr, FALSE);
+    SendMessageW(hwnd_, WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, pos), reinterpret_cast<LPARAM>(slider.hwnd));
 }
 
 void MainWindow::paint_arrows(const Control& arrows, HDC dc) {
@@ -647,13 +680,10 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         on_dpi_changed(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
         return 0;
     case WM_CTLCOLORSTATIC: {
+        // The slider asks for its background here before its own painting covers it.
         const Control* control = control_at(reinterpret_cast<HWND>(lp));
         if (!control) break;
-        const HDC dc = reinterpret_cast<HDC>(wp);
-        SetTextColor(dc, control->fg);
-        SetBkColor(dc, control->bg);
-        SetBkMode(dc, TRANSPARENT);
-        return reinterpret_cast<LRESULT>(brush(control->widget == Widget::label ? control->bg : color(theme::PANEL)));
+        return reinterpret_cast<LRESULT>(brush(control->bg));
     }
     case WM_CTLCOLOREDIT: {
         const HDC dc = reinterpret_cast<HDC>(wp);
@@ -818,14 +848,26 @@ LRESULT MainWindow::handle_control(Control& control, UINT msg, WPARAM wp, LPARAM
                 paint_buffered(hwnd, dc.get(), [&](HDC target, const RECT&) { paint_slider(hwnd, target); });
             }
             return 0;
+        // The mouse is handled here, for a thumb wide enough to take hold of; the trackbar
+        // itself keeps the keys, the wheel and the position.
         case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            SetFocus(hwnd);
+            SetCapture(hwnd);
+            drag_slider(control, static_cast<short>(LOWORD(lp)), true);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (GetCapture() == hwnd) drag_slider(control, static_cast<short>(LOWORD(lp)), false);
+            return 0;
         case WM_LBUTTONUP:
-        case WM_CAPTURECHANGED: {
-            // The thumb turns CYAN while it is held.
-            const LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
-            InvalidateRect(hwnd, nullptr, FALSE);
-            return result;
-        }
+            if (GetCapture() == hwnd) {
+                ReleaseCapture();
+                SendMessageW(hwnd_, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(hwnd));
+            }
+            return 0;
+        case WM_CAPTURECHANGED:
+            InvalidateRect(hwnd, nullptr, FALSE);  // the thumb is CYAN only while held
+            break;
         default:
             break;
         }
@@ -923,12 +965,14 @@ void MainWindow::set_status(std::string_view text, std::string_view color_text) 
     Control& status = controls_[static_cast<std::size_t>(status_)];
     status.fg = ui::parse_color(color_text);
     SetWindowTextW(status.hwnd, ui::widen(text).c_str());
-    InvalidateRect(status.hwnd, nullptr, TRUE);
+    InvalidateRect(status.hwnd, nullptr, FALSE);
 }
 
 void MainWindow::set_info(std::string_view text) {
     if (!hwnd_) return;
-    SetWindowTextW(controls_[static_cast<std::size_t>(info_)].hwnd, ui::widen(text).c_str());
+    const HWND info = controls_[static_cast<std::size_t>(info_)].hwnd;
+    SetWindowTextW(info, ui::widen(text).c_str());
+    InvalidateRect(info, nullptr, FALSE);
 }
 
 void MainWindow::set_button_look(ButtonId id, std::string_view text, std::string_view fg, std::string_view bg) {
@@ -942,7 +986,9 @@ void MainWindow::set_button_look(ButtonId id, std::string_view text, std::string
 
 void MainWindow::set_speed_label(std::string_view text) {
     if (!hwnd_) return;
-    SetWindowTextW(controls_[static_cast<std::size_t>(speed_label_)].hwnd, ui::widen(text).c_str());
+    const HWND label = controls_[static_cast<std::size_t>(speed_label_)].hwnd;
+    SetWindowTextW(label, ui::widen(text).c_str());
+    InvalidateRect(label, nullptr, FALSE);
 }
 
 void MainWindow::show_mode_row(bool fixed) {

@@ -11,6 +11,7 @@
 
 #include "app/gdi_win32.h"
 #include "app/layout_win32.h"
+#include "app/text_draw_win32.h"
 #include "app/view.h"
 
 namespace quorvel {
@@ -37,6 +38,7 @@ struct Control {
     ButtonId command = ButtonId::record;  // push buttons
     int buddy = -1;                       // arrows: the edit they step
     int pressed_half = 0;                 // arrows: -1 upper, 1 lower, 0 none
+    int grab = 0;                         // slider: where on the thumb the pointer holds it
 };
 
 // What the window paints under its controls: a panel or an entry's frame.
@@ -124,7 +126,9 @@ private:
     void relayout();
     void paint();
     void draw_item(const DRAWITEMSTRUCT& item);
+    void draw_control(const ui::Control& control, HDC dc, const RECT& rect);
     void paint_slider(HWND slider, HDC dc);
+    void drag_slider(ui::Control& slider, int x, bool first);
     void paint_arrows(const ui::Control& arrows, HDC dc);
     void show_ink_caret(const ui::Control& edit);
     void invalidate_frame_of(int control);
@@ -150,6 +154,7 @@ private:
     ui::UniqueIcon icon_small_;
     std::array<ui::UniqueFont, ui::FONT_COUNT> fonts_;
     std::map<COLORREF, ui::UniqueBrush> brushes_;
+    ui::TextPainter text_;
     ui::UniqueBitmap caret_;
     std::vector<ui::Control> controls_;
     std::vector<ui::Decoration> decorations_;

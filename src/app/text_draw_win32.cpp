@@ -1,0 +1,104 @@
+#include "app/text_draw_win32.h"
+
+#include <cwchar>
+
+namespace quorvel::ui {
+
+namespace {
+
+// Faces that hold the geometric shapes; whichever of them the system has is asked in this order.
+constexpr const wchar_t* FALLBACK_FACES[] = {L"Segoe UI Symbol", L"DejaVu Sans", L"Arial Unicode MS",
+                                             L"Lucida Sans Unicode", L"Noto Sans Mono"};
+constexpr WORD NO_GLYPH = 0xFFFF;
+
+bool has_glyph(HDC dc, HFONT font, wchar_t c) {
+    SelectGuard keep(dc, font);
+    WORD glyph = NO_GLYPH;
+    return GetGlyphIndicesW(dc, &c, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR && glyph != NO_GLYPH;
+}
+
+}  // namespace
+
+const std::vector<UniqueFont>& TextPainter::fallbacks_for(HFONT font) {
+    auto found = fallbacks_.find(font);
+    if (found != fallbacks_.end()) return found->second;
+    LOGFONTW base{};
+    GetObjectW(font, sizeof base, &base);
+    std::vector<UniqueFont> fonts;
+    for (const wchar_t* face : FALLBACK_FACES) {
+        LOGFONTW logfont = base;
+        std::wcsncpy(logfont.lfFaceName, face, LF_FACESIZE - 1);
+        logfont.lfFaceName[LF_FACESIZE - 1] = L'\0';
+        logfont.lfPitchAndFamily = DEFAULT_PITCH;
+        fonts.emplace_back(CreateFontIndirectW(&logfont));
+    }
+    return fallbacks_.emplace(font, std::move(fonts)).first->second;
+}
+
+std::vector<TextPainter::Run> TextPainter::runs(HDC dc, HFONT font, std::wstring_view text) {
+    std::vector<Run> parts;
+    if (text.empty()) return parts;
+    std::vector<HFONT> chosen(text.size(), font);
+    std::vector<WORD> glyphs(text.size(), 0);
+    {
+        SelectGuard keep(dc, font);
+        if (GetGlyphIndicesW(dc, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                             GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
+            glyphs.assign(text.size(), 0);  // no answer: draw everything in the font itself
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (glyphs[i] != NO_GLYPH) continue;
+        for (const UniqueFont& fallback : fallbacks_for(font)) {
+            if (fallback && has_glyph(dc, fallback.get(), text[i])) {
+                chosen[i] = fallback.get();
+                break;
+            }
+        }
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        if (i < text.size() && chosen[i] == chosen[start]) continue;
+        const std::wstring_view piece = text.substr(start, i - start);
+        SelectGuard keep(dc, chosen[start]);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, piece.data(), static_cast<int>(piece.size()), &size);
+        parts.push_back({chosen[start], piece, static_cast<int>(size.cx)});
+        start = i;
+    }
+    return parts;
+}
+
+SIZE TextPainter::measure(HDC dc, HFONT font, std::wstring_view text) {
+    SIZE size{};
+    for (const Run& run : runs(dc, font, text)) size.cx += run.width;
+    SelectGuard keep(dc, font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    size.cy = metrics.tmHeight;
+    return size;
+}
+
+void TextPainter::draw(HDC dc, HFONT font, std::wstring_view text, const RECT& rect, bool center, COLORREF color) {
+    const std::vector<Run> parts = runs(dc, font, text);
+    int total = 0;
+    for (const Run& run : parts) total += run.width;
+    TEXTMETRICW metrics{};
+    {
+        SelectGuard keep(dc, font);
+        GetTextMetricsW(dc, &metrics);
+    }
+    int x = center ? rect.left + (rect.right - rect.left - total) / 2 : rect.left;
+    // One baseline for every run, whatever font each comes from.
+    const int baseline = rect.top + (rect.bottom - rect.top - metrics.tmHeight) / 2 + metrics.tmAscent;
+    SetTextColor(dc, color);
+    SetBkMode(dc, TRANSPARENT);
+    const UINT old_align = SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
+    for (const Run& run : parts) {
+        SelectGuard keep(dc, run.font);
+        ExtTextOutW(dc, x, baseline, ETO_CLIPPED, &rect, run.text.data(), static_cast<UINT>(run.text.size()), nullptr);
+        x += run.width;
+    }
+    SetTextAlign(dc, old_align);
+}
+
+}  // namespace quorvel::ui

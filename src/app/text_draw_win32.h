@@ -1,0 +1,36 @@
+#pragma once
+// One line of text in a theme font, with every character the font lacks (▶ is missing from many
+// faces) taken from the first fallback face that has it, so that no text shows an empty box.
+#include <windows.h>
+
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "app/gdi_win32.h"
+
+namespace quorvel::ui {
+
+class TextPainter {
+public:
+    // Widths and line height of `text` as draw() would lay it out.
+    SIZE measure(HDC dc, HFONT font, std::wstring_view text);
+    // Draws `text` in `color` on a transparent background, vertically centred in `rect`, from its
+    // left edge or centred (`center`). Clipped to `rect`.
+    void draw(HDC dc, HFONT font, std::wstring_view text, const RECT& rect, bool center, COLORREF color);
+    // Fallback fonts follow the theme fonts' sizes; forget them when those change.
+    void forget_fonts() { fallbacks_.clear(); }
+
+private:
+    struct Run {
+        HFONT font;
+        std::wstring_view text;
+        int width;
+    };
+    std::vector<Run> runs(HDC dc, HFONT font, std::wstring_view text);
+    const std::vector<UniqueFont>& fallbacks_for(HFONT font);
+
+    std::map<HFONT, std::vector<UniqueFont>> fallbacks_;
+};
+
+}  // namespace quorvel::ui
