@@ -33,6 +33,7 @@ from typing import Callable, Iterable, Optional, TypeVar
 ROOT = Path(__file__).resolve().parents[2]
 SCRIPTS = ROOT / "scripts"
 WIDTH, HEIGHT = 1920, 1080
+APP_TITLE = "Quorvel"
 
 # xdotool's button numbers: wheel steps are presses of 4 (away from the user) and 5 (towards).
 LEFT, MIDDLE, RIGHT, WHEEL_UP, WHEEL_DOWN, X1, X2 = 1, 2, 3, 4, 5, 8, 9
@@ -320,8 +321,11 @@ class Session:
         self.artifacts.mkdir(parents=True)
         subprocess.run([str(SCRIPTS / "wine-prefix"), str(self.prefix)], check=True)
         # One user of the prefix at a time: its wineserver belongs to one display.
+        for other in _live_sessions:
+            if other is not self and other.prefix == self.prefix and other._lock_file is not None:
+                raise HarnessError(f"session {other.name} still holds {self.prefix}: close it first")
         self._lock_file = open(str(self.prefix) + ".busy", "w")
-        fcntl.flock(self._lock_file, fcntl.LOCK_EX)
+        wait_until(self._try_lock, 900, f"{self.prefix} to be free of other runs", interval=0.5)
 
         self._start_xvfb()
         self.env = dict(os.environ)
@@ -361,6 +365,13 @@ class Session:
         if self._lock_file is not None:
             self._lock_file.close()
         _live_sessions.discard(self)
+
+    def _try_lock(self) -> bool:
+        try:
+            fcntl.flock(self._lock_file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except BlockingIOError:
+            return False
 
     def _start_xvfb(self) -> None:
         read_fd, write_fd = os.pipe()
@@ -473,11 +484,18 @@ class Session:
         return Window.from_json(json.loads(r.stdout.decode("utf-8").splitlines()[0]))
 
     def wait_window(self, title: str, timeout: float = 30.0,
-                    condition: Callable[[Window], bool] = lambda w: w.visible) -> Window:
-        """Waits until the window exists and condition holds for it (by default: it is visible)."""
+                    condition: Callable[[Window], bool] = lambda w: w.visible,
+                    owner: Optional[WinProcess] = None) -> Window:
+        """Waits until the window exists and condition holds for it (by default: it is visible).
+        With owner given, fails at once when that program ends first."""
         def found():
             w = self.window(title)
-            return w if w is not None and condition(w) else None
+            if w is not None and condition(w):
+                return w
+            if owner is not None and not owner.running():
+                raise HarnessError(f"{owner.name} ended with exit code {owner.popen.returncode} "
+                                   f"before window {title!r} was there")
+            return None
 
         return wait_until(found, timeout, f"window {title!r}", interval=0.2)
 

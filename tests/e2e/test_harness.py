@@ -20,17 +20,12 @@ class ClickTargetTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = h.Session(cls.__name__)
+        cls.addClassCleanup(cls.session.close)
         cls.session.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
 
     def setUp(self):
         self.target = self.session.start_click_target(300, 200, 500, 400)
-
-    def tearDown(self):
-        self.target.stop()
+        self.addCleanup(self.target.stop)
 
     def test_each_button_arrives_as_its_message_at_the_pressed_point(self):
         for i, (button, names, detail) in enumerate(BUTTONS):
@@ -69,17 +64,12 @@ class LowLevelHookTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = h.Session(cls.__name__)
+        cls.addClassCleanup(cls.session.close)
         cls.session.__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
 
     def setUp(self):
         self.probe = self.session.start_hook_probe()
-
-    def tearDown(self):
-        self.probe.stop()
+        self.addCleanup(self.probe.stop)
 
     def test_hook_sees_moves_at_the_pointer_position(self):
         points = [(100, 100), (640, 480), (1919, 1079), (0, 0)]
