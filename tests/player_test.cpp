@@ -13,6 +13,9 @@
 #include "fakes/fake_waiter.h"
 #include "player/waiter.h"
 #include "win/mouse_output.h"
+#ifdef _WIN32
+#include "win/platform_win32.h"
+#endif
 
 namespace quorvel {
 namespace {
@@ -521,6 +524,40 @@ TEST(SteadyWaiter, ReturnsEarlyWhenStoppedFromAnotherThread) {
     EXPECT_LT(w.now() - start, 1.0);
     EXPECT_FALSE(w.wait_until(w.now() - 1.0, stop));  // a set flag wins even over a past deadline
 }
+
+#ifdef _WIN32
+// The Windows waiter: its precision is measured by bench/win32/player_timing_bench; here only that
+// it keeps its promises, with bounds loose enough for a loaded machine.
+TEST(Win32Waiter, EndsNotBeforeTheDeadlineAndSoonAfter) {
+    auto w = make_waiter();
+    std::atomic<bool> stop{false};
+    w->begin_playback();
+    // Long enough that the first wait calibrates inside it.
+    for (double length : {0.3, 0.0123, 0.0007, 0.05}) {
+        const double deadline = w->now() + length;
+        EXPECT_TRUE(w->wait_until(deadline, stop));
+        const double late = w->now() - deadline;
+        EXPECT_GE(late, 0.0) << length;
+        EXPECT_LT(late, 0.1) << length;
+    }
+    EXPECT_TRUE(w->wait_until(w->now() - 1.0, stop));
+    EXPECT_TRUE(w->wait_until(std::nan(""), stop));
+    w->end_playback();
+}
+
+TEST(Win32Waiter, ReturnsEarlyWhenStoppedFromAnotherThread) {
+    auto w = make_waiter();
+    std::atomic<bool> stop{false};
+    const double start = w->now();
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop.store(true);
+    });
+    EXPECT_FALSE(w->wait_until(start + 60.0, stop));
+    stopper.join();
+    EXPECT_LT(w->now() - start, 1.0);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel

@@ -1,0 +1,44 @@
+// The real synthetic mouse output: SendInput, GetCursorPos and the virtual-desktop metrics.
+#include <windows.h>
+
+#include <memory>
+
+#include "win/os.h"
+#include "win/platform_win32.h"
+
+namespace quorvel {
+
+namespace {
+
+class Win32MouseOs final : public MouseOs {
+public:
+    void send_input(const MouseInput& in) override {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = in.dx;
+        input.mi.dy = in.dy;
+        input.mi.mouseData = in.mouseData;
+        input.mi.dwFlags = in.dwFlags;
+        input.mi.time = 0;
+        input.mi.dwExtraInfo = 0;
+        // A rejected input (a secure desktop in front, say) is not the player's to report.
+        SendInput(1, &input, sizeof(INPUT));
+    }
+
+    Point cursor_pos() override {
+        POINT p{};
+        GetCursorPos(&p);
+        return {p.x, p.y};
+    }
+
+    VirtualDesktop virtual_desktop() override {
+        return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<MouseOs> make_mouse_os() { return std::make_unique<Win32MouseOs>(); }
+
+}  // namespace quorvel

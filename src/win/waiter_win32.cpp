@@ -1,0 +1,215 @@
+// The player's clock and waits on Windows: QueryPerformanceCounter, the system sleep that wakes
+// closest to when it was asked (measured, not assumed), and a short spin for the last fraction.
+#include <windows.h>
+#include <timeapi.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "player/waiter.h"
+#include "win/platform_win32.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace quorvel {
+
+namespace {
+
+// How late a sleep may wake before the spin can no longer hide it: the quantile of recent
+// oversleeps that the next sleep is shortened by.
+constexpr double MARGIN_QUANTILE = 0.95;
+// Spinning longer than this per wait costs more CPU than lateness is worth.
+constexpr double MAX_MARGIN = 0.002;
+constexpr double FIRST_MARGIN = 0.001;
+// Calibration runs inside the first wait at least this long, so it delays nothing.
+constexpr double CALIBRATION_ROOM = 0.1;
+constexpr int CALIBRATION_SLEEPS = 12;
+
+using NtDelayExecutionFn = LONG(WINAPI*)(BOOLEAN, const LARGE_INTEGER*);
+
+// A relative due time in 100 ns units, as SetWaitableTimer and NtDelayExecution take it.
+LARGE_INTEGER relative_due(double seconds) {
+    LARGE_INTEGER due;
+    due.QuadPart = -std::max<LONGLONG>(1, std::llround(seconds * 1e7));
+    return due;
+}
+
+// Each waiting thread gets its own timer: one timer cannot serve two waits at once.
+struct ThreadTimer {
+    HANDLE handle = nullptr;
+    bool high_resolution = false;
+    ThreadTimer() {
+        // Windows 10 1803 and later: wakes within a fraction of a millisecond, whatever the tick.
+        handle = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        high_resolution = handle != nullptr;
+        if (handle == nullptr) handle = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    }
+    ~ThreadTimer() {
+        if (handle != nullptr) CloseHandle(handle);
+    }
+    ThreadTimer(const ThreadTimer&) = delete;
+    ThreadTimer& operator=(const ThreadTimer&) = delete;
+};
+
+ThreadTimer& thread_timer() {
+    thread_local ThreadTimer timer;
+    return timer;
+}
+
+// The most recent oversleeps of the chosen sleep.
+class Oversleeps {
+public:
+    void add(double seconds) {
+        samples_[next_] = seconds;
+        next_ = (next_ + 1) % samples_.size();
+        count_ = std::min(count_ + 1, samples_.size());
+    }
+    double quantile(double q) const {
+        if (count_ == 0) return FIRST_MARGIN;
+        std::array<double, 64> sorted = samples_;
+        const std::size_t k = std::min(count_ - 1, static_cast<std::size_t>(q * static_cast<double>(count_)));
+        std::nth_element(sorted.begin(), sorted.begin() + k, sorted.begin() + count_);
+        return sorted[k];
+    }
+
+private:
+    std::array<double, 64> samples_{};
+    std::size_t next_ = 0;
+    std::size_t count_ = 0;
+};
+
+enum class Sleeper { timer, delay };
+
+class Win32Waiter final : public Waiter {
+public:
+    Win32Waiter() {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        tick_ = 1.0 / static_cast<double>(f.QuadPart);
+        // The thread delay honours 100 ns requests where the system sleeps finely; it is only
+        // chosen when it measures better than the timer.
+        delay_ = reinterpret_cast<NtDelayExecutionFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
+        ThreadTimer probe;
+        high_resolution_ = probe.high_resolution;
+    }
+
+    double now() override {
+        LARGE_INTEGER c;
+        QueryPerformanceCounter(&c);
+        return static_cast<double>(c.QuadPart) * tick_;
+    }
+
+    bool wait_until(double deadline, const std::atomic<bool>& stop) override {
+        for (;;) {
+            if (stop.load(std::memory_order_acquire)) return false;
+            const double start = now();
+            const double left = deadline - start;
+            if (!(left > 0.0)) return true;
+            if (left > CALIBRATION_ROOM && _needs_calibration()) {
+                _calibrate(stop);
+                continue;
+            }
+            Sleeper kind;
+            const double margin = _margin(kind);
+            if (left > margin) {
+                const bool last = left - margin <= STOP_POLL;
+                const double chunk = last ? left - margin : STOP_POLL;
+                _sleep(kind, chunk);
+                // Only the sleep before the spin decides lateness, so only it teaches the margin.
+                if (last) _learn(now() - (start + chunk));
+                continue;
+            }
+            // The last fraction: nothing sleeps this precisely, and it is short enough to watch the stop.
+            while (now() < deadline) {
+                if (stop.load(std::memory_order_acquire)) return false;
+                YieldProcessor();
+            }
+        }
+    }
+
+    void begin_playback() override {
+        // Without the high-resolution timer, the 1 ms period is what makes sleeps short; it costs
+        // the whole system power, so it is held only while a playback runs.
+        if (!high_resolution_ && playbacks_.fetch_add(1) == 0) timeBeginPeriod(1);
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    }
+
+    void end_playback() override {
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+        if (!high_resolution_ && playbacks_.fetch_sub(1) == 1) timeEndPeriod(1);
+    }
+
+private:
+    void _sleep(Sleeper kind, double seconds) {
+        const LARGE_INTEGER due = relative_due(seconds);
+        if (kind == Sleeper::delay && delay_ != nullptr) {
+            delay_(FALSE, &due);
+            return;
+        }
+        ThreadTimer& timer = thread_timer();
+        if (timer.handle != nullptr && SetWaitableTimer(timer.handle, &due, 0, nullptr, nullptr, FALSE)) {
+            WaitForSingleObject(timer.handle, INFINITE);
+            return;
+        }
+        ::Sleep(static_cast<DWORD>(std::ceil(seconds * 1000.0)));
+    }
+
+    bool _needs_calibration() {
+        std::lock_guard lock(mutex_);
+        return !calibrated_ && delay_ != nullptr;
+    }
+
+    // Times a few short sleeps of each kind and keeps the kind that oversleeps less: on Windows
+    // that is the timer; where timer waits are rounded to whole milliseconds, the thread delay.
+    void _calibrate(const std::atomic<bool>& stop) {
+        Oversleeps timer, delay;
+        for (int i = 0; i < 2 * CALIBRATION_SLEEPS; ++i) {
+            if (stop.load(std::memory_order_acquire)) return;
+            const Sleeper kind = i % 2 == 0 ? Sleeper::timer : Sleeper::delay;
+            // Fractional lengths, as the last sleep of a wait mostly is.
+            const double asked = 0.0011 + 0.00037 * (i % 5);
+            const double start = now();
+            _sleep(kind, asked);
+            (kind == Sleeper::timer ? timer : delay).add(now() - (start + asked));
+        }
+        std::lock_guard lock(mutex_);
+        const bool use_delay = delay.quantile(0.5) + delay.quantile(MARGIN_QUANTILE) <
+                               timer.quantile(0.5) + timer.quantile(MARGIN_QUANTILE);
+        kind_ = use_delay ? Sleeper::delay : Sleeper::timer;
+        oversleeps_ = use_delay ? delay : timer;
+        calibrated_ = true;
+    }
+
+    double _margin(Sleeper& kind) {
+        std::lock_guard lock(mutex_);
+        kind = kind_;
+        return std::clamp(oversleeps_.quantile(MARGIN_QUANTILE), 0.0, MAX_MARGIN);
+    }
+
+    void _learn(double oversleep) {
+        std::lock_guard lock(mutex_);
+        oversleeps_.add(std::max(0.0, oversleep));
+    }
+
+    double tick_ = 0.0;
+    NtDelayExecutionFn delay_ = nullptr;
+    bool high_resolution_ = false;
+    std::atomic<int> playbacks_{0};
+    std::mutex mutex_;
+    bool calibrated_ = false;
+    Sleeper kind_ = Sleeper::timer;
+    Oversleeps oversleeps_;
+};
+
+}  // namespace
+
+std::unique_ptr<Waiter> make_waiter() { return std::make_unique<Win32Waiter>(); }
+
+}  // namespace quorvel
