@@ -1,0 +1,410 @@
+// The real main window, built without a controller: sizes, texts readable from outside, the option
+// controls and what their clicks and keys do.
+#include "app/window_win32.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/theme.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring text_of(HWND hwnd) { return ui::window_text(hwnd); }
+
+std::vector<HWND> children_of_class(HWND parent, const wchar_t* class_name) {
+    struct Search {
+        const wchar_t* name;
+        std::vector<HWND> found;
+    } search{class_name, {}};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 64);
+            if (lstrcmpiW(name, s->name) == 0) s->found.push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+RECT rect_in_parent(HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool shown(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+void click(HWND control) {
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
+
+void double_click_second_half(HWND control) {
+    SendMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+}
+
+void key(HWND control, WPARAM vk) {
+    SendMessageW(control, WM_KEYDOWN, vk, 1);
+    SendMessageW(control, WM_KEYUP, vk, 0xC0000001);
+}
+
+// A 16x16 32-bit icon file, opaque blue.
+void write_icon(const fs::path& path) {
+    std::vector<std::uint8_t> bytes;
+    const auto put16 = [&](std::uint16_t v) {
+        bytes.push_back(static_cast<std::uint8_t>(v));
+        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto put32 = [&](std::uint32_t v) {
+        put16(static_cast<std::uint16_t>(v));
+        put16(static_cast<std::uint16_t>(v >> 16));
+    };
+    const std::uint32_t image_size = 40 + 16 * 16 * 4 + 16 * 4;
+    put16(0), put16(1), put16(1);                                    // ICONDIR
+    bytes.push_back(16), bytes.push_back(16), bytes.push_back(0), bytes.push_back(0);  // ICONDIRENTRY
+    put16(1), put16(32), put32(image_size), put32(22);
+    put32(40), put32(16), put32(32), put16(1), put16(32), put32(0), put32(0), put32(0), put32(0), put32(0), put32(0);
+    for (int i = 0; i < 16 * 16; ++i) put32(0xFF1A6FD4);
+    for (int i = 0; i < 16; ++i) put32(0);  // AND mask: all opaque
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
+        InitCommonControlsEx(&controls);
+        dir_ = fs::temp_directory_path() / ("quorvel-window-test-" + std::to_string(GetCurrentProcessId()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        window_.reset();
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    MainWindow& open() {
+        window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), dir_);
+        window_->build();
+        return *window_;
+    }
+    HWND find(std::wstring_view text) {
+        HWND hwnd = window_->control_hwnd(text);
+        EXPECT_NE(hwnd, nullptr) << "no control shows that text";
+        return hwnd;
+    }
+    HWND slider() { return children_of_class(window_->hwnd(), TRACKBAR_CLASSW).at(0); }
+
+    fs::path dir_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, OpensAtLeast430WideAndExactlyAsTallAsItsLayoutAsks) {
+    MainWindow& w = open();
+    RECT client{};
+    GetClientRect(w.hwnd(), &client);
+    const ui::Size asked = w.requested_client();
+    EXPECT_EQ(client.right, std::max(430, asked.w));
+    EXPECT_EQ(client.bottom, asked.h);
+    EXPECT_EQ(w.minimum_client(), (ui::Size{client.right, client.bottom}));
+}
+
+TEST_F(MainWindowTest, CannotBeMadeSmallerThanItsFirstSizeButStaysResizable) {
+    MainWindow& w = open();
+    RECT outer{};
+    GetWindowRect(w.hwnd(), &outer);
+    MINMAXINFO info{};
+    SendMessageW(w.hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, outer.right - outer.left);
+    EXPECT_EQ(info.ptMinTrackSize.y, outer.bottom - outer.top);
+    EXPECT_TRUE(GetWindowLongW(w.hwnd(), GWL_STYLE) & WS_THICKFRAME);
+}
+
+TEST_F(MainWindowTest, WidgetsStretchWithTheWindowWidth) {
+    MainWindow& w = open();
+    const HWND info = find(L"No recording yet");
+    const HWND save = w.button_hwnd(ButtonId::save);
+    const HWND clear = w.button_hwnd(ButtonId::clear);
+    const RECT info_before = rect_in_parent(info);
+    RECT outer{};
+    GetWindowRect(w.hwnd(), &outer);
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, outer.right - outer.left + 90, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT info_after = rect_in_parent(info);
+    EXPECT_EQ(info_after.right - info_after.left, info_before.right - info_before.left + 90);
+    const RECT save_rect = rect_in_parent(save);
+    const RECT clear_rect = rect_in_parent(clear);
+    EXPECT_LE(std::abs((save_rect.right - save_rect.left) - (clear_rect.right - clear_rect.left)), 1);
+}
+
+TEST_F(MainWindowTest, EveryStartTextIsAReadableWindowText) {
+    MainWindow& w = open();
+    EXPECT_EQ(text_of(w.hwnd()), L"Quorvel");
+    for (const wchar_t* text :
+         {L"Quorvel", L"Idle", L"● Record", L"▶ Play", L"■ Stop", L"No recording yet", L"REPEAT", L"times",
+          L"Forever", L"Pause between passes", L"sec", L"SPEED", L"Use recorded timing",
+          L"Fixed interval (ignore recorded gaps)", L"1.00×", L"Click every", L"ms",
+          L"Replay cursor movement (needed for drags)", L"Save", L"Load", L"Clear",
+          L"F6 record   ·   F7 play   ·   F8 stop   ·   Esc abort",
+          L"Hotkeys work even when this window is not focused."})
+        EXPECT_NE(w.control_hwnd(text), nullptr) << ui::narrow(text);
+}
+
+TEST_F(MainWindowTest, StatusInfoAndButtonLooksChangeTheirWindowTexts) {
+    MainWindow& w = open();
+    const HWND status = find(L"Idle");
+    const HWND info = find(L"No recording yet");
+    w.set_status("Recording — move and click normally", theme::RED);
+    w.set_info("3 events · 1 clicks · 0.5 s");
+    w.set_button_look(ButtonId::play, "■ Stop", theme::BG, theme::AMBER);
+    w.set_speed_label("1.25×");
+    EXPECT_EQ(text_of(status), L"Recording — move and click normally");
+    EXPECT_EQ(text_of(info), L"3 events · 1 clicks · 0.5 s");
+    EXPECT_EQ(text_of(w.button_hwnd(ButtonId::play)), L"■ Stop");
+    EXPECT_NE(w.control_hwnd(L"1.25×"), nullptr);
+}
+
+TEST_F(MainWindowTest, OptionTextsStartAtTheDefaults) {
+    MainWindow& w = open();
+    const OptionTexts texts = w.option_texts();
+    const OptionTexts defaults;
+    EXPECT_EQ(texts.repeat, defaults.repeat);
+    EXPECT_EQ(texts.forever, defaults.forever);
+    EXPECT_EQ(texts.gap, defaults.gap);
+    EXPECT_EQ(texts.fixed, defaults.fixed);
+    EXPECT_DOUBLE_EQ(texts.speed, defaults.speed);
+    EXPECT_EQ(texts.interval, defaults.interval);
+    EXPECT_EQ(texts.move, defaults.move);
+}
+
+TEST_F(MainWindowTest, TypedTextsAreReadBackExactlyAsTyped) {
+    MainWindow& w = open();
+    SetWindowTextW(find(L"1"), L"250000");
+    SetWindowTextW(find(L"0.0"), L"-3");
+    SetWindowTextW(find(L"100"), L"abc");
+    OptionTexts texts = w.option_texts();
+    EXPECT_EQ(texts.repeat, "250000");
+    EXPECT_EQ(texts.gap, "-3");
+    EXPECT_EQ(texts.interval, "abc");
+    SetWindowTextW(find(L"250000"), L"2.5");
+    EXPECT_EQ(w.option_texts().repeat, "2.5");
+}
+
+TEST_F(MainWindowTest, SpinArrowKeysStepWithinBoundsAndLeaveTypedTextAloneUntilUsed) {
+    open();
+    const HWND repeat = find(L"1");
+    key(repeat, VK_UP);
+    EXPECT_EQ(text_of(repeat), L"2");
+    key(repeat, VK_DOWN);
+    key(repeat, VK_DOWN);
+    EXPECT_EQ(text_of(repeat), L"1");  // the arrows stop at 1
+    SetWindowTextW(repeat, L"250000");
+    EXPECT_EQ(text_of(repeat), L"250000");  // typing above the range is kept
+    key(repeat, VK_UP);
+    EXPECT_EQ(text_of(repeat), L"100000");  // only the arrows stop at 100000
+}
+
+TEST_F(MainWindowTest, SpinArrowButtonsStepTheText) {
+    MainWindow& w = open();
+    const HWND repeat = find(L"1");
+    const HWND arrows = children_of_class(w.hwnd(), UPDOWN_CLASSW).at(0);
+    RECT r{};
+    GetClientRect(arrows, &r);
+    SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, 2));
+    SendMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, 2));
+    EXPECT_EQ(text_of(repeat), L"2");
+    SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right / 2, r.bottom - 2));
+    SendMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom - 2));
+    EXPECT_EQ(text_of(repeat), L"1");
+}
+
+struct SpinCase {
+    const wchar_t* text;
+    int delta;
+    long long expected;
+};
+
+class SpinStep : public ::testing::TestWithParam<SpinCase> {};
+
+TEST_P(SpinStep, WholeNumbersStepWithinOneTo100000AndAnythingElseRestartsAtOne) {
+    EXPECT_EQ(ui::spin_step(GetParam().text, GetParam().delta), GetParam().expected) << ui::narrow(GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpinStep,
+                         ::testing::Values(SpinCase{L"1", 1, 2}, SpinCase{L"1", -1, 1}, SpinCase{L"41", -1, 40},
+                                           SpinCase{L"100000", 1, 100000}, SpinCase{L"250000", 1, 100000},
+                                           SpinCase{L"250000", -1, 100000}, SpinCase{L" 7 ", 1, 8},
+                                           SpinCase{L"+7", 1, 8}, SpinCase{L"-5", 1, 1}, SpinCase{L"0", 1, 1},
+                                           SpinCase{L"2.5", 1, 1}, SpinCase{L"abc", 1, 1}, SpinCase{L"", 1, 1},
+                                           SpinCase{L"-", 1, 1},
+                                           SpinCase{L"99999999999999999999999", -1, 100000}));
+
+TEST_F(MainWindowTest, SliderRunsFromQuarterToTwentyInStepsOfFiveHundredths) {
+    MainWindow& w = open();
+    const HWND s = slider();
+    key(s, VK_RIGHT);
+    EXPECT_DOUBLE_EQ(w.option_texts().speed, 21 / 20.0);
+    key(s, VK_HOME);
+    EXPECT_DOUBLE_EQ(w.option_texts().speed, 0.25);
+    key(s, VK_LEFT);
+    EXPECT_DOUBLE_EQ(w.option_texts().speed, 0.25);  // it cannot go below 0.25
+    key(s, VK_END);
+    EXPECT_DOUBLE_EQ(w.option_texts().speed, 20.0);
+}
+
+TEST_F(MainWindowTest, ClickingTheTroughMovesTheThumbUnderThePointer) {
+    MainWindow& w = open();
+    const HWND s = slider();
+    RECT r{};
+    GetClientRect(s, &r);
+    SendMessageW(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right - 1, r.bottom / 2));
+    EXPECT_TRUE(GetCapture() == s);  // held: the thumb shows CYAN
+    SendMessageW(s, WM_LBUTTONUP, 0, MAKELPARAM(r.right - 1, r.bottom / 2));
+    EXPECT_DOUBLE_EQ(w.option_texts().speed, 20.0);
+    EXPECT_FALSE(GetCapture() == s);
+    SendMessageW(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, r.bottom / 2));
+    SendMessageW(s, WM_LBUTTONUP, 0, MAKELPARAM(0, r.bottom / 2));
+    EXPECT_DOUBLE_EQ(w.option_texts().speed, 0.25);
+}
+
+TEST_F(MainWindowTest, CheckButtonsToggleOnEveryClickEvenQuickOnes) {
+    MainWindow& w = open();
+    const HWND forever = find(L"Forever");
+    click(forever);
+    EXPECT_TRUE(w.option_texts().forever);
+    EXPECT_EQ(SendMessageW(forever, BM_GETCHECK, 0, 0), BST_CHECKED);
+    // The second click of a quick pair arrives as a double-click.
+    double_click_second_half(forever);
+    EXPECT_FALSE(w.option_texts().forever);
+    EXPECT_EQ(SendMessageW(forever, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    const HWND move = find(L"Replay cursor movement (needed for drags)");
+    click(move);
+    EXPECT_FALSE(w.option_texts().move);
+}
+
+TEST_F(MainWindowTest, RadioButtonsChooseExactlyOneMode) {
+    MainWindow& w = open();
+    const HWND recorded = find(L"Use recorded timing");
+    const HWND fixed = find(L"Fixed interval (ignore recorded gaps)");
+    click(fixed);
+    EXPECT_TRUE(w.option_texts().fixed);
+    EXPECT_EQ(SendMessageW(recorded, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(SendMessageW(fixed, BM_GETCHECK, 0, 0), BST_CHECKED);
+    click(fixed);
+    EXPECT_TRUE(w.option_texts().fixed);  // choosing the chosen one keeps it
+    click(recorded);
+    EXPECT_FALSE(w.option_texts().fixed);
+}
+
+TEST_F(MainWindowTest, ModeRowsTakeTurnsInOnePlaceAndTheWindowKeepsItsSize) {
+    MainWindow& w = open();
+    const HWND s = slider();
+    const HWND speed_label = find(L"1.00×");
+    const HWND click_every = find(L"Click every");
+    const HWND interval = find(L"100");
+    const HWND move = find(L"Replay cursor movement (needed for drags)");
+    EXPECT_TRUE(shown(s) && shown(speed_label));
+    EXPECT_FALSE(shown(click_every) || shown(interval));
+    RECT outer_before{};
+    GetWindowRect(w.hwnd(), &outer_before);
+    const RECT move_before = rect_in_parent(move);
+    const RECT slider_rect = rect_in_parent(s);
+
+    w.show_mode_row(true);
+    EXPECT_FALSE(shown(s) || shown(speed_label));
+    EXPECT_TRUE(shown(click_every) && shown(interval));
+    // The interval row sits between the radio buttons and the check button, where the slider was.
+    const RECT label_rect = rect_in_parent(click_every);
+    EXPECT_GE(label_rect.top, slider_rect.top);
+    EXPECT_LE(label_rect.bottom, slider_rect.bottom);
+    EXPECT_EQ(label_rect.left, slider_rect.left);
+    EXPECT_EQ(rect_in_parent(move).top, move_before.top);
+
+    w.show_mode_row(false);
+    EXPECT_TRUE(shown(s) && shown(speed_label));
+    EXPECT_FALSE(shown(click_every) || shown(interval));
+    RECT outer_after{};
+    GetWindowRect(w.hwnd(), &outer_after);
+    EXPECT_TRUE(EqualRect(&outer_before, &outer_after));
+}
+
+TEST_F(MainWindowTest, HandCursorOverButtons) {
+    MainWindow& w = open();
+    const LRESULT handled = SendMessageW(w.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(w.button_hwnd(ButtonId::record)),
+                                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+}
+
+TEST_F(MainWindowTest, OwnerDrawnButtonsKeepNoBorderStyleAndTakeTheTabKey) {
+    MainWindow& w = open();
+    for (ButtonId id : {ButtonId::record, ButtonId::play, ButtonId::stop, ButtonId::save, ButtonId::load, ButtonId::clear}) {
+        const LONG style = GetWindowLongW(w.button_hwnd(id), GWL_STYLE);
+        EXPECT_EQ(style & BS_TYPEMASK, BS_OWNERDRAW);
+        EXPECT_FALSE(style & WS_BORDER);
+        EXPECT_TRUE(style & WS_TABSTOP);
+    }
+}
+
+struct IconCase {
+    const char* name;
+    int content;  // 0: none, 1: a good icon, 2: not an icon at all
+    bool expect_icon;
+};
+
+class WindowIcon : public MainWindowTest, public ::testing::WithParamInterface<IconCase> {};
+
+TEST_P(WindowIcon, ComesFromIconIcoBesideTheProgramWhenItLoads) {
+    if (GetParam().content == 1) write_icon(dir_ / "icon.ico");
+    if (GetParam().content == 2) std::ofstream(dir_ / "icon.ico") << "not an icon";
+    MainWindow& w = open();
+    const bool has_icon = SendMessageW(w.hwnd(), WM_GETICON, ICON_BIG, 0) != 0;
+    EXPECT_EQ(has_icon, GetParam().expect_icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowIcon,
+                         ::testing::Values(IconCase{"missing", 0, false}, IconCase{"good", 1, true},
+                                           IconCase{"unreadable", 2, false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(MainWindowTest, CloseWithoutControllerDestroysTheWindowAndEndsTheLoop) {
+    MainWindow& w = open();
+    SendMessageW(w.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(w.hwnd(), nullptr);
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(MainWindowTest, DestroyEndsTheLoopAndLaterViewCallsAreHarmless) {
+    MainWindow& w = open();
+    w.schedule_tick(60);
+    w.destroy();
+    EXPECT_EQ(w.hwnd(), nullptr);
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    w.set_status("Idle", theme::INK3);
+    w.set_info("No recording yet");
+    w.schedule_tick(60);
+    w.destroy();
+}
+
+}  // namespace
+}  // namespace quorvel
