@@ -194,6 +194,25 @@ TEST(RoundTime, MatchesExactReferenceOverManyDoubles) {
     EXPECT_EQ(mismatches, 0) << "of " << values.size() << " values";
 }
 
+TEST(RoundTime, MatchesExactReferenceAroundRangeEdges) {
+    // Where the arithmetic changes: the largest times, half a tick, the smallest normal doubles.
+    std::vector<double> values;
+    for (double edge : {9.0e11, 9.007199254740992e11, 4503599627370496.0, 0.00005, 0.0001, 0x1p-14, 0x1p-15,
+                        0x1p-16, 0x1p-1022, 0x1p-1074, 1.0, 3600.00005, 86400.03125}) {
+        double up = edge, down = edge;
+        values.push_back(edge);
+        for (int k = 0; k < 4; ++k) {
+            values.push_back(up = std::nextafter(up, INFINITY));
+            values.push_back(down = std::nextafter(down, 0.0));
+        }
+    }
+    for (double d : values) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(round_time(d)), std::bit_cast<std::uint64_t>(exact_round_time(d)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(round_time(-d)), std::bit_cast<std::uint64_t>(exact_round_time(-d)));
+    }
+}
+
 // --- Recording summaries ---
 
 TEST(Recording, EmptyHasNoEventsNoClicksAndZeroDuration) {

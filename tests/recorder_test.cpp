@@ -166,6 +166,33 @@ TEST(EventStore, SnapshotKeepsItsLengthWhileMoreIsAppended) {
     EXPECT_EQ(snapshot.to_vector(), numbered(EventStore::CHUNK_EVENTS - 2));
 }
 
+TEST(EventStore, AppendSaysWhenItBeginsAChunkSoThatASpareCanBeAdded) {
+    const std::size_t C = EventStore::CHUNK_EVENTS;
+    EventStore store;
+    EXPECT_TRUE(store.needs_spare());
+    store.add_spare(EventStore::make_chunk());
+    EXPECT_FALSE(store.needs_spare());
+    std::vector<std::size_t> began;
+    const std::vector<Event> events = numbered(2 * C + 1);
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (store.append(events[i])) began.push_back(i);
+    EXPECT_EQ(began, (std::vector<std::size_t>{0, C, 2 * C}));
+    EXPECT_TRUE(store.needs_spare()) << "the first chunk used the spare";
+    EXPECT_EQ(store.to_vector(), events) << "chunks with and without a spare hold the same";
+}
+
+TEST(EventStore, ReusesAChunkOfAListNoLongerWanted) {
+    EventStore with_spare;
+    with_spare.add_spare(EventStore::make_chunk());
+    EXPECT_TRUE(EventStore::reuse_chunk(std::move(with_spare)));
+    EXPECT_TRUE(EventStore::reuse_chunk(EventStore(numbered(10))));
+    EXPECT_FALSE(EventStore::reuse_chunk(EventStore{}));
+    EventStore next;
+    next.add_spare(EventStore::reuse_chunk(EventStore(numbered(10))));
+    for (const Event& e : numbered(5)) next.append(e);
+    EXPECT_EQ(next.to_vector(), numbered(5));
+}
+
 // --- Recorder against the fake ---
 
 class RecorderTest : public ::testing::Test {
@@ -400,6 +427,19 @@ TEST_F(RecorderTest, OtherMessagesKeepTheLoopRunning) {
     EXPECT_EQ(hook_at(0.5, WM_MBUTTONUP), 1);
     EXPECT_TRUE(rec.recording());
     EXPECT_EQ(rec.summary().events, 1u);
+}
+
+TEST_F(RecorderTest, HookWakesItsThreadOncePerChunkToMakeTheNextOne) {
+    start_recording();
+    const std::size_t n = 2 * EventStore::CHUNK_EVENTS + 1;
+    std::vector<FakeHookOs::HookCall> calls(n, {WM_LBUTTONDOWN, {3, 4}, 0});
+    EXPECT_EQ(os.inject(calls), static_cast<int>(n));
+    EXPECT_EQ(rec.summary().events, n);
+    EXPECT_EQ(os.wakes(), 3);
+    EXPECT_EQ(os.failed_posts(), 0);
+    EXPECT_TRUE(rec.recording()) << "the wake messages do not end the loop";
+    rec.stop();
+    expect_nothing_left();
 }
 
 TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {

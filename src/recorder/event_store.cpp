@@ -16,16 +16,39 @@ EventStore::EventStore(const std::vector<Event>& events) {
     for (const Event& e : events) append(e);
 }
 
-void EventStore::append(const Event& e) {
+namespace {
+
+EventStore::Chunk allocate_chunk() {
+    // Raw storage: constructing all its events up front would touch every page at once.
+    return EventStore::Chunk(static_cast<Event*>(::operator new(EventStore::CHUNK_EVENTS * sizeof(Event))));
+}
+
+}  // namespace
+
+EventStore::Chunk EventStore::make_chunk() {
+    Chunk chunk = allocate_chunk();
+    auto* bytes = reinterpret_cast<volatile unsigned char*>(chunk.get());
+    for (std::size_t i = 0; i < CHUNK_EVENTS * sizeof(Event); i += 4096) bytes[i] = 0;
+    return chunk;
+}
+
+EventStore::Chunk EventStore::reuse_chunk(EventStore&& old) {
+    if (old.spare_) return std::move(old.spare_);
+    if (old.chunks_.empty()) return {};
+    Chunk chunk = std::move(old.chunks_.back());
+    old = EventStore{};
+    return chunk;
+}
+
+bool EventStore::append(const Event& e) {
     const std::size_t slot = size_ % CHUNK_EVENTS;
-    if (slot == 0) {
-        // Raw storage: constructing all 4096 events up front would touch every page at once.
-        chunks_.emplace_back(static_cast<Event*>(::operator new(CHUNK_EVENTS * sizeof(Event))));
-    }
-    std::construct_at(chunks_[size_ / CHUNK_EVENTS].get() + slot, e);
+    const bool begins_chunk = slot == 0;
+    if (begins_chunk) chunks_.push_back(spare_ ? std::move(spare_) : allocate_chunk());
+    std::construct_at(chunks_.back().get() + slot, e);
     ++size_;
     if (is_press(e.kind)) ++clicks_;
     last_t_ = e.t;
+    return begins_chunk;
 }
 
 EventStore::Snapshot EventStore::snapshot() const {

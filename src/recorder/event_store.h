@@ -21,6 +21,17 @@ class EventStore {
 public:
     static constexpr std::size_t CHUNK_EVENTS = 4096;
 
+    struct FreeChunk {
+        void operator()(Event* chunk) const noexcept;
+    };
+    // Room for CHUNK_EVENTS events.
+    using Chunk = std::unique_ptr<Event, FreeChunk>;
+    // With every page already touched, so that appending into it never waits for the system to
+    // supply a page. Slow: never call it under the recorder's lock or in the hook.
+    static Chunk make_chunk();
+    // A touched chunk of a list no longer wanted, to serve the next one; empty if it had none.
+    static Chunk reuse_chunk(EventStore&& old);
+
     EventStore() = default;
     explicit EventStore(const std::vector<Event>& events);
     EventStore(const EventStore&) = delete;
@@ -28,7 +39,13 @@ public:
     EventStore(EventStore&&) noexcept = default;
     EventStore& operator=(EventStore&&) noexcept = default;
 
-    void append(const Event& e);
+    // True when the event began a chunk, using up the spare: time to add another.
+    bool append(const Event& e);
+    bool needs_spare() const { return !spare_; }
+    // The next chunk to begin; without one, append allocates its own, untouched.
+    void add_spare(Chunk chunk) {
+        if (!spare_) spare_ = std::move(chunk);
+    }
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -53,10 +70,8 @@ public:
     std::vector<Event> to_vector() const { return snapshot().to_vector(); }
 
 private:
-    struct FreeChunk {
-        void operator()(Event* chunk) const noexcept;
-    };
-    std::vector<std::unique_ptr<Event, FreeChunk>> chunks_;
+    std::vector<Chunk> chunks_;
+    Chunk spare_;
     std::size_t size_ = 0;
     std::size_t clicks_ = 0;
     double last_t_ = 0.0;

@@ -37,9 +37,14 @@ struct Recorder::Session final : HookSink {
         try {
             const auto e = translate(message, pt, mouseData, shared->clock() - _t0, _last_move);
             if (!e) return;
-            std::lock_guard guard(shared->lock);
-            // Checked again under the lock: once stop has taken the lock, nothing more gets in.
-            if (recording.load(std::memory_order_relaxed)) shared->events.append(*e);
+            bool began_chunk = false;
+            {
+                std::lock_guard guard(shared->lock);
+                // Checked again under the lock: once stop has taken the lock, nothing more gets in.
+                if (recording.load(std::memory_order_relaxed)) began_chunk = shared->events.append(*e);
+            }
+            // The next spare chunk is made in this thread's loop, once the hook has returned.
+            if (began_chunk) shared->os.post_wake(_self);
         } catch (...) {
             // Losing this one event is better than losing the hook.
         }
@@ -60,7 +65,23 @@ struct Recorder::Session final : HookSink {
     const std::shared_ptr<Shared> shared;
     std::atomic<bool> recording{true};
 
+    // Gives the list its next chunk, made outside the lock.
+    void add_spare() noexcept {
+        try {
+            {
+                std::lock_guard guard(shared->lock);
+                if (!shared->events.needs_spare()) return;
+            }
+            EventStore::Chunk chunk = EventStore::make_chunk();
+            std::lock_guard guard(shared->lock);
+            shared->events.add_spare(std::move(chunk));
+        } catch (...) {
+            // Without a spare the hook allocates its own chunk.
+        }
+    }
+
     // The recorder thread's own.
+    std::uint32_t _self = 0;
     double _t0 = 0.0;
     double _last_move = 0.0;
     UniqueHook _hook;
@@ -105,8 +126,13 @@ void Recorder::start() {
     if (recording()) return;
     _retire(std::chrono::steady_clock::now() + STOP_TIMEOUT);
     _reap_strays();
-    // The old list is freed outside the lock.
-    EventStore old = _swap_events(EventStore{});
+    // The old list is freed outside the lock, and the first chunk is ready before the hook needs it.
+    EventStore::Chunk spare = EventStore::reuse_chunk(_swap_events(EventStore{}));
+    if (!spare) spare = EventStore::make_chunk();
+    {
+        std::lock_guard guard(shared_->lock);
+        shared_->events.add_spare(std::move(spare));
+    }
     auto session = std::make_shared<Session>(shared_);
     session_ = session;
     try {
@@ -211,6 +237,7 @@ EventStore Recorder::_swap_events(EventStore events) {
 void Recorder::Session::run_loop() {
     HookOs& os = shared->os;
     const std::uint32_t tid = os.current_thread_id();
+    _self = tid;
     os.ensure_message_queue();
     _t0 = shared->clock();
     _last_move = 0.0;
@@ -236,6 +263,7 @@ void Recorder::Session::run_loop() {
             fail(with_code("The recording stopped: the message loop failed (error ", os.last_error()));
             break;
         }
+        add_spare();
     }
 }
 

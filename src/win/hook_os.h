@@ -67,6 +67,9 @@ public:
     // it returned 0 (WM_QUIT) or -1 (failure). Hook procedures run inside it.
     virtual int pump_message() = 0;
     virtual bool post_quit(std::uint32_t thread_id) = 0;  // PostThreadMessageW(WM_QUIT)
+    // A message that means nothing but makes the thread's get-message step return, so that work
+    // a hook procedure must not do can follow it there. PostThreadMessageW(WM_APP).
+    virtual bool post_wake(std::uint32_t thread_id) = 0;
 };
 
 inline void UniqueHook::reset() {

@@ -69,6 +69,10 @@ public:
     bool post_quit(std::uint32_t thread_id) override {
         return PostThreadMessageW(thread_id, WM_QUIT, 0, 0) != 0;
     }
+
+    bool post_wake(std::uint32_t thread_id) override {
+        return PostThreadMessageW(thread_id, WM_APP, 0, 0) != 0;
+    }
 };
 
 }  // namespace

@@ -55,6 +55,9 @@ struct FakeHookOs::State {
     int misplaced = 0;
     int posts = 0;
     int failed_posts = 0;
+    int wakes = 0;
+    bool timing = false;
+    std::vector<std::int64_t> call_ns;
 
     static void finish(Item& item) {
         if (item.call) --item.call->pending;
@@ -187,13 +190,18 @@ int FakeHookOs::pump_message() {
             if (hook.tid == tid) sink = hook.sink;
         if (sink != nullptr) {
             // Called without the fake's lock, like a hook procedure that knows nothing of us.
+            const bool timing = state_->timing;
             lock.unlock();
+            const auto before = std::chrono::steady_clock::now();
             sink->on_mouse(item.message, item.pt, item.mouseData);
+            const auto after = std::chrono::steady_clock::now();
             lock.lock();
+            if (timing)
+                state_->call_ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count());
             ++item.call->delivered;
         }
         State::finish(item);
-        state_->cv.notify_all();
+        if (item.call->pending == 0) state_->cv.notify_all();
     }
 }
 
@@ -210,6 +218,19 @@ bool FakeHookOs::post_quit(std::uint32_t thread_id) {
     queue->second.push_back(Item{Item::Type::quit, 0, {}, 0, nullptr});
     state_->cv.notify_all();
     return true;
+}
+
+bool FakeHookOs::post_wake(std::uint32_t thread_id) {
+    {
+        std::lock_guard guard(state_->m);
+        ++state_->wakes;
+    }
+    return post_other(thread_id);
+}
+
+int FakeHookOs::wakes() const {
+    std::lock_guard guard(state_->m);
+    return state_->wakes;
 }
 
 bool FakeHookOs::post_other(std::uint32_t thread_id) {
@@ -254,18 +275,36 @@ bool FakeHookOs::wait_until_held(Step step, std::chrono::milliseconds timeout) {
 }
 
 int FakeHookOs::inject(std::uint32_t message, Point pt, std::uint32_t mouseData) {
+    const HookCall call{message, pt, mouseData};
+    return inject(std::span<const HookCall>(&call, 1));
+}
+
+int FakeHookOs::inject(std::span<const HookCall> calls) {
     std::unique_lock lock(state_->m);
     auto call = std::make_shared<Call>();
     for (const auto& [handle, hook] : state_->hooks) {
         auto queue = state_->queues.find(hook.tid);
         if (queue == state_->queues.end()) continue;
-        ++call->pending;
-        queue->second.push_back({Item::Type::hook, message, pt, mouseData, call});
+        for (const HookCall& c : calls) {
+            ++call->pending;
+            queue->second.push_back(Item{Item::Type::hook, c.message, c.pt, c.mouseData, call});
+        }
     }
     state_->cv.notify_all();
     // Generous: only a thread that stopped pumping with its hook installed makes it run out.
     state_->cv.wait_for(lock, std::chrono::seconds(10), [&] { return call->pending == 0; });
     return call->delivered;
+}
+
+void FakeHookOs::time_hook_calls(bool on) {
+    std::lock_guard guard(state_->m);
+    state_->timing = on;
+    state_->call_ns.clear();
+}
+
+std::vector<std::int64_t> FakeHookOs::hook_call_nanoseconds() const {
+    std::lock_guard guard(state_->m);
+    return state_->call_ns;
 }
 
 bool FakeHookOs::wait_for_hook(std::chrono::milliseconds timeout) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "win/hook_os.h"
 
@@ -28,6 +30,7 @@ public:
     void remove_hook(HookHandle hook) override;
     int pump_message() override;
     bool post_quit(std::uint32_t thread_id) override;
+    bool post_wake(std::uint32_t thread_id) override;
 
     // Every install fails with `error` until called with nothing.
     void fail_install(std::optional<std::uint32_t> error);
@@ -37,6 +40,7 @@ public:
     void lose_posts(bool lose);
     // Posts a message other than WM_QUIT: the get-message step returns 1 for it.
     bool post_other(std::uint32_t thread_id);
+    int wakes() const;  // post_wake calls
 
     // Threads that reach `step` wait there until it is released.
     enum class Step { queue, install };
@@ -48,6 +52,16 @@ public:
     // get-message step, and waits until each has been made or can no longer be (its hook removed
     // or its thread ended). Returns the number of sinks called.
     int inject(std::uint32_t message, Point pt, std::uint32_t mouseData = 0);
+    // The same for many calls at once, made back to back: returns the number of sink calls.
+    struct HookCall {
+        std::uint32_t message = 0;
+        Point pt;
+        std::uint32_t mouseData = 0;
+    };
+    int inject(std::span<const HookCall> calls);
+    // Times every sink call, for benchmarks of the hook path.
+    void time_hook_calls(bool on);
+    std::vector<std::int64_t> hook_call_nanoseconds() const;
 
     bool wait_for_hook(std::chrono::milliseconds timeout);
     // The thread of the most recently installed hook still installed.

@@ -1,0 +1,117 @@
+// The summaries the info line reads every 60 ms cost the same at a thousand events as at a million,
+// and one append stays cheap even when the list grows: the chunked store never moves what it holds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_hook_os.h"
+#include "model/event.h"
+#include "recorder/event_store.h"
+#include "recorder/recorder.h"
+
+namespace quorvel {
+namespace {
+
+std::vector<Event> make_events(std::size_t n) {
+    std::vector<Event> events;
+    events.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        events.push_back(make_event(static_cast<double>(i) * 0.001, i % 2 ? Kind::lu : Kind::ld, 1, 2));
+    return events;
+}
+
+void BM_RecordingSummary(benchmark::State& state) {
+    const Recording r(make_events(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r.size());
+        benchmark::DoNotOptimize(r.click_count());
+        benchmark::DoNotOptimize(r.duration());
+    }
+}
+BENCHMARK(BM_RecordingSummary)->Arg(1000)->Arg(1000000);
+
+void BM_EventStoreSummary(benchmark::State& state) {
+    const EventStore store(make_events(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(store.summary());
+}
+BENCHMARK(BM_EventStoreSummary)->Arg(1000)->Arg(1000000);
+
+// What the tick pays: the summary under the recorder's lock.
+void BM_RecorderSummary(benchmark::State& state) {
+    FakeHookOs os;
+    Recorder rec(os);
+    rec.replace_events(make_events(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(rec.summary());
+}
+BENCHMARK(BM_RecorderSummary)->Arg(1000)->Arg(1000000);
+
+// Appending to a list growing to a million events: the mean, and the worst single append, which
+// is what the hook must never wait for.
+template <class List>
+void append_million(benchmark::State& state) {
+    const Event e = make_event(1.0, Kind::ld, 1, 2);
+    std::int64_t worst = 0;
+    for (auto _ : state) {
+        List list;
+        const auto start = std::chrono::steady_clock::now();
+        auto before = start;
+        for (int i = 0; i < 1000000; ++i) {
+            list.append(e);
+            const auto after = std::chrono::steady_clock::now();
+            worst = std::max<std::int64_t>(worst, std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count());
+            before = after;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(before - start).count());
+        benchmark::DoNotOptimize(list.size());
+    }
+    state.SetItemsProcessed(state.iterations() * 1000000);
+    state.counters["worst_append_us"] = static_cast<double>(worst) / 1000.0;
+}
+void BM_RecordingAppendMillion(benchmark::State& state) { append_million<Recording>(state); }
+void BM_EventStoreAppendMillion(benchmark::State& state) { append_million<EventStore>(state); }
+BENCHMARK(BM_RecordingAppendMillion)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventStoreAppendMillion)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Prints the ratios that tell constant time after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.counters.count("worst_append_us")) worst_[run.benchmark_name()] = run.counters.at("worst_append_us");
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nSummary cost at 1 M events / at 1 k events (about 1 means constant time):\n");
+        for (const char* name : {"BM_RecordingSummary", "BM_EventStoreSummary", "BM_RecorderSummary"}) {
+            const double small = times_[std::string(name) + "/1000"];
+            const double large = times_[std::string(name) + "/1000000"];
+            std::printf("  %-22s %7.2f ns / %7.2f ns = %.2f\n", name, large, small, small > 0 ? large / small : 0.0);
+        }
+        const double vec = worst_["BM_RecordingAppendMillion/iterations:5/manual_time"];
+        const double chunked = worst_["BM_EventStoreAppendMillion/iterations:5/manual_time"];
+        std::printf("Worst single append while growing to 1 M: vector %.1f us, chunked %.1f us (ratio %.1f)\n", vec,
+                    chunked, chunked > 0 ? vec / chunked : 0.0);
+    }
+
+private:
+    std::map<std::string, double> times_;
+    std::map<std::string, double> worst_;
+};
+
+}  // namespace
+}  // namespace quorvel
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    quorvel::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
