@@ -276,6 +276,7 @@ TEST(RecordingFileRead, RefusesBadFilesNamingTheFirstFault) {
         {"a number too large for JSON", "{\"v\": 1e400, \"events\": []}", "line 1, column 7: a number too large for a double"},
         {"invalid UTF-8 in an ignored string", "{\"v\": \"\xC3\x28\", \"events\": []}",
          "line 1, column 8: text that is not valid UTF-8"},
+        {"a UTF-8 lead byte at the very end", "{\"v\": \"ab\xF2", "line 1, column 10: text that is not valid UTF-8"},
         {"a raw control character in a string", "{\"v\": \"a\tb\", \"events\": []}",
          "line 1, column 9: a control character inside a string (JSON needs it written as an escape)"},
         {"the fault's column counts characters, its line the line breaks", "{\n \"events\": [],\n \"é✓\": [1,]}",

@@ -1,14 +1,15 @@
 #include "model/recording_file.h"
 
 #include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace quorvel {
 
@@ -86,8 +87,9 @@ char* put_int(char* o, std::int32_t v) { return std::to_chars(o, o + 12, v).ptr;
 
 // ---------------------------------------------------------------- reading
 
-constexpr unsigned PARSE_FLAGS =
-    rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+// In place: numbers and strings are handed over where they lie instead of copied out first.
+constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
 
 // The smallest text a record can take, [0,"mv",0,0,0] and its comma: bounds the events a file
 // of a given size can hold.
@@ -134,8 +136,113 @@ std::string shortened(std::string_view number) {
     return std::string(number.substr(0, LIMIT)) + "…";
 }
 
-bool has_fraction_or_exponent(std::string_view number) {
-    return number.find_first_of(".eE") != std::string_view::npos;
+// One pass over a JSON number whose grammar the parser has already checked.
+struct Number {
+    std::uint64_t digits = 0;  // all digits with the point left out, while there are at most 19
+    int count = 0;             // all digits
+    int scale = -1;            // digits after the point; -1 without one
+    bool exponent = false;
+    bool negative = false;
+    bool whole() const { return scale < 0 && !exponent; }
+    // Longer whole numbers lie beyond every range a field allows.
+    bool fits_int64() const { return count <= 18; }
+    long long as_int64() const {
+        const auto v = static_cast<long long>(digits);
+        return negative ? -v : v;
+    }
+};
+
+inline Number scan(std::string_view text) {
+    Number n;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (p < end && *p == '-') {
+        n.negative = true;
+        ++p;
+    }
+    // Digits past the 19th wrap around; count tells the callers not to trust them then.
+    std::uint64_t digits = 0;
+    const char* first = p;
+    while (p < end && static_cast<unsigned>(*p - '0') < 10) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    n.count = static_cast<int>(p - first);
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') < 10) digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        n.scale = static_cast<int>(p - fraction);
+        n.count += n.scale;
+    }
+    n.exponent = p < end;
+    n.digits = digits;
+    return n;
+}
+
+// Times as recorded, such as 1234.5678: digits that fit in 53 bits over a power of ten up to
+// 10^22 are both exact doubles, so one division rounds correctly. Anything else goes to from_chars.
+inline bool exact_decimal(const Number& n, double& out) {
+    static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (n.exponent || n.count > 19 || n.digits > (std::uint64_t{1} << 53) || n.scale > 22) return false;
+    const double value = static_cast<double>(n.digits) / POW10[n.scale < 0 ? 0 : n.scale];
+    out = n.negative ? -value : value;
+    return true;
+}
+
+// The usual whole number: an optional minus and up to nine digits, which always fit 32 bits.
+inline bool short_int(const char* s, std::size_t n, std::int32_t& out) {
+    const char* p = s;
+    const char* end = s + n;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (p == end || end - p > 9) return false;
+    std::int32_t value = 0;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned>(*p - '0');
+        if (digit > 9) return false;
+        value = value * 10 + static_cast<std::int32_t>(digit);
+    }
+    out = negative ? -value : value;
+    return true;
+}
+
+// Straight to the one kind the letters can mean; kind_name() keeps the last word on spelling.
+std::optional<Kind> parse_kind(std::string_view s) {
+    if (s.size() < 2 || s.size() > 3) return std::nullopt;
+    Kind guess;
+    const char last = s.back();
+    switch (s[0]) {
+        case 'm': guess = last == 'v' ? Kind::mv : last == 'd' ? Kind::md : Kind::mu; break;
+        case 'w': guess = Kind::wh; break;
+        case 'l': guess = last == 'd' ? Kind::ld : Kind::lu; break;
+        case 'r': guess = last == 'd' ? Kind::rd : Kind::ru; break;
+        case 'x':
+            guess = s[1] == '1' ? (last == 'd' ? Kind::x1d : Kind::x1u) : (last == 'd' ? Kind::x2d : Kind::x2u);
+            break;
+        default: return std::nullopt;
+    }
+    // By hand: a library compare of two or three bytes costs more than the rest of the event.
+    const std::string_view name = kind_name(guess);
+    if (name.size() != s.size() || name[0] != s[0] || name[1] != s[1] || (s.size() == 3 && name[2] != s[2]))
+        return std::nullopt;
+    return guess;
+}
+
+// How many '[' bytes, eight at a time: the count sizes the event list before the parse.
+std::size_t count_brackets(std::string_view s) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    std::size_t n = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        const std::uint64_t x = word ^ (ONES * static_cast<unsigned char>('['));
+        // The high bit of each byte that was '[', and of no other.
+        const std::uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
+        // One bit a byte: the multiply adds the eight bytes into the top one.
+        n += static_cast<std::size_t>(((zero >> 7) * ONES) >> 56);
+    }
+    for (; i < s.size(); ++i) n += s[i] == '[';
+    return n;
 }
 
 // Whether a number that from_chars found out of range is a tiny one (it reads as zero, as
@@ -186,7 +293,46 @@ public:
 
     bool Null() { return scalar(Value::null, {}); }
     bool Bool(bool) { return scalar(Value::boolean, {}); }
-    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return scalar(Value::number, {s, n}); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        // Nearly every number of a file is one of these; each case leaves the rest, and every
+        // fault, to the general path.
+        if (state_ == State::record) [[likely]] {
+            std::int32_t v;
+            switch (field_) {
+                case 0: {
+                    const Number number = scan({s, n});
+                    if (!number.whole() && exact_decimal(number, event_.t)) {
+                        ++field_;
+                        return true;
+                    }
+                    break;
+                }
+                case 2:
+                    if (short_int(s, n, v)) {
+                        event_.x = v;
+                        ++field_;
+                        return true;
+                    }
+                    break;
+                case 3:
+                    if (event_.has_pos && short_int(s, n, v)) {
+                        event_.y = v;
+                        ++field_;
+                        return true;
+                    }
+                    break;
+                case 4:
+                    if (short_int(s, n, v) && (event_.kind != Kind::wh || (v >= -32768 && v <= 32767))) {
+                        event_.data = v;
+                        ++field_;
+                        return true;
+                    }
+                    break;
+                default: break;
+            }
+        }
+        return scalar(Value::number, {s, n});
+    }
     bool String(const char* s, rapidjson::SizeType n, bool) { return scalar(Value::string, {s, n}); }
     // Numbers arrive as text; these only exist for the handler's shape.
     bool Int(int) { return scalar(Value::number, "0"); }
@@ -304,21 +450,23 @@ private:
     bool time(Value v, std::string_view text) {
         if (v != Value::number)
             return fail_event("the time is " + std::string(describe(v)) + ", not a number");
-        const char* first = text.data();
-        const char* last = first + text.size();
-        if (!has_fraction_or_exponent(text)) {
-            long long whole = 0;
-            auto r = std::from_chars(first, last, whole);
-            if (r.ec != std::errc{} || r.ptr != last || whole > MAX_INT_TIME || whole < -MAX_INT_TIME)
+        const Number n = scan(text);
+        if (n.whole()) {
+            if (!n.fits_int64() || n.as_int64() > MAX_INT_TIME || n.as_int64() < -MAX_INT_TIME)
                 return fail_event("the time " + shortened(text) +
                                   " is too large a whole number to keep exactly (the limit is 2^53, "
                                   "9007199254740992)");
-            event_.t = static_cast<double>(whole);
+            event_.t = static_cast<double>(n.as_int64());
             event_.t_is_int = true;
             return true;
         }
         double t = 0.0;
-        auto r = std::from_chars(first, last, t);
+        if (exact_decimal(n, t)) {
+            event_.t = t;
+            return true;
+        }
+        const char* last = text.data() + text.size();
+        auto r = std::from_chars(text.data(), last, t);
         if (r.ec == std::errc::result_out_of_range && is_below_one(text))
             t = text[0] == '-' ? -0.0 : 0.0;
         else if (r.ec != std::errc{} || r.ptr != last || !std::isfinite(t))
@@ -330,7 +478,7 @@ private:
     bool kind(Value v, std::string_view text) {
         if (v != Value::string)
             return fail_event("the kind is " + std::string(describe(v)) + ", not a string such as \"mv\"");
-        auto k = kind_from_name(text);
+        auto k = parse_kind(text);
         if (!k) return fail_event("kind " + quoted(text) + " is not a mouse action");
         event_.kind = *k;
         return true;
@@ -341,11 +489,10 @@ private:
                std::string_view range, std::int32_t& out) {
         if (v != Value::number)
             return fail_event(std::string(name) + " is " + std::string(describe(v)) + ", not a whole number");
-        if (has_fraction_or_exponent(text))
-            return fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
-        long long value = 0;
-        auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (r.ec != std::errc{} || r.ptr != text.data() + text.size() || value < lo || value > hi)
+        const Number n = scan(text);
+        if (!n.whole()) return fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
+        const long long value = n.as_int64();
+        if (!n.fits_int64() || value < lo || value > hi)
             return fail_event(std::string(name) + " " + shortened(text) + " is outside " + std::string(range));
         out = static_cast<std::int32_t>(value);
         return true;
@@ -479,11 +626,18 @@ LoadResult read_recording(std::string_view bytes) {
     }
     // Every record opens with '[', so their count bounds the events; the size bounds it too,
     // should text or ignored keys hold many brackets.
-    const std::size_t brackets = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '['));
+    const std::size_t brackets = count_brackets(bytes);
     result.events.reserve(std::min(brackets, bytes.size() / MIN_RECORD_BYTES + 1));
 
     Loader loader(result.events);
-    rapidjson::MemoryStream stream(bytes.data(), bytes.size());
+    // The parse decodes strings over their own text, so it works on a copy, which also ends in
+    // the NUL the stream stops at. The UTF-8 check reads up to three bytes after a lead byte
+    // without looking for that NUL, so three more keep it inside the copy.
+    std::string text;
+    text.reserve(bytes.size() + 3);
+    text.assign(bytes);
+    text.append(3, '\0');
+    rapidjson::InsituStringStream stream(text.data());
     rapidjson::Reader reader;
     const rapidjson::ParseResult parsed = reader.Parse<PARSE_FLAGS>(stream, loader);
     if (parsed.IsError()) {
@@ -494,7 +648,7 @@ LoadResult read_recording(std::string_view bytes) {
         else
             result.error = place(bytes, parsed.Offset()) + ": " + parse_error_words(parsed.Code(), bytes, parsed.Offset());
     } else if (stream.Tell() != bytes.size()) {
-        // The stream reads a NUL byte as its end; Python would refuse the rest, and so do we.
+        // The stream takes a NUL byte for its end; Python would refuse the rest, and so do we.
         result.error = place(bytes, stream.Tell()) + ": unexpected text after the end of the JSON";
     } else if (!loader.events_seen()) {
         result.error = "the file has no \"events\" key";
