@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Recording file load and save, Quorvel against Python's json module, side by side on one file
+# of 1 000 000 events (about 33 MB). Builds bench/file_bench.cpp natively at -O2, runs both, and
+# prints the figures, the ratios and each goal.
+#   bench/files.sh [EVENTS] [REPEATS]      (build directory: FILES_BENCH_BUILD, default build-files-bench)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${FILES_BENCH_BUILD:-$root/build-files-bench}
+events=${1:-1000000}
+repeats=${2:-5}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake -S "$root" -B "$build" -DQUORVEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+cmake --build "$build" --target file_bench -j"$(nproc)" >/dev/null
+bench=$build/file_bench
+file=$work/recording.json
+
+"$bench" make "$file" "$events" >"$work/make"
+"$bench" time "$file" "$repeats" >"$work/ours"
+"$bench" peak "$file" >"$work/ours_peak"
+python3 "$here/python_json_bench.py" time "$file" "$repeats" >"$work/py"
+python3 "$here/python_json_bench.py" peak "$file" >"$work/py_peak"
+
+value() { sed -n "s/^$2=//p" "$work/$1"; }
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+def read(name):
+    with open(f"{work}/{name}") as f:
+        return dict(line.strip().split("=", 1) for line in f if "=" in line)
+made, ours, ours_peak, py, py_peak = (read(n) for n in ("make", "ours", "ours_peak", "py", "py_peak"))
+events, size = int(made["events"]), int(made["bytes"])
+f = lambda d, k: float(d[k])
+print(f"recording file: {events} events, {size / 1e6:.1f} MB")
+print(f"{'':28}{'Quorvel':>12}{'Python json':>14}{'ratio':>9}")
+rows = [("load (read + parse), best", "load_best_s"), ("load, mean", "load_mean_s"),
+        ("save text (dumps), best", "dumps_best_s"), ("save text (dumps), mean", "dumps_mean_s"),
+        ("save to disk (fsync), best", "save_best_s")]
+for label, key in rows:
+    q, p = f(ours, key), f(py, key)
+    print(f"{label:28}{q:>11.3f}s{p:>13.3f}s{p / q:>8.1f}x")
+q_peak, p_peak = int(ours_peak["peak_rss_kb"]) / 1024, int(py_peak["peak_rss_kb"]) / 1024
+print(f"{'peak memory of one load':28}{q_peak:>10.0f}MB{p_peak:>12.0f}MB{p_peak / q_peak:>8.1f}x")
+q_bpe, p_bpe = f(ours, "bytes_per_event"), f(py_peak, "bytes_per_event")
+print(f"{'loaded recording, per event':28}{q_bpe:>11.1f}B{p_bpe:>13.1f}B{p_bpe / q_bpe:>8.1f}x")
+print(f"Quorvel load split: read {f(ours, 'load_read_best_s'):.3f}s, parse {f(ours, 'load_parse_best_s'):.3f}s")
+print(f"same bytes as the file: Quorvel {ours['same_bytes']}, Python {py['same_bytes']}")
+goals = [
+    ("load <= 0.25 s", f(ours, "load_best_s") <= 0.25),
+    ("load >= 7x faster than json.load", f(py, "load_best_s") / f(ours, "load_best_s") >= 7),
+    ("save >= 8x faster than json.dumps", f(py, "dumps_best_s") / f(ours, "dumps_best_s") >= 8),
+    ("loaded recording <= 32 bytes an event", q_bpe <= 32),
+    ("written file identical to json.dumps", ours["same_bytes"] == "1" and py["same_bytes"] == "1"),
+]
+for name, met in goals:
+    print(f"goal {'met   ' if met else 'MISSED'} {name}")
+PY
