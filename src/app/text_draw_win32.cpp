@@ -61,8 +61,11 @@ std::vector<TextPainter::Run> TextPainter::runs(HDC dc, HFONT font, std::wstring
         const std::wstring_view piece = text.substr(start, i - start);
         SelectGuard keep(dc, chosen[start]);
         SIZE size{};
-        GetTextExtentPoint32W(dc, piece.data(), static_cast<int>(piece.size()), &size);
-        parts.push_back({chosen[start], piece, static_cast<int>(size.cx)});
+        std::vector<INT> ends(piece.size(), 0);
+        GetTextExtentExPointW(dc, piece.data(), static_cast<int>(piece.size()), 0, nullptr, ends.data(), &size);
+        std::vector<INT> advances(piece.size(), 0);
+        for (std::size_t k = 0; k < piece.size(); ++k) advances[k] = ends[k] - (k ? ends[k - 1] : 0);
+        parts.push_back({chosen[start], piece, static_cast<int>(size.cx), std::move(advances)});
         start = i;
     }
     return parts;
@@ -95,7 +98,8 @@ void TextPainter::draw(HDC dc, HFONT font, std::wstring_view text, const RECT& r
     const UINT old_align = SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     for (const Run& run : parts) {
         SelectGuard keep(dc, run.font);
-        ExtTextOutW(dc, x, baseline, ETO_CLIPPED, &rect, run.text.data(), static_cast<UINT>(run.text.size()), nullptr);
+        ExtTextOutW(dc, x, baseline, ETO_CLIPPED, &rect, run.text.data(), static_cast<UINT>(run.text.size()),
+                    run.advances.data());
         x += run.width;
     }
     SetTextAlign(dc, old_align);

@@ -26,6 +26,8 @@ private:
         HFONT font;
         std::wstring_view text;
         int width;
+        // Each character's advance as measured, so that drawing takes exactly the measured width.
+        std::vector<INT> advances;
     };
     std::vector<Run> runs(HDC dc, HFONT font, std::wstring_view text);
     const std::vector<UniqueFont>& fallbacks_for(HFONT font);
