@@ -46,6 +46,7 @@ TEST(MouseOutput, SendNormalisesPositionOverVirtualDesktop) {
         EXPECT_EQ(sent[0].input.dx, c.dx);
         EXPECT_EQ(sent[0].input.dy, c.dy);
         EXPECT_EQ(sent[0].input.dwFlags, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK);
+        EXPECT_EQ(os.cursor_pos(), c.pos);
     }
 }
 
@@ -96,7 +97,8 @@ struct FlagsCase {
 };
 
 TEST(MouseOutput, SendSetsFlagsAndMouseData) {
-    constexpr std::uint32_t ABS = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    // A position always comes with MOUSEEVENTF_MOVE: Windows ignores dx/dy without it.
+    constexpr std::uint32_t ABS = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     const FlagsCase cases[] = {
         {"wheel down wraps to 32 bits", MOUSEEVENTF_WHEEL, Point{960, 540}, -120,
          {32768, 32768, 0xFFFFFF88u, MOUSEEVENTF_WHEEL | ABS}},
@@ -107,6 +109,7 @@ TEST(MouseOutput, SendSetsFlagsAndMouseData) {
         {"x1 release without position", BUTTONS[3].up, std::nullopt, BUTTONS[3].data, {0, 0, 1, MOUSEEVENTF_XUP}},
         {"a coordinate of 0 is a position", MOUSEEVENTF_RIGHTDOWN, Point{0, 0}, 0,
          {0, 0, 0, MOUSEEVENTF_RIGHTDOWN | ABS}},
+        {"a move with position", MOUSEEVENTF_MOVE, Point{1, 1}, 0, {35, 61, 0, ABS}},
     };
     for (const FlagsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +120,14 @@ TEST(MouseOutput, SendSetsFlagsAndMouseData) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].input, c.expected);
     }
+}
+
+TEST(MouseOutput, PressWithPositionLandsThereWhereverThePointerWas) {
+    FakeMouseOs os;
+    os.set_desktop({-1920, 0, 3840, 1080});
+    os.set_cursor({500, 500});
+    send(os, MOUSEEVENTF_LEFTDOWN, Point{-1000, 7});
+    EXPECT_EQ(os.cursor_pos(), (Point{-1000, 7}));
 }
 
 TEST(MouseOutput, SendWithoutPositionDoesNotReadTheDesktop) {

@@ -21,6 +21,7 @@ namespace quorvel {
 namespace {
 
 constexpr std::uint32_t ABS = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+constexpr std::uint32_t AT = MOUSEEVENTF_MOVE | ABS;  // what a position comes with
 
 Event ev(double t, Kind kind, std::int32_t x = 0, std::int32_t y = 0, std::int32_t data = 0) {
     return make_event(t, kind, x, y, data);
@@ -35,7 +36,9 @@ Event no_pos(double t, Kind kind) {
 // "ld 10,20" for a press at a pixel, "lu" for a release without position, "wh 0,0 -120" ...
 std::string describe(const MouseInput& in, const VirtualDesktop& d) {
     std::ostringstream s;
-    const std::uint32_t f = in.dwFlags & ~ABS;
+    std::uint32_t f = in.dwFlags & ~ABS;
+    // A press at a position carries the move that takes it there.
+    if (f != MOUSEEVENTF_MOVE) f &= ~MOUSEEVENTF_MOVE;
     const bool x2 = in.mouseData == 2;
     switch (f) {
         case MOUSEEVENTF_MOVE: s << "mv"; break;
@@ -50,7 +53,7 @@ std::string describe(const MouseInput& in, const VirtualDesktop& d) {
         case MOUSEEVENTF_XUP: s << (x2 ? "x2u" : "x1u"); break;
         default: s << "flags " << f;
     }
-    if (in.dwFlags & ABS)
+    if ((in.dwFlags & AT) == AT)
         s << ' ' << decode_absolute(in.dx, d.x, d.width) << ',' << decode_absolute(in.dy, d.y, d.height);
     if (f == MOUSEEVENTF_WHEEL) s << ' ' << static_cast<std::int32_t>(in.mouseData);
     return s.str();
@@ -290,6 +293,8 @@ TEST(Player, MovesOffKeepsSkippedTimeInTheNextWait) {
            o);
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 2,2", "lu 5,5"}));
     expect_times(r.sent_times(), {3.2, 3.5});
+    // With no moves sent, the press and release themselves take the pointer to their pixels.
+    EXPECT_EQ(r.mouse.cursor_pos(), (Point{5, 5}));
 }
 
 TEST(Player, FixedTimingSendsMovesAtOnceAndWaitsIntervalBeforeOthers) {
@@ -409,7 +414,7 @@ TEST(Player, RandomStopsLeaveNoButtonDownAndNothingSentAfterDone) {
             if (i >= sent_at_stop) {
                 // After the stop: only releases without position.
                 EXPECT_TRUE(release) << d;
-                EXPECT_EQ(sent[i].input.dwFlags & ABS, 0u) << d;
+                EXPECT_EQ(sent[i].input.dwFlags & AT, 0u) << d;
             }
             const std::string button = code.substr(0, code.size() - 1);
             if (press) held.push_back(button);
@@ -495,8 +500,8 @@ TEST(PlayerThreads, RealPlaybackSendsInOrderWithRecordedGapsAndStopsFromAnotherT
     EXPECT_LT(sent[0].t - start, 3.5);
     EXPECT_GE(sent[1].t - sent[0].t, 0.05 - 1e-3);
     EXPECT_LT(sent[1].t - sent[0].t, 0.3);
-    EXPECT_EQ(sent[1].input.dwFlags & ~ABS, MOUSEEVENTF_LEFTDOWN);
-    EXPECT_EQ(sent[2].input.dwFlags & ~ABS, MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(sent[1].input.dwFlags & ~AT, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(sent[2].input.dwFlags & ~AT, MOUSEEVENTF_LEFTUP);
 }
 
 TEST(SteadyWaiter, WaitsUntilTheDeadlineAndNoLonger) {

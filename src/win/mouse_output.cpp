@@ -27,7 +27,8 @@ MouseInput make_mouse_input(std::uint32_t flags, std::optional<Point> pos, std::
     if (pos) {
         in.dx = normalise(pos->x, desktop.x, desktop.width);
         in.dy = normalise(pos->y, desktop.y, desktop.height);
-        in.dwFlags |= MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+        // One input moves and then presses, so the press cannot land anywhere else.
+        in.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
     }
     return in;
 }

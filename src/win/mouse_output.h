@@ -53,8 +53,10 @@ std::int32_t normalise(std::int32_t coord, std::int32_t origin, std::int32_t siz
 MouseInput make_mouse_input(std::uint32_t flags, std::optional<Point> pos, std::int64_t data,
                             const VirtualDesktop& desktop);
 
-// One synthetic input. With a position the two absolute flags are added and the virtual desktop is
-// read afresh, so a monitor added between two events is taken into account.
+// One synthetic input. With a position, MOUSEEVENTF_MOVE and the two absolute flags are added and the
+// virtual desktop is read afresh, so a monitor added between two events is taken into account.
+// Windows honours dx/dy only together with MOUSEEVENTF_MOVE: without it a press would land wherever
+// the pointer happens to be.
 void send(MouseOs& os, std::uint32_t flags, std::optional<Point> pos = std::nullopt, std::int64_t data = 0);
 
 // The pointer's position in virtual-desktop pixels; (0, 0) when it cannot be read.

@@ -25,13 +25,15 @@ void FakeMouseOs::send_input(const MouseInput& input) {
     if (on_send_) on_send_(input);
     std::lock_guard lock(mutex_);
     sent_.push_back({input, clock_ ? clock_() : 0.0});
-    // Any absolute input puts the pointer there first, buttons included; relative (0, 0) does not move it.
-    if (input.dwFlags & ABSOLUTE) {
-        cursor_ = {decode_absolute(input.dx, desktop_.x, desktop_.width),
-                   decode_absolute(input.dy, desktop_.y, desktop_.height)};
-    } else if (input.dwFlags & MOVE) {
-        cursor_.x += input.dx;
-        cursor_.y += input.dy;
+    // As Windows does: dx and dy count only with MOUSEEVENTF_MOVE, whatever else the input carries.
+    if (input.dwFlags & MOVE) {
+        if (input.dwFlags & ABSOLUTE) {
+            cursor_ = {decode_absolute(input.dx, desktop_.x, desktop_.width),
+                       decode_absolute(input.dy, desktop_.y, desktop_.height)};
+        } else {
+            cursor_.x += input.dx;
+            cursor_.y += input.dy;
+        }
     }
 }
 
