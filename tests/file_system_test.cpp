@@ -10,7 +10,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace quorvel {
@@ -164,6 +164,21 @@ TEST_F(StdFileSystemTest, SavesThatCannotStartFailWithTheirReason) {
 }
 
 #ifndef _WIN32
+TEST_F(StdFileSystemTest, AReadOnlyFolderRefusesTheSaveAndKeepsTheOldFile) {
+    // Permissions bind everyone but root; the paths above stand in for this case there.
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    StdFileSystem files;
+    const fs::path target = dir_ / "old.json";
+    put_file(target, "old bytes");
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto error = files.write_atomic(target, "new bytes");
+    fs::permissions(dir_, fs::perms::owner_all);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "Cannot create a file in \"" + path_text(dir_) + "\": Permission denied. The old file is unchanged.");
+    EXPECT_EQ(slurp(target), "old bytes");
+    EXPECT_EQ(listing(dir_), std::vector<fs::path>{"old.json"});
+}
+
 TEST_F(StdFileSystemTest, AReplacedFileKeepsItsPermissions) {
     StdFileSystem files;
     const fs::path target = dir_ / "mode.json";

@@ -288,7 +288,6 @@ public:
     explicit Loader(std::vector<Event>& out) : out_(out) {}
 
     std::string error;
-    bool finished() const { return state_ == State::after; }
     bool events_seen() const { return events_seen_; }
 
     bool Null() { return scalar(Value::null, {}); }
@@ -522,7 +521,7 @@ private:
     std::vector<Event>& out_;
     State state_ = State::top;
     bool events_seen_ = false;
-    int depth_ = 0;  // nesting inside a skipped value: the parser holds the real stack
+    std::size_t depth_ = 0;  // nesting inside a skipped value: the parser holds the real stack
     int field_ = 0;
     Event event_;
 };
