@@ -345,17 +345,12 @@ TEST_F(AppTest, ClearOnlyWhenIdle) {
     EXPECT_EQ(view.status_color, INK3);
 }
 
-TEST(AppStartup, UncreatableRecordingsFolderStartsTheDialogsInDocuments) {
-    FakeView view;
-    FakeHookOs hooks;
-    FakeMouseOs mouse;
-    FakeWaiter waiter;
-    FakeKeyStateOs keys;
-    FakeFileSystem files;
+TEST_F(AppTest, UncreatableRecordingsFolderStartsTheDialogsInDocuments) {
+    app.reset();
     files.folders_fail = true;
-    Platform platform{hooks, mouse, waiter, keys, files, "/readonly"};
-    App app(view, platform);
-    app.load();
+    app = std::make_unique<App>(view, platform);
+    view.dialog_starts.clear();
+    app->load();
     EXPECT_EQ(view.dialog_starts, std::vector<std::filesystem::path>{"/home/user/Documents"});
 }
 

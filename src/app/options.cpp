@@ -28,15 +28,19 @@ std::size_t skip_digits(std::string_view s, std::size_t& i) {
     return i - start;
 }
 
+// Removes a leading sign; true when it was a minus.
+bool take_sign(std::string_view& s) {
+    if (s.empty() || (s.front() != '+' && s.front() != '-')) return false;
+    bool negative = s.front() == '-';
+    s.remove_prefix(1);
+    return negative;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parse_whole(std::string_view text) {
     std::string_view s = trim(text);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
+    bool negative = take_sign(s);
     std::size_t i = 0;
     if (skip_digits(s, i) == 0 || i != s.size()) return std::nullopt;
     std::uint64_t magnitude = 0;
@@ -51,11 +55,7 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
 
 std::optional<double> parse_decimal(std::string_view text) {
     std::string_view s = trim(text);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
+    bool negative = take_sign(s);
     // Checked by hand because from_chars would also take "inf", "nan" and hexadecimal forms.
     std::size_t i = 0;
     std::size_t digits = skip_digits(s, i);
