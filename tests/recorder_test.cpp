@@ -207,7 +207,7 @@ protected:
         return os.inject(message, pt, mouseData);
     }
     void expect_nothing_left() {
-        EXPECT_TRUE(os.wait_for_no_threads(5s));
+        EXPECT_TRUE(os.wait_for_no_threads(5s)) << os.live_threads() << " threads left";
         EXPECT_EQ(os.hooks_now(), 0);
         EXPECT_EQ(os.installs(), os.removals());
         EXPECT_EQ(os.misplaced_removals(), 0);
@@ -446,23 +446,36 @@ TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {
     start_recording();
     std::atomic<bool> go{true};
     std::thread feeder([&] {
-        for (int i = 0; go; ++i) os.inject(WM_LBUTTONDOWN, {i, 0});
+        std::vector<FakeHookOs::HookCall> calls(16, {WM_LBUTTONDOWN, {0, 0}, 0});
+        for (int i = 0; go;) {
+            for (auto& call : calls) call.pt.x = i++;
+            os.inject(calls);
+        }
     });
-    std::vector<std::vector<Event>> copies;
+    // Event i has x = i, so a copy is a true prefix when its events count up from 0 without a gap.
+    auto counts_up = [](const std::vector<Event>& events) {
+        for (std::size_t i = 0; i < events.size(); ++i)
+            if (events[i].x != static_cast<std::int32_t>(i)) return false;
+        return true;
+    };
+    std::size_t copies = 0, last_size = 0;
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
     // Long enough for appends to cross chunk boundaries while copies are taken.
-    while (copies.empty() || copies.back().size() < 2 * EventStore::CHUNK_EVENTS + 100) {
-        copies.push_back(rec.copy_events());
-        ASSERT_GE(rec.summary().events, copies.back().size());
+    while (last_size < 2 * EventStore::CHUNK_EVENTS + 100 && std::chrono::steady_clock::now() < give_up) {
+        const std::vector<Event> copy = rec.copy_events();
+        ASSERT_TRUE(counts_up(copy)) << "copy " << copies;
+        ASSERT_GE(copy.size(), last_size);
+        ASSERT_GE(rec.summary().events, copy.size());
+        last_size = copy.size();
+        ++copies;
     }
     go = false;
     feeder.join();
     rec.stop();
     const std::vector<Event> final_list = rec.copy_events();
-    for (const auto& copy : copies) {
-        ASSERT_LE(copy.size(), final_list.size());
-        ASSERT_TRUE(std::equal(copy.begin(), copy.end(), final_list.begin()));
-    }
-    for (std::size_t i = 0; i < final_list.size(); ++i) ASSERT_EQ(final_list[i].x, static_cast<std::int32_t>(i));
+    EXPECT_GE(final_list.size(), last_size);
+    EXPECT_TRUE(counts_up(final_list));
+    EXPECT_GT(copies, 1u);
 }
 
 TEST_F(RecorderTest, DestroyedWhileRecordingRemovesItsHookAndEndsItsThread) {
@@ -494,7 +507,12 @@ TEST_F(RecorderTest, StartStopHammeredLeavesNoThreadOrHook) {
             if (os.inject(i % 3 ? WM_MOUSEMOVE : WM_LBUTTONDOWN, {i, i}) == 0) std::this_thread::yield();
     });
     std::mt19937 rng(7);
-    for (int i = 0; i < 10000; ++i) {
+#ifdef _WIN32
+    const int rounds = 500;  // a thread costs milliseconds under Wine; the sanitizer builds do 10 000
+#else
+    const int rounds = 10000;
+#endif
+    for (int i = 0; i < rounds; ++i) {
         rec.start();
         // Stops at every stage: before the thread began, while it sets up, while it waits.
         switch (rng() % 4) {

@@ -1,5 +1,7 @@
 #include "fakes/fake_hook_os.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -82,7 +84,8 @@ struct FakeHookOs::State {
 
 namespace {
 
-// Tells every fake a thread has used that the thread ended, as its thread-local slots die.
+// Tells every fake a thread has used that the thread ended. A pthread key's destructor, not a
+// thread_local object's: MinGW frees emulated thread-local storage before such destructors run.
 struct ThreadRecord {
     std::uint32_t id = g_next_thread_id.fetch_add(1);
     std::vector<std::weak_ptr<FakeHookOs::State>> fakes;
@@ -91,15 +94,30 @@ struct ThreadRecord {
             if (auto state = weak.lock()) state->thread_exited(id);
     }
 };
-thread_local ThreadRecord t_thread;
+
+pthread_key_t g_record_key;
+std::once_flag g_record_key_once;
+
+ThreadRecord& this_thread_record() {
+    std::call_once(g_record_key_once, [] {
+        pthread_key_create(&g_record_key, [](void* record) { delete static_cast<ThreadRecord*>(record); });
+    });
+    auto* record = static_cast<ThreadRecord*>(pthread_getspecific(g_record_key));
+    if (record == nullptr) {
+        record = new ThreadRecord;
+        pthread_setspecific(g_record_key, record);
+    }
+    return *record;
+}
 
 // Called with the state's lock held.
 std::uint32_t enlist(const std::shared_ptr<FakeHookOs::State>& state) {
-    auto& fakes = t_thread.fakes;
+    ThreadRecord& record = this_thread_record();
+    auto& fakes = record.fakes;
     if (std::none_of(fakes.begin(), fakes.end(), [&](auto& w) { return w.lock() == state; }))
         fakes.push_back(state);
-    state->live.insert(t_thread.id);
-    return t_thread.id;
+    state->live.insert(record.id);
+    return record.id;
 }
 
 void pass_gate(FakeHookOs::State& s, std::unique_lock<std::mutex>& lock, int step) {

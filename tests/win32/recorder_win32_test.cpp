@@ -1,0 +1,220 @@
+// The real low-level hook and thread message loop under Wine: what the recorder relies on.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "recorder/recorder.h"
+#include "win/hook_os.h"
+#include "win/platform_win32.h"
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Seen {
+    std::uint32_t message;
+    Point pt;
+    std::uint32_t mouseData;
+    DWORD thread;
+};
+
+class RecordingSink final : public HookSink {
+public:
+    void on_mouse(std::uint32_t message, Point pt, std::uint32_t mouseData) noexcept override {
+        std::lock_guard guard(lock_);
+        seen_.push_back({message, pt, mouseData, GetCurrentThreadId()});
+    }
+    std::vector<Seen> seen() const {
+        std::lock_guard guard(lock_);
+        return seen_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<Seen> seen_;
+};
+
+void send_mouse(DWORD flags, DWORD data = 0) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    input.mi.mouseData = data;
+    SendInput(1, &input, sizeof input);
+}
+
+void send_wheel(int delta) { send_mouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(delta)); }
+
+// Sends `act` until `done` holds: the hook sees nothing until its thread waits for messages.
+template <class Act, class Done>
+bool keep_sending(Act act, Done done, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        act();
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// A thread that installs the hook and pumps, as the recorder's does.
+class HookThread {
+public:
+    HookThread(HookOs& os, HookSink& sink) : os_(os) {
+        std::promise<std::uint32_t> ready;
+        auto id = ready.get_future();
+        thread_ = std::thread([&, ready = std::move(ready)]() mutable {
+            const std::uint32_t tid = os_.current_thread_id();
+            os_.ensure_message_queue();
+            UniqueHook hook = os_.install_mouse_hook(sink);
+            installed_ = static_cast<bool>(hook);
+            ready.set_value(tid);
+            if (hook)
+                while (os_.pump_message() > 0) ++messages_;
+        });
+        tid_ = id.get();
+    }
+    ~HookThread() { stop(); }
+    void stop() {
+        if (!thread_.joinable()) return;
+        os_.post_quit(tid_);
+        thread_.join();
+    }
+    std::uint32_t tid() const { return tid_; }
+    bool installed() const { return installed_; }
+    int messages() const { return messages_; }
+
+private:
+    HookOs& os_;
+    std::thread thread_;
+    std::uint32_t tid_ = 0;
+    std::atomic<bool> installed_{false};
+    std::atomic<int> messages_{0};
+};
+
+std::int16_t high_word(std::uint32_t data) { return static_cast<std::int16_t>(data >> 16); }
+
+TEST(HookOsWin32, HookRunsOnTheInstallingThreadWithTheSignedWheelDelta) {
+    auto os = make_hook_os();
+    RecordingSink sink;
+    HookThread hooked(*os, sink);
+    ASSERT_TRUE(hooked.installed());
+    auto wheel_seen = [&] {
+        const auto seen = sink.seen();
+        return std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_MOUSEWHEEL; });
+    };
+    ASSERT_TRUE(keep_sending([] { send_wheel(-WHEEL_DELTA); }, wheel_seen));
+    for (const Seen& s : sink.seen()) {
+        EXPECT_EQ(s.thread, hooked.tid());
+        if (s.message == WM_MOUSEWHEEL) {
+            EXPECT_EQ(high_word(s.mouseData), -WHEEL_DELTA);
+        }
+    }
+    hooked.stop();
+}
+
+TEST(HookOsWin32, RemovedHookSeesNothingMore) {
+    auto os = make_hook_os();
+    RecordingSink sink;
+    {
+        HookThread hooked(*os, sink);
+        ASSERT_TRUE(keep_sending([] { send_wheel(WHEEL_DELTA); }, [&] { return !sink.seen().empty(); }));
+    }
+    const std::size_t after_removal = sink.seen().size();
+    for (int i = 0; i < 5; ++i) {
+        send_wheel(WHEEL_DELTA);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(sink.seen().size(), after_removal);
+}
+
+TEST(HookOsWin32, PostingFailsUntilTheThreadHasAQueueAndAfterItEnds) {
+    auto os = make_hook_os();
+    std::promise<std::uint32_t> id;
+    std::promise<void> may_make_queue, queue_made;
+    std::thread worker([&] {
+        id.set_value(os->current_thread_id());
+        may_make_queue.get_future().wait();
+        os->ensure_message_queue();
+        queue_made.set_value();
+        while (os->pump_message() > 0) {
+        }
+    });
+    const std::uint32_t tid = id.get_future().get();
+    EXPECT_FALSE(os->post_quit(tid));
+    may_make_queue.set_value();
+    queue_made.get_future().wait();
+    EXPECT_TRUE(os->post_quit(tid));
+    worker.join();
+    EXPECT_FALSE(os->post_quit(tid));
+}
+
+TEST(HookOsWin32, WakeMessageReturnsFromTheGetMessageStepWithoutEndingTheLoop) {
+    auto os = make_hook_os();
+    RecordingSink sink;
+    HookThread hooked(*os, sink);
+    ASSERT_TRUE(os->post_wake(hooked.tid()));
+    ASSERT_TRUE(os->post_wake(hooked.tid()));
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (hooked.messages() < 2 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(hooked.messages(), 2);
+}
+
+TEST(HookOsWin32, SecondHookOnOneThreadIsRefused) {
+    auto os = make_hook_os();
+    RecordingSink first, second;
+    std::thread worker([&] {
+        os->ensure_message_queue();
+        UniqueHook a = os->install_mouse_hook(first);
+        EXPECT_TRUE(a);
+        UniqueHook b = os->install_mouse_hook(second);
+        EXPECT_FALSE(b);
+        EXPECT_EQ(os->last_error(), static_cast<std::uint32_t>(ERROR_ALREADY_EXISTS));
+    });
+    worker.join();
+}
+
+TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
+    auto os = make_hook_os();
+    Recorder rec(*os);
+    rec.start();
+    ASSERT_TRUE(keep_sending([] { send_wheel(-WHEEL_DELTA); }, [&] { return !rec.empty(); }))
+        << (rec.error() ? *rec.error() : "no error");
+    send_mouse(MOUSEEVENTF_XDOWN, XBUTTON1);
+    send_mouse(MOUSEEVENTF_XUP, XBUTTON1);
+    send_mouse(MOUSEEVENTF_XDOWN, XBUTTON2);
+    send_mouse(MOUSEEVENTF_XUP, XBUTTON2);
+    ASSERT_TRUE(keep_sending([] {}, [&] { return rec.summary().clicks >= 2; }));
+    rec.stop();
+    EXPECT_FALSE(rec.recording());
+    EXPECT_EQ(rec.error(), std::nullopt);
+
+    const std::vector<Event> events = rec.copy_events();
+    std::vector<Kind> buttons;
+    for (const Event& e : events) {
+        if (e.kind == Kind::wh) {
+            EXPECT_EQ(e.data, -WHEEL_DELTA);
+        }
+        if (e.kind != Kind::wh && e.kind != Kind::mv) buttons.push_back(e.kind);
+    }
+    EXPECT_EQ(buttons, (std::vector<Kind>{Kind::x1d, Kind::x1u, Kind::x2d, Kind::x2u}));
+    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.t < b.t; }));
+    EXPECT_GE(events.front().t, 0.0);
+
+    const std::size_t at_stop = rec.summary().events;
+    send_wheel(WHEEL_DELTA);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(rec.summary().events, at_stop);
+}
+
+}  // namespace
+}  // namespace quorvel
