@@ -53,6 +53,7 @@ record() {
     total_passed=$((total_passed + passed))
     total_failed=$((total_failed + failed))
     summary+=("$(printf '%-4s  %-22s %5d passed %4d failed %5ds  %s' "$status" "$name" "$passed" "$failed" "$secs" "$note")")
+    echo "${summary[-1]}"
 }
 
 show_failure() {
@@ -67,6 +68,7 @@ show_failure() {
 count_gtest() {
     g_passed=$(tr -d '\r' <"$1" | grep -cE '^([0-9]+: )?\[       OK \] ')
     g_failed=$(tr -d '\r' <"$1" | grep -E '^([0-9]+: )?\[  FAILED  \] ' | grep -cE ' \([0-9]+ ms\)$')
+    g_skipped=$(tr -d '\r' <"$1" | grep -E '^([0-9]+: )?\[  SKIPPED \] ' | grep -cE ' \([0-9]+ ms\)$')
 }
 
 build() {  # build PRESET
@@ -74,6 +76,8 @@ build() {  # build PRESET
     start=$(now)
     echo "== build $preset"
     if cmake --preset "$preset" >"$log" 2>&1 && cmake --build --preset "$preset" -j"$jobs" >>"$log" 2>&1; then
+        summary+=("$(printf '%-4s  %-22s %33ds' ok "build $preset" $(($(now) - start)))")
+        echo "${summary[-1]}"
         return 0
     fi
     show_failure "$log" 40
@@ -90,7 +94,8 @@ gtest_suite() {  # gtest_suite NAME LOG COMMAND...
     count_gtest "$log"
     local note
     note=$(tr -d '\r' <"$log" | grep -E '^([0-9]+: )?\[==========\] [0-9]+ tests? from' | tail -n1 |
-        sed -E 's/^([0-9]+: )?\[==========\] //')
+        sed -E 's/^([0-9]+: )?\[==========\] //; s/ \([0-9]+ ms total\)//')
+    [[ $g_skipped -gt 0 ]] && note="$note, $g_skipped skipped"
     if [[ $rc -eq 0 && $g_failed -eq 0 && $g_passed -gt 0 ]]; then
         record "$name" PASS "$g_passed" 0 $(($(now) - start)) "$note"
     else
