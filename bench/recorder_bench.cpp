@@ -28,7 +28,8 @@ constexpr auto PHASE = 6s;
 std::vector<FakeHookOs::HookCall> clicks(std::size_t n) {
     // Buttons are never throttled, so every call appends.
     std::vector<FakeHookOs::HookCall> calls(n);
-    for (std::size_t i = 0; i < n; ++i) calls[i] = {i % 2 ? WM_LBUTTONUP : WM_LBUTTONDOWN, {int(i % 1920), 5}, 0};
+    for (std::size_t i = 0; i < n; ++i)
+        calls[i] = {i % 2 ? WM_LBUTTONUP : WM_LBUTTONDOWN, {int(i % 1920), 5}, 0};
     return calls;
 }
 
@@ -41,7 +42,9 @@ Figures figures(std::vector<std::int64_t> ns) {
     Figures f;
     if (ns.empty()) return f;
     std::sort(ns.begin(), ns.end());
-    auto at = [&](double p) { return static_cast<double>(ns[static_cast<std::size_t>(p * double(ns.size() - 1))]) / 1000.0; };
+    auto at = [&](double p) {
+        return static_cast<double>(ns[static_cast<std::size_t>(p * double(ns.size() - 1))]) / 1000.0;
+    };
     f.n = ns.size();
     f.p50 = at(0.50);
     f.p99 = at(0.99);
@@ -51,8 +54,8 @@ Figures figures(std::vector<std::int64_t> ns) {
 }
 
 void print(const char* what, const Figures& f) {
-    std::printf("  %-34s n %7zu  p50 %7.3f us  p99 %7.3f us  p99.9 %7.3f us  max %8.1f us\n", what, f.n, f.p50, f.p99,
-                f.p999, f.max);
+    std::printf("  %-34s n %7zu  p50 %7.3f us  p99 %7.3f us  p99.9 %7.3f us  max %8.1f us\n", what, f.n,
+                f.p50, f.p99, f.p999, f.max);
 }
 
 // Mouse input arrives in bursts about every millisecond; the first call of a burst finds the
@@ -72,12 +75,16 @@ std::vector<std::int64_t> drive(FakeHookOs& os, std::vector<std::int64_t>* first
 }
 
 struct NullSink final : HookSink {
-    void on_mouse(std::uint32_t, Point, std::uint32_t) noexcept override { calls.fetch_add(1, std::memory_order_relaxed); }
+    void on_mouse(std::uint32_t, Point, std::uint32_t) noexcept override {
+        calls.fetch_add(1, std::memory_order_relaxed);
+    }
     std::atomic<std::size_t> calls{0};
 };
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
-double max_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
+double max_of(const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+}
 
 int run() {
     std::vector<std::int64_t> floor_first, rec_first;
@@ -136,20 +143,24 @@ int run() {
 
     const Figures floor_f = figures(floor_all), floor_first_f = figures(floor_first);
     const Figures all = figures(rec_all), first = figures(rec_first);
-    std::printf("filled %zu events in %.2f s (%.0f ns a call, the fake's hand-over included); heap %.1f bytes an event\n",
-                filled, fill_s, fill_s * 1e9 / double(filled), bytes_per_event);
-    std::printf("timed phase: %zu more events in bursts of %zu about every ms; meanwhile the GUI thread took %zu "
-                "summaries (worst %.1f us) and %zu copies of over 1 M events (worst %.1f ms)\n",
-                final_events - filled, BURST, summary_us.size(), max_of(summary_us), copy_ms.size(), max_of(copy_ms));
+    std::printf(
+        "filled %zu events in %.2f s (%.0f ns a call, the fake's hand-over included); heap %.1f bytes an "
+        "event\n",
+        filled, fill_s, fill_s * 1e9 / double(filled), bytes_per_event);
+    std::printf(
+        "timed phase: %zu more events in bursts of %zu about every ms; meanwhile the GUI thread took %zu "
+        "summaries (worst %.1f us) and %zu copies of over 1 M events (worst %.1f ms)\n",
+        final_events - filled, BURST, summary_us.size(), max_of(summary_us), copy_ms.size(), max_of(copy_ms));
     std::printf("hook call cost:\n");
     print("recorder, every call", all);
     print("recorder, first call after a wake", first);
     print("floor (empty sink), every call", floor_f);
     print("floor (empty sink), first call", floor_first_f);
-    std::printf("ratios recorder / floor: p99 %.1f, max %.1f\n", floor_f.p99 > 0 ? all.p99 / floor_f.p99 : 0.0,
-                floor_f.max > 0 ? all.max / floor_f.max : 0.0);
+    std::printf("ratios recorder / floor: p99 %.1f, max %.1f\n",
+                floor_f.p99 > 0 ? all.p99 / floor_f.p99 : 0.0, floor_f.max > 0 ? all.max / floor_f.max : 0.0);
     std::printf("goals: p99 <= 2 us: %s (%.2f of the goal); max <= 100 us: %s (%.2f of the goal)\n",
-                all.p99 <= 2.0 ? "met" : "MISSED", all.p99 / 2.0, all.max <= 100.0 ? "met" : "MISSED", all.max / 100.0);
+                all.p99 <= 2.0 ? "met" : "MISSED", all.p99 / 2.0, all.max <= 100.0 ? "met" : "MISSED",
+                all.max / 100.0);
     return 0;
 }
 

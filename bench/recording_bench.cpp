@@ -63,7 +63,8 @@ void append_million(benchmark::State& state) {
         for (int i = 0; i < 1000000; ++i) {
             list.append(e);
             const auto after = std::chrono::steady_clock::now();
-            worst = std::max<std::int64_t>(worst, std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count());
+            worst = std::max<std::int64_t>(
+                worst, std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count());
             before = after;
         }
         state.SetIterationTime(std::chrono::duration<double>(before - start).count());
@@ -84,7 +85,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            if (run.counters.count("worst_append_us")) worst_[run.benchmark_name()] = run.counters.at("worst_append_us");
+            if (run.counters.count("worst_append_us"))
+                worst_[run.benchmark_name()] = run.counters.at("worst_append_us");
         }
     }
     void Finalize() override {
@@ -93,12 +95,14 @@ public:
         for (const char* name : {"BM_RecordingSummary", "BM_EventStoreSummary", "BM_RecorderSummary"}) {
             const double small = times_[std::string(name) + "/1000"];
             const double large = times_[std::string(name) + "/1000000"];
-            std::printf("  %-22s %7.2f ns / %7.2f ns = %.2f\n", name, large, small, small > 0 ? large / small : 0.0);
+            std::printf("  %-22s %7.2f ns / %7.2f ns = %.2f\n", name, large, small,
+                        small > 0 ? large / small : 0.0);
         }
         const double vec = worst_["BM_RecordingAppendMillion/iterations:5/manual_time"];
         const double chunked = worst_["BM_EventStoreAppendMillion/iterations:5/manual_time"];
-        std::printf("Worst single append while growing to 1 M: vector %.1f us, chunked %.1f us (ratio %.1f)\n", vec,
-                    chunked, chunked > 0 ? vec / chunked : 0.0);
+        std::printf(
+            "Worst single append while growing to 1 M: vector %.1f us, chunked %.1f us (ratio %.1f)\n", vec,
+            chunked, chunked > 0 ? vec / chunked : 0.0);
     }
 
 private:

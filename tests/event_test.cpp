@@ -23,12 +23,12 @@ struct KindCase {
 };
 
 const KindCase KIND_CASES[] = {
-    {Kind::mv, "mv", false, false, std::nullopt},   {Kind::wh, "wh", false, false, std::nullopt},
-    {Kind::ld, "ld", true, false, Button::l},       {Kind::lu, "lu", false, true, Button::l},
-    {Kind::rd, "rd", true, false, Button::r},       {Kind::ru, "ru", false, true, Button::r},
-    {Kind::md, "md", true, false, Button::m},       {Kind::mu, "mu", false, true, Button::m},
-    {Kind::x1d, "x1d", true, false, Button::x1},    {Kind::x1u, "x1u", false, true, Button::x1},
-    {Kind::x2d, "x2d", true, false, Button::x2},    {Kind::x2u, "x2u", false, true, Button::x2},
+    {Kind::mv, "mv", false, false, std::nullopt}, {Kind::wh, "wh", false, false, std::nullopt},
+    {Kind::ld, "ld", true, false, Button::l},     {Kind::lu, "lu", false, true, Button::l},
+    {Kind::rd, "rd", true, false, Button::r},     {Kind::ru, "ru", false, true, Button::r},
+    {Kind::md, "md", true, false, Button::m},     {Kind::mu, "mu", false, true, Button::m},
+    {Kind::x1d, "x1d", true, false, Button::x1},  {Kind::x1u, "x1u", false, true, Button::x1},
+    {Kind::x2d, "x2d", true, false, Button::x2},  {Kind::x2u, "x2u", false, true, Button::x2},
 };
 
 TEST(EventKind, EveryKindHasItsNamePressReleaseAndButton) {
@@ -119,20 +119,20 @@ struct RoundCase {
 
 TEST(RoundTime, RoundsTheExactValueToFourDecimalsTiesToEven) {
     const RoundCase cases[] = {
-        {0.03125, 0.0312},         // an exact tie: to the even digit, not up
-        {0.09375, 0.0938},         // an exact tie whose lower digit is odd rounds up
-        {0.15625, 0.1562},
-        {2.00005, 2.0},            // its double lies just below the midpoint
-        {0.00005, 0.0001},         // its double lies just above the midpoint
-        {1.23456, 1.2346},
-        {12345.67891, 12345.6789},
-        {0.0, 0.0},
-        {7.0, 7.0},
-        {0.00004999, 0.0},
-        {2.0001, 2.0001},
-        {1e-300, 0.0},
-        {1e20, 1e20},
-        {-0.03125, -0.0312},
+        {0.03125, 0.0312},          // an exact tie: to the even digit, not up
+        {0.09375, 0.0938},          // an exact tie whose lower digit is odd rounds up
+        {0.15625, 0.1562},          // an exact tie, even already
+        {2.00005, 2.0},             // its double lies just below the midpoint
+        {0.00005, 0.0001},          // its double lies just above the midpoint
+        {1.23456, 1.2346},          // plainly nearer the upper tick
+        {12345.67891, 12345.6789},  // plainly nearer the lower tick
+        {0.0, 0.0},                 // zero stays zero
+        {7.0, 7.0},                 // whole seconds stay
+        {0.00004999, 0.0},          // under half a tick
+        {2.0001, 2.0001},           // a tick's nearest double is its own
+        {1e-300, 0.0},              // tiny
+        {1e20, 1e20},               // an integer beyond every tick
+        {-0.03125, -0.0312},        // the rule is symmetric
     };
     for (const RoundCase& c : cases) {
         SCOPED_TRACE(c.measured);
@@ -208,8 +208,10 @@ TEST(RoundTime, MatchesExactReferenceAroundRangeEdges) {
     }
     for (double d : values) {
         SCOPED_TRACE(d);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(round_time(d)), std::bit_cast<std::uint64_t>(exact_round_time(d)));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(round_time(-d)), std::bit_cast<std::uint64_t>(exact_round_time(-d)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(round_time(d)),
+                  std::bit_cast<std::uint64_t>(exact_round_time(d)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(round_time(-d)),
+                  std::bit_cast<std::uint64_t>(exact_round_time(-d)));
     }
 }
 
@@ -224,8 +226,8 @@ TEST(Recording, EmptyHasNoEventsNoClicksAndZeroDuration) {
 }
 
 TEST(Recording, DurationIsTheLastEventsTimeNotTheLargest) {
-    const Recording r({make_event(1.0, Kind::mv, 0, 0), make_event(5.0, Kind::mv, 0, 0),
-                       make_event(3.0, Kind::mv, 0, 0)});
+    const Recording r(
+        {make_event(1.0, Kind::mv, 0, 0), make_event(5.0, Kind::mv, 0, 0), make_event(3.0, Kind::mv, 0, 0)});
     EXPECT_EQ(r.duration(), 3.0);
 }
 
@@ -257,7 +259,8 @@ TEST(Recording, CountsPressesOnlySoOneClickIsOneWhateverElseIsThere) {
 
 TEST(Recording, ClearAndAssignStartTheSummariesAfresh) {
     Recording r({make_event(1.0, Kind::ld, 0, 0), make_event(2.0, Kind::lu, 0, 0)});
-    r.assign({make_event(4.0, Kind::rd, 0, 0), make_event(4.5, Kind::md, 0, 0), make_event(5.0, Kind::mu, 0, 0)});
+    r.assign(
+        {make_event(4.0, Kind::rd, 0, 0), make_event(4.5, Kind::md, 0, 0), make_event(5.0, Kind::mu, 0, 0)});
     EXPECT_EQ(r.size(), 3u);
     EXPECT_EQ(r.click_count(), 2u);
     EXPECT_EQ(r.duration(), 5.0);

@@ -103,18 +103,24 @@ TEST(Translate, ThrottlesMovesOnlyMeasuringFromTheLastRecordedMove) {
     const Case cases[] = {
         {"a move 5 ms after another is dropped, a press between them is kept",
          {{WM_MOUSEMOVE, 0.100, true}, {WM_LBUTTONDOWN, 0.102, true}, {WM_MOUSEMOVE, 0.105, false}}},
-        {"a move exactly MOVE_MIN_GAP after the last is kept", {{WM_MOUSEMOVE, G, true}, {WM_MOUSEMOVE, 2 * G, true}}},
-        {"the first move counts from 0.0: too soon", {{WM_MOUSEMOVE, 0.008, false}, {WM_MOUSEMOVE, 0.0084, true}}},
+        {"a move exactly MOVE_MIN_GAP after the last is kept",
+         {{WM_MOUSEMOVE, G, true}, {WM_MOUSEMOVE, 2 * G, true}}},
+        {"the first move counts from 0.0: too soon",
+         {{WM_MOUSEMOVE, 0.008, false}, {WM_MOUSEMOVE, 0.0084, true}}},
         {"the first move counts from 0.0: exactly the gap", {{WM_MOUSEMOVE, G, true}}},
         {"a dropped move does not restart the gap",
          {{WM_MOUSEMOVE, 0.100, true}, {WM_MOUSEMOVE, 0.105, false}, {WM_MOUSEMOVE, 0.1084, true}}},
         {"wheel steps and buttons are never dropped",
-         {{WM_MOUSEWHEEL, 0.5, true}, {WM_MOUSEWHEEL, 0.5001, true}, {WM_RBUTTONDOWN, 0.5001, true},
-          {WM_RBUTTONUP, 0.5002, true}, {WM_XBUTTONDOWN, 0.5002, true}}},
+         {{WM_MOUSEWHEEL, 0.5, true},
+          {WM_MOUSEWHEEL, 0.5001, true},
+          {WM_RBUTTONDOWN, 0.5001, true},
+          {WM_RBUTTONUP, 0.5002, true},
+          {WM_XBUTTONDOWN, 0.5002, true}}},
         {"buttons do not restart the move gap",
          {{WM_MOUSEMOVE, 0.2, true}, {WM_LBUTTONDOWN, 0.205, true}, {WM_MOUSEMOVE, 0.2 + 1.01 * G, true}}},
         // Rounded, these are 0.1000 and 0.1084, 8.4 ms apart; the throttle sees the true 8.33 ms.
-        {"the gap is measured on unrounded times", {{WM_MOUSEMOVE, 0.10004, true}, {WM_MOUSEMOVE, 0.10837, false}}},
+        {"the gap is measured on unrounded times",
+         {{WM_MOUSEMOVE, 0.10004, true}, {WM_MOUSEMOVE, 0.10837, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,7 +160,8 @@ TEST(EventStore, KeepsEveryEventInOrderAcrossChunkBoundaries) {
 }
 
 TEST(EventStore, DurationIsTheLastEventsTimeNotTheLargest) {
-    const EventStore store({make_event(1.0, Kind::mv, 0, 0), make_event(9.0, Kind::ld, 0, 0), make_event(4.0, Kind::lu, 0, 0)});
+    const EventStore store(
+        {make_event(1.0, Kind::mv, 0, 0), make_event(9.0, Kind::ld, 0, 0), make_event(4.0, Kind::lu, 0, 0)});
     EXPECT_EQ(store.duration(), 4.0);
     EXPECT_EQ(store.click_count(), 1u);
 }
@@ -230,7 +237,8 @@ TEST_F(RecorderTest, RecordsHookCallsWithTimesFromTheThreadsStartRounded) {
     EXPECT_EQ(hook_at(1.25, WM_XBUTTONUP, {0, 0}, high(2)), 1);
     EXPECT_EQ(hook_at(1.5, WM_MOUSEHWHEEL, {0, 0}, high(120)), 1);
     const std::vector<Event> want = {make_event(0.0312, Kind::mv, 10, 20), make_event(0.5, Kind::ld, 11, 21),
-                                     make_event(0.75, Kind::wh, -5, -6, -120), make_event(1.25, Kind::x2u, 0, 0)};
+                                     make_event(0.75, Kind::wh, -5, -6, -120),
+                                     make_event(1.25, Kind::x2u, 0, 0)};
     EXPECT_EQ(rec.copy_events(), want);
     EXPECT_EQ(rec.summary(), (RecordingSummary{4, 1, 1.25}));
     EXPECT_EQ(rec.click_count(), 1u);
@@ -516,10 +524,17 @@ TEST_F(RecorderTest, StartStopHammeredLeavesNoThreadOrHook) {
         rec.start();
         // Stops at every stage: before the thread began, while it sets up, while it waits.
         switch (rng() % 4) {
-        case 0: break;
-        case 1: std::this_thread::yield(); break;
-        case 2: std::this_thread::sleep_for(std::chrono::microseconds(rng() % 200)); break;
-        case 3: ASSERT_TRUE(os.wait_for_hook(5s)); break;
+        case 0:
+            break;
+        case 1:
+            std::this_thread::yield();
+            break;
+        case 2:
+            std::this_thread::sleep_for(std::chrono::microseconds(rng() % 200));
+            break;
+        case 3:
+            ASSERT_TRUE(os.wait_for_hook(5s));
+            break;
         }
         rec.stop();
         ASSERT_FALSE(rec.recording());
@@ -559,7 +574,9 @@ TEST(FakeHookOs, PostingToAThreadWithoutAQueueFailsUntilItHasOne) {
 TEST(FakeHookOs, HookCallsRunOnTheInstallingThreadInsideItsGetMessageStep) {
     struct Sink : HookSink {
         std::thread::id seen;
-        void on_mouse(std::uint32_t, Point, std::uint32_t) noexcept override { seen = std::this_thread::get_id(); }
+        void on_mouse(std::uint32_t, Point, std::uint32_t) noexcept override {
+            seen = std::this_thread::get_id();
+        }
     } sink;
     FakeHookOs os;
     std::thread::id worker_id;

@@ -18,7 +18,7 @@ double monotonic_seconds() {
 
 // What every recorder thread shares with the recorder, so that a thread outliving it stays sound.
 struct Recorder::Shared {
-    Shared(HookOs& os_, Clock clock_) : os(os_), clock(std::move(clock_)) {}
+    Shared(HookOs& hook_os, Clock read_clock) : os(hook_os), clock(std::move(read_clock)) {}
     HookOs& os;
     const Clock clock;
     // Held by the hook for one append and by the controlling thread for one summary, snapshot or
@@ -53,18 +53,6 @@ struct Recorder::Session final : HookSink {
     void run();
     void run_loop();
 
-    // The error is published before the flag falls, so whoever sees `recording` false finds it.
-    void fail(std::string text) {
-        {
-            std::lock_guard guard(lock);
-            error = std::move(text);
-        }
-        recording.store(false, std::memory_order_release);
-    }
-
-    const std::shared_ptr<Shared> shared;
-    std::atomic<bool> recording{true};
-
     // Gives the list its next chunk, made outside the lock.
     void add_spare() noexcept {
         try {
@@ -80,12 +68,25 @@ struct Recorder::Session final : HookSink {
         }
     }
 
-    // The recorder thread's own.
+    // The error is published before the flag falls, so whoever sees `recording` false finds it.
+    void fail(std::string text) {
+        {
+            std::lock_guard guard(lock);
+            error = std::move(text);
+        }
+        recording.store(false, std::memory_order_release);
+    }
+
+    const std::shared_ptr<Shared> shared;
+    std::atomic<bool> recording{true};
+
+    // The recorder thread's own; the hook runs on it.
     std::uint32_t _self = 0;
     double _t0 = 0.0;
     double _last_move = 0.0;
     UniqueHook _hook;
 
+    // Under `lock`: what the controlling thread and the recorder thread tell each other.
     mutable std::mutex lock;
     std::condition_variable changed;
     std::uint32_t _tid = 0;
@@ -97,13 +98,12 @@ struct Recorder::Session final : HookSink {
 
 namespace {
 
-std::string with_code(const char* before, std::uint32_t code) {
-    return before + std::to_string(code) + ").";
-}
+std::string with_code(const char* before, std::uint32_t code) { return before + std::to_string(code) + ")."; }
 
 }  // namespace
 
-Recorder::Recorder(HookOs& os, Clock clock) : os_(os), shared_(std::make_shared<Shared>(os, std::move(clock))) {}
+Recorder::Recorder(HookOs& os, Clock clock)
+    : os_(os), shared_(std::make_shared<Shared>(os, std::move(clock))) {}
 
 Recorder::~Recorder() {
     // One bound for everything, so that closing the window never hangs for longer.
@@ -138,7 +138,8 @@ void Recorder::start() {
     try {
         _thread = std::thread([s = std::move(session)] { s->run(); });
     } catch (const std::system_error& e) {
-        session_->fail(with_code("Could not start the recording thread (error ", static_cast<std::uint32_t>(e.code().value())));
+        const auto code = static_cast<std::uint32_t>(e.code().value());
+        session_->fail(with_code("Could not start the recording thread (error ", code));
     }
 }
 
@@ -189,9 +190,7 @@ void Recorder::_reap_strays() {
     });
 }
 
-bool Recorder::recording() const {
-    return session_ && session_->recording.load(std::memory_order_acquire);
-}
+bool Recorder::recording() const { return session_ && session_->recording.load(std::memory_order_acquire); }
 
 std::optional<std::string> Recorder::error() const {
     if (!session_) return std::nullopt;

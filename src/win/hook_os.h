@@ -61,7 +61,7 @@ public:
     // SetWindowsHookExW(WH_MOUSE_LL) on the calling thread, feeding `sink` until removed; empty
     // on failure, with the reason in last_error(). One hook per thread.
     virtual UniqueHook install_mouse_hook(HookSink& sink) = 0;
-    virtual std::uint32_t last_error() = 0;        // GetLastError, read right after a failure
+    virtual std::uint32_t last_error() = 0;         // GetLastError, read right after a failure
     virtual void remove_hook(HookHandle hook) = 0;  // UnhookWindowsHookEx, on the installing thread
     // GetMessageW for any window and message, then TranslateMessage and DispatchMessageW unless
     // it returned 0 (WM_QUIT) or -1 (failure). Hook procedures run inside it.

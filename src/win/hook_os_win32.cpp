@@ -17,8 +17,7 @@ thread_local HookSink* t_sink = nullptr;
 LRESULT CALLBACK mouse_hook_proc(int nCode, WPARAM wParam, LPARAM lParam) {
     if (nCode >= 0 && t_sink != nullptr) {
         const auto* info = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-        t_sink->on_mouse(static_cast<std::uint32_t>(wParam), Point{info->pt.x, info->pt.y},
-                         info->mouseData);
+        t_sink->on_mouse(static_cast<std::uint32_t>(wParam), Point{info->pt.x, info->pt.y}, info->mouseData);
     }
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }

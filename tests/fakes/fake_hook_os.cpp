@@ -215,7 +215,8 @@ int FakeHookOs::pump_message() {
             const auto after = std::chrono::steady_clock::now();
             lock.lock();
             if (timing)
-                state_->call_ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count());
+                state_->call_ns.push_back(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count());
             ++item.call->delivered;
         }
         State::finish(item);

@@ -110,7 +110,8 @@ TEST(HookOsWin32, HookRunsOnTheInstallingThreadWithTheSignedWheelDelta) {
     ASSERT_TRUE(hooked.installed());
     auto wheel_seen = [&] {
         const auto seen = sink.seen();
-        return std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.message == WM_MOUSEWHEEL; });
+        return std::any_of(seen.begin(), seen.end(),
+                           [](const Seen& s) { return s.message == WM_MOUSEWHEEL; });
     };
     ASSERT_TRUE(keep_sending([] { send_wheel(-WHEEL_DELTA); }, wheel_seen));
     for (const Seen& s : sink.seen()) {
@@ -207,7 +208,8 @@ TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
         if (e.kind != Kind::wh && e.kind != Kind::mv) buttons.push_back(e.kind);
     }
     EXPECT_EQ(buttons, (std::vector<Kind>{Kind::x1d, Kind::x1u, Kind::x2d, Kind::x2u}));
-    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.t < b.t; }));
+    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
+                               [](const Event& a, const Event& b) { return a.t < b.t; }));
     EXPECT_GE(events.front().t, 0.0);
 
     const std::size_t at_stop = rec.summary().events;
