@@ -81,26 +81,42 @@ RECT client_rect_on_screen(HWND hwnd) {
     return RECT{a.x, a.y, b.x, b.y};
 }
 
-// Centre of the points in the caption that the window itself reports as its close box.
+DWORD_PTR hit_test(HWND hwnd, long x, long y) {
+    DWORD_PTR hit = HTNOWHERE;
+    SendMessageTimeoutW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<short>(x), static_cast<short>(y)),
+                        SMTO_ABORTIFHUNG, 2000, &hit);
+    return hit;
+}
+
+// A point well inside the caption's close box, as the window itself reports it by hit-testing. Each
+// cross-process hit test costs milliseconds under Wine, so the box's centre from the metrics is tried
+// first; only when that misses does a scan walk one row and one column.
 std::string close_box(HWND hwnd, const RECT& window, const RECT& client) {
-    long left = window.right, top = window.bottom, right = window.left - 1, bottom = window.top - 1;
-    for (long y = window.top; y < client.top; ++y) {
-        for (long x = window.right - 1; x >= window.left && x > window.right - 200; --x) {
-            DWORD_PTR hit = 0;
-            if (!SendMessageTimeoutW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<short>(x), static_cast<short>(y)),
-                                     SMTO_ABORTIFHUNG, 2000, &hit))
-                return "null";
-            if (hit == HTCLOSE) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+    if (client.top <= window.top) return "null";
+    long frame = GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+    long size = GetSystemMetrics(SM_CXSIZE);
+    long row = (window.top + client.top) / 2;
+    long x = window.right - frame - size / 2;
+    char buf[48];
+    if (hit_test(hwnd, x, row) == HTCLOSE) {
+        std::snprintf(buf, sizeof buf, "[%ld,%ld]", x, row);
+        return buf;
+    }
+    x = -1;
+    for (long cx = window.right - 1; cx > window.right - 200 && cx > window.left; cx -= 2) {
+        if (hit_test(hwnd, cx, row) == HTCLOSE) {
+            x = cx;
+            break;
         }
     }
-    if (right < left) return "null";
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "[%ld,%ld]", (left + right) / 2, (top + bottom) / 2);
+    if (x < 0) return "null";
+    long left = x, right = x, top = row, bottom = row;
+    while (left - 1 > window.left && hit_test(hwnd, left - 1, row) == HTCLOSE) --left;
+    while (right + 1 < window.right && hit_test(hwnd, right + 1, row) == HTCLOSE) ++right;
+    long cx = (left + right) / 2;
+    while (top - 1 >= window.top && hit_test(hwnd, cx, top - 1) == HTCLOSE) --top;
+    while (bottom + 1 < client.top && hit_test(hwnd, cx, bottom + 1) == HTCLOSE) ++bottom;
+    std::snprintf(buf, sizeof buf, "[%ld,%ld]", cx, (top + bottom) / 2);
     return buf;
 }
 
