@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -445,6 +446,21 @@ TEST(PlayerThreads, StopDuringCountdownEndsPromptlyOnRealClock) {
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 0.5);
     EXPECT_FALSE(player.playing());
     EXPECT_TRUE(mouse.sent().empty());
+}
+
+TEST(PlayerThreads, WaitIdleTakesAnyTimeout) {
+    StatusQueue q;
+    FakeMouseOs mouse;
+    SteadyWaiter waiter;
+    Player player(q, mouse, waiter);
+    // Nothing started: idle at once, whatever the limit.
+    for (double t : {0.0, -1.0, std::nan(""), 1e300, std::numeric_limits<double>::infinity()})
+        EXPECT_TRUE(player.wait_idle(t)) << t;
+    player.start({ev(0.0, Kind::ld)}, opts_with());
+    EXPECT_FALSE(player.wait_idle(std::nan("")));
+    EXPECT_FALSE(player.wait_idle(-5.0));
+    player.stop();
+    EXPECT_TRUE(player.wait_idle(std::numeric_limits<double>::infinity()));
 }
 
 TEST(PlayerThreads, DestroyingWhilePlayingJoinsTheThread) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -37,22 +38,31 @@ public:
     void send_input(const MouseInput& in) override {
         const double t = clock_.now();
         real_.send_input(in);
+        const double sent = clock_.now();
         std::lock_guard lock(mutex_);
         if (times.empty()) first_cpu = cpu_seconds();
         times.push_back(t);
+        // The desktop is read just before each positioned input: both are the output's cost.
+        costs.push_back(sent - (desktop_read_at_ >= 0.0 ? desktop_read_at_ : t));
+        desktop_read_at_ = -1.0;
         last_cpu = cpu_seconds();
     }
     Point cursor_pos() override { return real_.cursor_pos(); }
-    VirtualDesktop virtual_desktop() override { return real_.virtual_desktop(); }
+    VirtualDesktop virtual_desktop() override {
+        desktop_read_at_ = clock_.now();
+        return real_.virtual_desktop();
+    }
 
     std::mutex mutex_;
     std::vector<double> times;
+    std::vector<double> costs;  // seconds each event spent in the output
     double first_cpu = 0.0;
     double last_cpu = 0.0;
 
 private:
     MouseOs& real_;
     Waiter& clock_;
+    double desktop_read_at_ = -1.0;
 };
 
 // Forwards to the waiter under test and notes how late each completed wait returned.
@@ -71,6 +81,33 @@ public:
 
 private:
     Waiter& real_;
+};
+
+// The plain way, side by side: sleeps of at most 10 ms until the deadline, each as long as the
+// system makes it (Sleep takes whole milliseconds, so a fraction is rounded up).
+class PlainWaiter final : public Waiter {
+public:
+    PlainWaiter() {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        tick_ = 1.0 / static_cast<double>(f.QuadPart);
+    }
+    double now() override {
+        LARGE_INTEGER c;
+        QueryPerformanceCounter(&c);
+        return static_cast<double>(c.QuadPart) * tick_;
+    }
+    bool wait_until(double deadline, const std::atomic<bool>& stop) override {
+        for (;;) {
+            if (stop.load()) return false;
+            const double left = deadline - now();
+            if (!(left > 0.0)) return true;
+            Sleep(static_cast<DWORD>(std::ceil(std::min(STOP_POLL, left) * 1000.0)));
+        }
+    }
+
+private:
+    double tick_ = 0.0;
 };
 
 // Output switched off: what the waits alone do to the drift.
@@ -100,7 +137,7 @@ std::vector<Event> make_recording(double seconds, int count) {
 }
 
 struct Figures {
-    double p50, p99, max, drift, length, cpu_share;
+    double p50, p99, max, drift, length, cpu_share, send_p50;
 };
 
 Figures replay(Waiter& real_waiter, MouseOs& real, const std::vector<Event>& events, double speed) {
@@ -120,7 +157,10 @@ Figures replay(Waiter& real_waiter, MouseOs& real, const std::vector<Event>& eve
     // From the first event to the last, against the recording's own span.
     const double played = mouse.times.back() - mouse.times.front();
     const double length = (events.back().t - events.front().t) / speed;
-    return {at(0.5), at(0.99), sorted.back(), played - length, length, (mouse.last_cpu - mouse.first_cpu) / played};
+    std::vector<double> costs = mouse.costs;
+    std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
+    return {at(0.5),   at(0.99), sorted.back(), played - length, length, (mouse.last_cpu - mouse.first_cpu) / played,
+            costs[costs.size() / 2]};
 }
 
 // A window of our own: Wine moves the real pointer for SendInput only while the process has one.
@@ -147,12 +187,12 @@ int main(int argc, char** argv) {
     auto real_mouse = make_mouse_os();
     NoMouse no_mouse;
     auto precise = make_waiter();
-    SteadyWaiter plain;
+    PlainWaiter plain;
     std::printf("recording: %d events over %.1f s (each run adds the %d s countdown)\n", count, seconds, COUNTDOWN);
     std::printf("lateness: of each wait of the replay; drift: first to last event against the recording;\n"
-                "CPU: this process over the replay, share of one core\n");
-    std::printf("%-8s %-20s %6s %9s %9s %9s %10s %9s %7s\n", "output", "waiter", "speed", "p50 ms", "p99 ms", "max ms",
-                "drift ms", "drift %", "CPU %");
+                "CPU: this process over the replay, share of one core; send: median time one event spent in the output\n");
+    std::printf("%-9s %-19s %6s %9s %9s %9s %10s %9s %7s %8s\n", "output", "waiter", "speed", "p50 ms", "p99 ms",
+                "max ms", "drift ms", "drift %", "CPU %", "send ms");
     struct Output {
         const char* name;
         MouseOs* os;
@@ -164,12 +204,12 @@ int main(int argc, char** argv) {
             const char* names[2] = {"precise (Windows)", "plain 10 ms chunks"};
             for (int w = 0; w < 2; ++w) {
                 f[w] = replay(*waiters[w], *out.os, events, speed);
-                std::printf("%-8s %-20s %5.3gx %9.3f %9.3f %9.3f %10.1f %8.3f%% %6.2f%%\n", out.name, names[w], speed,
-                            f[w].p50 * 1e3, f[w].p99 * 1e3, f[w].max * 1e3, f[w].drift * 1e3,
-                            100.0 * f[w].drift / f[w].length, 100.0 * f[w].cpu_share);
+                std::printf("%-9s %-19s %5.3gx %9.3f %9.3f %9.3f %10.1f %8.3f%% %6.2f%% %8.3f\n", out.name, names[w],
+                            speed, f[w].p50 * 1e3, f[w].p99 * 1e3, f[w].max * 1e3, f[w].drift * 1e3,
+                            100.0 * f[w].drift / f[w].length, 100.0 * f[w].cpu_share, f[w].send_p50 * 1e3);
                 std::fflush(stdout);
             }
-            std::printf("%-8s %-20s %5.3gx %9.1fx %9.1fx %9.1fx %9.1fx   (plain / precise)\n", "", "", speed,
+            std::printf("%-9s %-19s %5.3gx %8.1fx %8.1fx %8.1fx %9.1fx   (plain / precise)\n", "", "", speed,
                         f[1].p50 / std::max(1e-7, f[0].p50), f[1].p99 / std::max(1e-7, f[0].p99),
                         f[1].max / std::max(1e-7, f[0].max), f[1].drift / std::max(1e-7, f[0].drift));
         }

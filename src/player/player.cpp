@@ -44,9 +44,10 @@ void Player::stop() { stop_flag_.store(true, std::memory_order_release); }
 bool Player::playing() const { return playing_.load(std::memory_order_acquire); }
 
 bool Player::wait_idle(double timeout_seconds) {
+    // Bounded so that the clock's 64-bit nanoseconds cannot overflow; NaN counts as no time.
+    const double seconds = std::min(std::max(0.0, timeout_seconds), 1e9);
     std::unique_lock lock(idle_mutex_);
-    return idle_cv_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, timeout_seconds)),
-                             [this] { return !running_; });
+    return idle_cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !running_; });
 }
 
 void Player::_post(std::string text, const char* color) {

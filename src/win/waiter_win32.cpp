@@ -23,9 +23,11 @@ namespace {
 
 // How late a sleep may wake before the spin can no longer hide it: the quantile of recent
 // oversleeps that the next sleep is shortened by.
-constexpr double MARGIN_QUANTILE = 0.95;
-// Spinning longer than this per wait costs more CPU than lateness is worth.
-constexpr double MAX_MARGIN = 0.002;
+constexpr double MARGIN_QUANTILE = 0.98;
+// Spinning longer than this per wait costs more CPU than lateness is worth...
+constexpr double MAX_MARGIN = 0.006;
+// ...and so does spinning through more than this share of a wait: short waits at high speed stay cheap.
+constexpr double MAX_SPIN_SHARE = 0.1;
 constexpr double FIRST_MARGIN = 0.001;
 // Calibration runs inside the first wait at least this long, so it delays nothing.
 constexpr double CALIBRATION_ROOM = 0.1;
@@ -107,6 +109,7 @@ public:
     }
 
     bool wait_until(double deadline, const std::atomic<bool>& stop) override {
+        const double entry = now();
         for (;;) {
             if (stop.load(std::memory_order_acquire)) return false;
             const double start = now();
@@ -117,20 +120,23 @@ public:
                 continue;
             }
             Sleeper kind;
-            const double margin = _margin(kind);
-            if (left > margin) {
-                const bool last = left - margin <= STOP_POLL;
-                const double chunk = last ? left - margin : STOP_POLL;
-                _sleep(kind, chunk);
-                // Only the sleep before the spin decides lateness, so only it teaches the margin.
-                if (last) _learn(now() - (start + chunk));
+            const double margin = std::min(_margin(kind), MAX_SPIN_SHARE * (deadline - entry));
+            if (left > margin + STOP_POLL) {
+                _sleep(kind, STOP_POLL);
                 continue;
+            }
+            if (left > margin) {
+                const double asked = left - margin;
+                _sleep(kind, asked);
+                // Only the sleep before the spin decides lateness, so only it teaches the margin.
+                _learn(now() - (start + asked));
             }
             // The last fraction: nothing sleeps this precisely, and it is short enough to watch the stop.
             while (now() < deadline) {
                 if (stop.load(std::memory_order_acquire)) return false;
                 YieldProcessor();
             }
+            return !stop.load(std::memory_order_acquire);
         }
     }
 
