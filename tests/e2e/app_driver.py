@@ -1,0 +1,396 @@
+"""Drives Quorvel.exe as a user would, on top of the harness: finds its controls by their window text,
+clicks them, holds its hotkeys, and follows its status and info lines as they change.
+
+    with h.Session("case") as s:
+        app = QuorvelApp.start(s)
+        app.click_button("Record")
+        ...
+        app.wait_status("Recorded 12 events")
+
+What the window shows is read by window_watch.exe, which prints a line whenever a text, a rect or a
+window of the program changes; each line is stamped on arrival with this process's monotonic clock, so
+the time from a key press to the status line's change can be measured. Python 3 standard library only.
+"""
+
+from __future__ import annotations
+
+import json
+import re
+import subprocess
+import threading
+import time
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Callable, Optional
+
+import harness as h
+
+MAIN_CLASS = "QuorvelMainWindow"
+DIALOG_CLASS = "#32770"  # message boxes and the file dialogs
+SAVE_TITLE = "Save recording"
+LOAD_TITLE = "Load recording"
+
+# Under Wine the poller sees a key only if it is down across one of its 20 ms polls.
+KEY_HOLD_S = 0.1
+# Each pass starts after "Starting in 3…", "…2…" and "…1…", a second each.
+COUNTDOWN_S = 3.0
+
+# The theme's colours, as a screenshot shows them.
+BG = "#041A34"
+PANEL = "#082C55"
+LINE = "#134A86"
+BLUE = "#1A6FD4"
+SECONDARY = "#123A63"
+AMBER = "#FFB020"
+RED = "#FF6B6B"
+
+# Button messages as click_target logs them, by recording kind.
+DOWN_MESSAGES = {"WM_LBUTTONDOWN", "WM_RBUTTONDOWN", "WM_MBUTTONDOWN", "WM_XBUTTONDOWN"}
+
+
+@dataclass
+class Snapshot:
+    """What the program's windows showed at one moment; `at` is time.monotonic() on arrival."""
+
+    at: float
+    windows: list[dict]
+
+    def main(self) -> Optional[dict]:
+        for w in self.windows:
+            if w["class"] == MAIN_CLASS:
+                return w
+        return None
+
+    def dialogs(self) -> list[dict]:
+        return [w for w in self.windows if w["class"] == DIALOG_CLASS and w["visible"]]
+
+    def child(self, pattern: str, cls: Optional[str] = None) -> Optional[dict]:
+        """The main window's first visible child whose whole text matches pattern."""
+        main = self.main()
+        if main is None:
+            return None
+        for c in main["children"]:
+            if c["visible"] and (cls is None or c["class"] == cls) and re.fullmatch(pattern, c["text"]):
+                return c
+        return None
+
+    def texts(self) -> list[str]:
+        main = self.main()
+        return [c["text"] for c in main["children"]] if main else []
+
+
+class WindowWatch:
+    """window_watch.exe running in the session, and everything it has printed so far."""
+
+    def __init__(self, session: h.Session, titles: list[str], period_ms: int = 5):
+        self.session = session
+        self._lock = threading.Condition()
+        self.history: list[Snapshot] = []
+        self._popen = subprocess.Popen(
+            ["wine", str(session.tool("window_watch")), str(period_ms), *titles], env=session.env,
+            cwd=str(session.artifacts), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        # The session ends it with everything else it started, also when a test fails.
+        session._procs.append(h.WinProcess(session, "window_watch", self._popen, session.artifacts / "watch.out"))
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self) -> None:
+        for raw in self._popen.stdout:
+            at = time.monotonic()
+            try:
+                windows = json.loads(raw.decode("utf-8"))["windows"]
+            except (ValueError, KeyError):
+                continue
+            with self._lock:
+                self.history.append(Snapshot(at, windows))
+                self._lock.notify_all()
+
+    def latest(self) -> Snapshot:
+        with self._lock:
+            return self.history[-1] if self.history else Snapshot(time.monotonic(), [])
+
+    def mark(self) -> int:
+        """A place in the history; wait() and since() look only at what came after it."""
+        with self._lock:
+            return len(self.history)
+
+    def since(self, mark: int) -> list[Snapshot]:
+        with self._lock:
+            return self.history[mark:]
+
+    def wait(self, condition: Callable[[Snapshot], bool], timeout: float, what: str,
+             mark: Optional[int] = None) -> Snapshot:
+        """The first snapshot after mark (by default: the latest one, then those to come) for which
+        condition holds."""
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            i = max(len(self.history) - 1, 0) if mark is None else mark
+            while True:
+                while i < len(self.history):
+                    if condition(self.history[i]):
+                        return self.history[i]
+                    i += 1
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    last = self.history[-1] if self.history else Snapshot(0.0, [])
+                    others = [(w["class"], w["title"], [c["text"] for c in w["children"] if c["text"]])
+                              for w in last.windows if w["class"] != MAIN_CLASS]
+                    raise h.HarnessError(f"timed out after {timeout:.1f} s waiting for {what}; the window "
+                                         f"showed {last.texts()}" + (f", other windows {others}" if others else ""))
+                self._lock.wait(min(left, 0.5))
+
+    def stop(self) -> None:
+        h._end(self._popen)
+
+
+class QuorvelApp:
+    """One running Quorvel.exe and the means to use it."""
+
+    def __init__(self, session: h.Session, process: h.WinProcess, watch: WindowWatch):
+        self.session = session
+        self.process = process
+        self.watch = watch
+
+    @staticmethod
+    def start(session: h.Session, timeout: float = 90.0) -> "QuorvelApp":
+        watch = WindowWatch(session, [h.APP_TITLE, SAVE_TITLE, LOAD_TITLE])
+        process = session.start_app()
+        app = QuorvelApp(session, process, watch)
+        app.wait(lambda s: s.main() is not None and s.main()["visible"] and s.child("Idle") is not None
+                 and s.child(r"● Record") is not None, timeout, "the main window")
+        # Painted, not only created: the header's background is there.
+        main = app.main()
+        h.wait_until(lambda: session.screenshot(save=False).pixel(main["client"][0] + 5, main["client"][1] + 5) == BG,
+                     30, "the main window painted", interval=0.2)
+        return app
+
+    @property
+    def app_dir(self) -> Path:
+        return self.session.artifacts / "app"
+
+    @property
+    def recordings(self) -> Path:
+        return self.app_dir / "recordings"
+
+    # --- reading -------------------------------------------------------------------------------
+
+    def wait(self, condition: Callable[[Snapshot], bool], timeout: float, what: str,
+             mark: Optional[int] = None) -> Snapshot:
+        def checked(s: Snapshot) -> bool:
+            return condition(s)
+
+        if not self.process.running():
+            raise h.HarnessError(f"Quorvel.exe ended (exit code {self.process.popen.returncode}) "
+                                 f"while waiting for {what}")
+        return self.watch.wait(checked, timeout, what, mark)
+
+    def main(self) -> dict:
+        m = self.watch.latest().main()
+        if m is None:
+            raise h.HarnessError("the main window is not there")
+        return m
+
+    def children(self) -> list[dict]:
+        return self.main()["children"]
+
+    def _line(self, index_after_title: int) -> str:
+        kids = self.children()
+        return kids[index_after_title]["text"]
+
+    @property
+    def status(self) -> str:
+        """The status line: the header's second label, right under the title."""
+        return self.children()[1]["text"]
+
+    @property
+    def info(self) -> str:
+        """The info line: the label right after the three control buttons."""
+        return self.children()[5]["text"]
+
+    @staticmethod
+    def status_of(s: Snapshot) -> Optional[str]:
+        m = s.main()
+        return m["children"][1]["text"] if m and len(m["children"]) > 1 else None
+
+    @staticmethod
+    def info_of(s: Snapshot) -> Optional[str]:
+        m = s.main()
+        return m["children"][5]["text"] if m and len(m["children"]) > 5 else None
+
+    def wait_status(self, pattern: str, timeout: float = 10.0, mark: Optional[int] = None) -> Snapshot:
+        return self.wait(lambda s: re.fullmatch(pattern, self.status_of(s) or "") is not None, timeout,
+                         f"status line {pattern!r}", mark)
+
+    def wait_info(self, pattern: str, timeout: float = 10.0, mark: Optional[int] = None) -> Snapshot:
+        return self.wait(lambda s: re.fullmatch(pattern, self.info_of(s) or "") is not None, timeout,
+                         f"info line {pattern!r}", mark)
+
+    def statuses_since(self, mark: int) -> list[str]:
+        """Every status line text shown since mark, in order, each once per showing."""
+        out: list[str] = []
+        for s in self.watch.since(mark):
+            text = self.status_of(s)
+            if text is not None and (not out or out[-1] != text):
+                out.append(text)
+        return out
+
+    def control(self, pattern: str, cls: Optional[str] = None) -> dict:
+        c = self.watch.latest().child(pattern, cls)
+        if c is None:
+            raise h.HarnessError(f"no visible control {pattern!r} in {self.watch.latest().texts()}")
+        return c
+
+    @staticmethod
+    def centre(c: dict) -> tuple[int, int]:
+        left, top, right, bottom = c["rect"]
+        return (left + right) // 2, (top + bottom) // 2
+
+    # The control panel's buttons, by their place: the Play button reads "■ Stop" while it plays.
+    def record_button(self) -> dict:
+        return self.children()[2]
+
+    def play_button(self) -> dict:
+        return self.children()[3]
+
+    def stop_button(self) -> dict:
+        return self.children()[4]
+
+    def colour_of(self, control: dict, shot: Optional[h.Image] = None) -> str:
+        """A control's background: a pixel just inside its corner, clear of its text."""
+        left, top, _, _ = control["rect"]
+        shot = shot or self.session.screenshot(save=False)
+        return shot.pixel(left + 3, top + 3)
+
+    def button(self, name: str) -> dict:
+        """The visible button whose text is name, after a symbol if it has one ("Record", "Stop" ...)."""
+        return self.control(r"(\S )?" + re.escape(name), "Button")
+
+    def button_colour(self, name: str, shot: Optional[h.Image] = None) -> str:
+        """The background of a button: a pixel just inside its corner, clear of its text."""
+        return self.colour_of(self.button(name), shot)
+
+    def wait_button_colour(self, name: str, colour: str, timeout: float = 5.0) -> None:
+        h.wait_until(lambda: self.button_colour(name) == colour, timeout, f"button {name!r} in {colour}",
+                     interval=0.1)
+
+    # --- acting --------------------------------------------------------------------------------
+
+    def click_control(self, pattern: str, cls: Optional[str] = None) -> None:
+        self.session.click(*self.centre(self.control(pattern, cls)))
+
+    def click_button(self, name: str) -> None:
+        """Clicks the button whose text ends with name ("Record", "Play", "Save" ...)."""
+        self.session.click(*self.centre(self.button(name)))
+
+    def hold_key(self, key: str, seconds: float = KEY_HOLD_S) -> None:
+        self.session.hold_key(key, seconds)
+
+    def hotkey(self, key: str) -> float:
+        """Presses a hotkey long enough for the poller to see it; returns when it went down."""
+        self.session.key_down(key)
+        pressed = time.monotonic()
+        time.sleep(KEY_HOLD_S)
+        self.session.key_up(key)
+        return pressed
+
+    def focus_header(self) -> None:
+        """Gives the window the keyboard with a click on the bare header, which presses no control."""
+        left, top, _, _ = self.main()["client"]
+        self.session.click(left + 6, top + 4)
+
+    def type_into(self, label: str, text: str, before: bool = False) -> None:
+        """Replaces the text of the entry next to a label: the one after it, or before it with before
+        (the REPEAT count stands before "times")."""
+        kids = self.children()
+        at = next(i for i, c in enumerate(kids) if c["text"] == label and c["visible"])
+        side = reversed(kids[:at]) if before else kids[at + 1:]
+        edit = next(c for c in side if c["class"] == "Edit")
+        self.session.click(*self.centre(edit))
+        self.session.key("End")
+        self.session.xdotool("key", "--repeat", "12", "--delay", "10", "BackSpace")
+        self.session.xdotool("type", "--delay", "40", text)
+
+    def choose(self, text: str) -> None:
+        """Clicks a check or radio button by its text."""
+        self.click_control(re.escape(text), "Button")
+
+    def edit_texts(self) -> list[str]:
+        """The entries' texts as typed, read by wintext (which asks the window; slow under Wine)."""
+        w = self.session.window(h.APP_TITLE)
+        return [c["text"] for c in w.children if c["class"] == "Edit"] if w else []
+
+    def record(self, act: Callable[[], None]) -> int:
+        """Records what act does between two presses of F6; returns the number of events."""
+        mark = self.watch.mark()
+        self.hotkey("F6")
+        self.wait_status("Recording — move and click normally", mark=mark)
+        act()
+        self.hotkey("F6")
+        self.wait_status(r"Recorded \d+ events", mark=mark)
+        return int(re.fullmatch(r"Recorded (\d+) events", self.status).group(1))
+
+    def ensure_idle(self) -> None:
+        """Ends a recording or playback a case may have left running."""
+        if self.playing():
+            self.hotkey("F8")
+            self.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play", 10, "the playback to stop")
+        if self.recording():
+            self.hotkey("F6")
+            self.wait_status(r"Recorded \d+ events")
+
+    # --- boxes and dialogs ---------------------------------------------------------------------
+
+    def wait_dialog(self, title: str = h.APP_TITLE, timeout: float = 15.0,
+                    mark: Optional[int] = None) -> dict:
+        s = self.wait(lambda s: any(d["title"] == title for d in s.dialogs()), timeout, f"dialog {title!r}", mark)
+        return next(d for d in s.dialogs() if d["title"] == title)
+
+    def wait_no_dialog(self, title: str = h.APP_TITLE, timeout: float = 15.0) -> None:
+        self.wait(lambda s: not any(d["title"] == title for d in s.dialogs()), timeout, f"dialog {title!r} to go")
+
+    @staticmethod
+    def dialog_text(dialog: dict) -> str:
+        """A message box's message: its longest static text."""
+        statics = [c["text"] for c in dialog["children"] if c["class"] == "Static" and c["text"]]
+        return max(statics, key=len) if statics else ""
+
+    def press_dialog_button(self, dialog: dict, pattern: str) -> None:
+        button = next(c for c in dialog["children"]
+                      if c["class"] == "Button" and c["visible"] and re.fullmatch(pattern, c["text"].replace("&", "")))
+        self.session.click(*self.centre(button))
+
+    # --- ending ----------------------------------------------------------------------------------
+
+    def close(self, timeout: float = 20.0) -> int:
+        """Clicks the window's close box and waits for the program to end; returns its exit code."""
+        left, top, right, _ = self.main()["rect"]
+        client_top = self.main()["client"][1]
+        # The close box is the caption's rightmost button, about a caption's height wide.
+        caption = client_top - top
+        self.session.click(right - caption // 2 - 2, top + caption // 2)
+        return self.process.wait_exit(timeout)
+
+    def recording(self) -> bool:
+        return self.record_button()["text"] == "● Recording"
+
+    def playing(self) -> bool:
+        return self.play_button()["text"] == "■ Stop"
+
+    def stop(self) -> None:
+        """Ends the program and the watch (a test's clean-up)."""
+        self.process.stop()
+        self.watch.stop()
+
+
+def playback_timeout(seconds: float) -> float:
+    """A generous time limit for a playback of that length, countdown included."""
+    return COUNTDOWN_S + 2 * seconds + 10
+
+
+def presses(events: list[h.LogEvent]) -> list[h.LogEvent]:
+    return [e for e in events if e.name in DOWN_MESSAGES]
+
+
+def button_log(target: h.LoggingProcess) -> list[tuple]:
+    """The target's button and wheel messages as (message, x, y, detail...)."""
+    return [(e.name, e.x, e.y, *e.args[2:]) for e in target.button_events()]

@@ -1,0 +1,245 @@
+"""Playback and the hotkeys as a user meets them: F6 to record, F7 to replay into another program, F8 and
+Esc to stop, the Play button's two looks, the status line's course, the auto-clicker, repeats, and
+quitting in the middle of a playback."""
+
+import statistics
+import time
+import unittest
+
+import app_driver as d
+import harness as h
+
+TARGET = (600, 150, 800, 600)
+LEFT, TOP = TARGET[0], TARGET[1]
+
+
+def drag_path(n: int = 15):
+    return [(LEFT + 80 + 30 * i, TOP + 100 + 18 * i) for i in range(n)]
+
+
+class PlaybackTest(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = h.Session(cls.__name__)
+        cls.addClassCleanup(cls.session.close)
+        cls.session.__enter__()
+
+    def setUp(self):
+        # A fresh program each case: no option or recording left from the one before.
+        self.app = d.QuorvelApp.start(self.session)
+        self.addCleanup(self.app.stop)
+        self.target = self.session.start_click_target(*TARGET, moves=True)
+        self.addCleanup(self.target.stop)
+
+    def fresh_target(self) -> None:
+        self.target.stop()
+        self.target = self.session.start_click_target(*TARGET, moves=True)
+        self.addCleanup(self.target.stop)
+
+    def record_slow_drag(self, seconds: float = 4.0) -> int:
+        """Records a left-button drag that holds the button down for about that long."""
+        s = self.session
+        path = drag_path(20)
+
+        def drag():
+            s.move(*path[0])
+            s.down(h.LEFT)
+            s.path(path[1:], step_delay=seconds / len(path))
+            s.up(h.LEFT)
+
+        return self.app.record(drag)
+
+    def start_playback(self) -> int:
+        """Presses F7 and waits for the first pass; returns the watch mark taken before the press."""
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Playing — pass 1 of 1", timeout=d.COUNTDOWN_S + 5, mark=mark)
+        return mark
+
+    def assert_no_button_left_down(self) -> None:
+        """A real click afterwards arrives as a plain press and release, as it would without the program."""
+        before = len(self.target.button_events())
+        x, y = LEFT + 700, TOP + 500
+        self.session.click(x, y)
+        h.wait_until(lambda: len(self.target.button_events()) >= before + 2, 5, "the real click in the target")
+        self.assertEqual(d.button_log(self.target)[before:], [("WM_LBUTTONDOWN", x, y), ("WM_LBUTTONUP", x, y)])
+
+    # --- F6, F7 and what comes out -----------------------------------------------------------
+
+    def test_f7_replays_a_drag_and_a_click_at_their_pixels_with_the_drags_moves(self):
+        s = self.session
+        path = drag_path()
+        click = (LEFT + 650, TOP + 120)
+
+        def act():
+            s.move(*path[0])
+            s.down(h.LEFT)
+            s.path(path[1:], step_delay=0.03)
+            s.up(h.LEFT)
+            time.sleep(0.2)
+            s.click(*click)
+            time.sleep(0.2)
+
+        self.app.record(act)
+        recorded = d.button_log(self.target)
+        self.assertEqual(recorded, [("WM_LBUTTONDOWN", *path[0]), ("WM_LBUTTONUP", *path[-1]),
+                                    ("WM_LBUTTONDOWN", *click), ("WM_LBUTTONUP", *click)])
+
+        self.fresh_target()
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Starting in 3…", mark=mark)
+        self.assertEqual(self.app.play_button()["text"], "■ Stop")
+        self.app.wait_button_colour("Stop", d.AMBER)  # the Play button, first of the two reading Stop
+        self.app.wait_status("Idle", timeout=d.playback_timeout(3), mark=mark + 1)
+        self.assertEqual(self.app.play_button()["text"], "▶ Play")
+        self.assertEqual(self.app.colour_of(self.app.play_button()), d.BLUE)
+
+        shown = self.app.statuses_since(mark)
+        self.assertEqual(shown[shown.index("Starting in 3…"):],
+                         ["Starting in 3…", "Starting in 2…", "Starting in 1…", "Playing — pass 1 of 1", "Idle"])
+        self.assertEqual(d.button_log(self.target), recorded)
+        # While the button is down the target follows the drag along its path, in order.
+        events = self.target.events()
+        down = next(i for i, e in enumerate(events) if e.name == "WM_LBUTTONDOWN")
+        up = next(i for i, e in enumerate(events) if e.name == "WM_LBUTTONUP")
+        moves = [(e.x, e.y) for e in events[down:up] if e.name == "WM_MOUSEMOVE"]
+        self.assertGreaterEqual(len(moves), 5, "too few moves during the replayed drag")
+        self.assertTrue(set(moves) <= set(path), f"moves off the recorded path: {moves}")
+        self.assertEqual(moves, sorted(moves), "the drag's moves came out of order")
+
+    # --- stopping ------------------------------------------------------------------------------
+
+    def test_f8_mid_playback_stops_it_and_releases_the_held_button(self):
+        self.record_slow_drag()
+        self.fresh_target()
+        mark = self.start_playback()
+        self.target.wait_event("WM_LBUTTONDOWN", timeout=5)
+        time.sleep(0.5)
+        self.app.hotkey("F8")
+        self.target.wait_event("WM_LBUTTONUP", timeout=5)
+        self.app.wait_status("Idle", mark=mark)
+        self.assertEqual(self.app.play_button()["text"], "▶ Play")
+        # Nothing more of the recording comes out after the stop.
+        count = len(self.target.events())
+        time.sleep(1.0)
+        self.assertEqual(self.target.events()[count:], [])
+        self.assert_no_button_left_down()
+
+    def test_esc_stops_a_playback(self):
+        self.record_slow_drag()
+        self.fresh_target()
+        mark = self.start_playback()
+        self.target.wait_event("WM_LBUTTONDOWN", timeout=5)
+        self.app.hotkey("Escape")
+        self.target.wait_event("WM_LBUTTONUP", timeout=5)
+        self.app.wait_status("Idle", mark=mark)
+        self.assert_no_button_left_down()
+
+    def test_esc_does_not_stop_a_recording(self):
+        mark = self.app.watch.mark()
+        self.app.hotkey("F6")
+        self.app.wait_status("Recording — move and click normally", mark=mark)
+        self.app.hotkey("Escape")
+        time.sleep(0.5)
+        self.session.click(LEFT + 100, TOP + 100)
+        self.app.wait_info(r"\d+ events · 1 clicks · [\d.]+ s")
+        self.assertEqual(self.app.status, "Recording — move and click normally")
+        self.assertEqual(self.app.record_button()["text"], "● Recording")
+        self.app.hotkey("F6")
+        self.app.wait_status(r"Recorded \d+ events", mark=mark)
+
+    def test_f6_during_a_playback_does_nothing(self):
+        self.record_slow_drag(seconds=2.0)
+        self.fresh_target()
+        mark = self.start_playback()
+        self.app.hotkey("F6")
+        self.app.wait_status("Idle", timeout=d.playback_timeout(2), mark=mark)
+        time.sleep(0.3)
+        self.assertNotIn("Recording — move and click normally", self.app.statuses_since(mark))
+        self.assertEqual(self.app.record_button()["text"], "● Record")
+        self.assertEqual(self.app.colour_of(self.app.record_button()), d.BLUE)
+        # The whole drag came out: the F6 press did not cut it short.
+        self.assertEqual([e[0] for e in d.button_log(self.target)], ["WM_LBUTTONDOWN", "WM_LBUTTONUP"])
+
+    # --- options ------------------------------------------------------------------------------
+
+    def test_fixed_interval_with_nothing_recorded_clicks_at_the_pointer_at_the_interval(self):
+        interval_ms = 200
+        self.app.choose("Fixed interval (ignore recorded gaps)")
+        self.app.wait(lambda s: s.child("Click every") is not None, 5, "the interval row")
+        self.assertIsNone(self.app.watch.latest().child("1.00×"), "the speed row is still shown")
+        self.app.type_into("Click every", str(interval_ms))
+        self.app.choose("Forever")
+        first, second = (LEFT + 200, TOP + 200), (LEFT + 500, TOP + 350)
+        self.session.move(*first)
+
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Playing — pass 1", timeout=d.COUNTDOWN_S + 5, mark=mark)
+        time.sleep(1.5)
+        self.session.move(*second)
+        time.sleep(1.5)
+        self.app.hotkey("F8")
+        self.app.wait_status("Idle", mark=mark)
+        time.sleep(0.3)
+
+        downs = [e for e in self.target.events() if e.name == "WM_LBUTTONDOWN"]
+        ups = [e for e in self.target.events() if e.name == "WM_LBUTTONUP"]
+        self.assertEqual(len(downs), len(ups))
+        # About three seconds at one click each 200 ms.
+        self.assertGreaterEqual(len(downs), 10)
+        self.assertLessEqual(len(downs), 18)
+        gaps = [b.ms - a.ms for a, b in zip(downs, downs[1:])]
+        self.assertAlmostEqual(statistics.median(gaps), interval_ms, delta=50)
+        # The pointer is read before every click: the clicks followed it.
+        places = [(e.x, e.y) for e in downs]
+        self.assertEqual(places[0], first)
+        self.assertEqual(places[-1], second)
+        self.assertTrue(set(places) <= {first, second}, places)
+        switch = places.index(second)
+        self.assertTrue(all(p == second for p in places[switch:]), places)
+
+    def test_repeat_two_with_a_pause_plays_two_passes(self):
+        click = (LEFT + 300, TOP + 300)
+        pause_s = 1.0
+
+        def act():
+            self.session.click(*click)
+            time.sleep(0.2)
+
+        self.app.record(act)
+        self.fresh_target()
+        self.app.type_into("times", "2", before=True)
+        self.app.type_into("Pause between passes", str(pause_s))
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Idle", timeout=d.playback_timeout(2 * 1.0 + pause_s), mark=mark + 1)
+
+        shown = self.app.statuses_since(mark)
+        self.assertEqual(shown[shown.index("Starting in 3…"):],
+                         ["Starting in 3…", "Starting in 2…", "Starting in 1…", "Playing — pass 1 of 2",
+                          "Playing — pass 2 of 2", "Idle"])
+        self.assertEqual(d.button_log(self.target), [("WM_LBUTTONDOWN", *click), ("WM_LBUTTONUP", *click)] * 2)
+        downs = self.target.events("WM_LBUTTONDOWN")
+        self.assertGreaterEqual(downs[1].ms - downs[0].ms, 1000 * pause_s)
+
+    # --- quitting -----------------------------------------------------------------------------
+
+    def test_closing_the_window_during_a_playback_releases_the_held_button(self):
+        self.record_slow_drag()
+        self.fresh_target()
+        self.start_playback()
+        self.target.wait_event("WM_LBUTTONDOWN", timeout=5)
+        # While the replayed button is down the target holds the mouse capture, so a click on the
+        # close box would go to the target; the close request is the one that box sends.
+        self.assertTrue(self.session.post_close(h.APP_TITLE))
+        self.assertEqual(self.app.process.wait_exit(20), 0)
+        self.target.wait_event("WM_LBUTTONUP", timeout=5)
+        self.assert_no_button_left_down()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,120 @@
+"""Recording as a user does it: the Record button, real mouse input into another program, the status and
+info lines, the window's colours; and the recording replayed to prove what it holds."""
+
+import re
+import time
+import unittest
+
+import app_driver as d
+import harness as h
+
+# Where the other program sits: right of Quorvel's window, clear of it.
+TARGET = (600, 150, 800, 600)
+
+
+class RecordingTest(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = h.Session(cls.__name__)
+        cls.addClassCleanup(cls.session.close)
+        cls.session.__enter__()
+        cls.app = d.QuorvelApp.start(cls.session)
+
+    def setUp(self):
+        self.target = self.session.start_click_target(*TARGET)
+        self.addCleanup(self.target.stop)
+
+    def test_window_is_wide_enough_and_shows_the_theme_colours(self):
+        main = self.app.main()
+        left, top, right, _ = main["client"]
+        self.assertGreaterEqual(right - left, 430)
+        record = self.app.button("Record")["rect"]
+        shot = self.session.screenshot("idle_colours")
+        # The control panel's border runs 14 px in from the window's edge; its fill starts inside it.
+        panel_left = left + 14
+        button_mid_y = (record[1] + record[3]) // 2
+        cases = {
+            "header": ((left + 6, top + 6), d.BG),
+            "panel": ((panel_left + 5, record[1] - 5), d.PANEL),
+            "panel border": ((panel_left, button_mid_y), d.LINE),
+        }
+        for name, ((x, y), colour) in cases.items():
+            with self.subTest(part=name):
+                self.assertEqual(shot.pixel(x, y), colour)
+        for name, colour in [("Record", d.BLUE), ("Play", d.BLUE), ("Stop", d.SECONDARY)]:
+            with self.subTest(button=name):
+                self.assertEqual(self.app.button_colour(name, shot), colour)
+
+        self.app.click_button("Record")
+        self.app.wait_status("Recording — move and click normally")
+        try:
+            self.app.wait_button_colour("Recording", d.RED)
+            self.session.screenshot("recording_colours")
+        finally:
+            self.app.hotkey("F6")
+        self.app.wait_status(r"Recorded \d+ events")
+        self.app.wait_button_colour("Record", d.BLUE)
+
+    def test_starting_and_stopping_without_touching_the_mouse_records_nothing(self):
+        self.app.click_button("Clear")
+        self.app.wait_status("Cleared")
+        mark = self.app.watch.mark()
+        self.app.hotkey("F6")
+        self.app.wait_status("Recording — move and click normally", mark=mark)
+        time.sleep(0.5)
+        self.app.hotkey("F6")
+        self.app.wait_status("Recorded 0 events", mark=mark)
+        self.assertEqual(self.app.info, "No recording yet")
+
+    def test_every_button_and_the_wheel_are_counted_and_replay_at_the_pixels_they_were_made(self):
+        s = self.session
+        left, top, w, _ = TARGET
+        self.app.click_button("Record")
+        started = self.app.wait_status("Recording — move and click normally").at
+        s.path([(left + 40 + 25 * i, top + 60 + 15 * i) for i in range(12)], step_delay=0.02)
+        actions = [(h.LEFT, 100, 100), (h.RIGHT, 220, 130), (h.MIDDLE, 340, 160), (h.X1, 460, 190),
+                   (h.X2, 580, 220)]
+        for button, dx, dy in actions:
+            s.click(left + dx, top + dy, button)
+            time.sleep(0.1)
+        s.move(left + w // 2, top + 300)
+        s.wheel(2)
+        s.wheel(-2)
+        during = len(self.target.wait_event("WM_MOUSEWHEEL", count=4))
+        self.assertEqual(during, 4)
+        # The info line counts up while the recording runs.
+        live = self.app.wait_info(r"\d+ events · 5 clicks · [\d.]+ s")
+        self.assertIsNotNone(live)
+
+        self.app.click_button("Recording")
+        stopped = self.app.wait_status(r"Recorded \d+ events").at
+        n = int(re.fullmatch(r"Recorded (\d+) events", self.app.status).group(1))
+        info = re.fullmatch(r"(\d+) events · (\d+) clicks · ([\d.]+) s", self.app.info)
+        self.assertIsNotNone(info, self.app.info)
+        self.assertEqual(int(info.group(1)), n)
+        # Five presses in the target and the press on Record that stopped the recording.
+        self.assertEqual(int(info.group(2)), 6)
+        # Ten buttons events, four wheel steps, the press and release on Record, and the moves between.
+        self.assertGreater(n, 10 + 4 + 2)
+        self.assertAlmostEqual(float(info.group(3)), stopped - started, delta=1.0)
+
+        recorded = d.button_log(self.target)
+        self.assertEqual([e[0] for e in recorded],
+                         ["WM_LBUTTONDOWN", "WM_LBUTTONUP", "WM_RBUTTONDOWN", "WM_RBUTTONUP", "WM_MBUTTONDOWN",
+                          "WM_MBUTTONUP", "WM_XBUTTONDOWN", "WM_XBUTTONUP", "WM_XBUTTONDOWN", "WM_XBUTTONUP"]
+                         + ["WM_MOUSEWHEEL"] * 4)
+
+        # Replayed, the same messages arrive at the same pixels, X button numbers and wheel deltas included.
+        self.target.stop()
+        self.target = self.session.start_click_target(*TARGET)
+        self.addCleanup(self.target.stop)
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Idle", timeout=d.playback_timeout(stopped - started), mark=mark + 1)
+        self.assertEqual(d.button_log(self.target), recorded)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,210 @@
+// Watches a program's windows from outside and prints a line each time what they show changes, so an
+// end-to-end test can follow a status line that changes within a second, and time it, without asking
+// the program anything: window texts, rects and visibility are read with GetWindowTextW and friends,
+// which for another process's window read the system's copy and send the program no message.
+//   window_watch.exe PERIOD_MS TITLE [TITLE ...]
+// Every PERIOD_MS it looks at every top-level window whose title is one of TITLEs (the program's main
+// window and its message boxes share a title; a dialog has its own) and, when anything differs from
+// the last line, prints one JSON object (UTF-8) per line:
+//   {"ms": <since start-up>, "windows": [{"hwnd", "pid", "class", "title", "visible", "foreground",
+//    "rect", "client", "children": [{"class", "id", "visible", "rect", "text"}, ...]}, ...]}
+// Rects are [left, top, right, bottom] on screen; texts are read at every look, rects and visibility at
+// every eighth. An edit control's typed text is not the system's copy, so it may be missing; wintext.exe
+// reads that. Runs until it is ended.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <mmsystem.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+LARGE_INTEGER g_start{};
+LARGE_INTEGER g_freq{};
+
+double now_ms() {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return 1000.0 * static_cast<double>(t.QuadPart - g_start.QuadPart) / static_cast<double>(g_freq.QuadPart);
+}
+
+std::string utf8(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::string json_string(const std::wstring& w) {
+    std::string out = "\"";
+    for (unsigned char c : utf8(w)) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string json_rect(const RECT& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
+    return buf;
+}
+
+// The system's copy of the text: no message reaches the window's program.
+std::wstring text_of(HWND hwnd) {
+    wchar_t buf[1024];
+    int n = GetWindowTextW(hwnd, buf, 1024);
+    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::wstring class_of(HWND hwnd) {
+    wchar_t buf[256];
+    int n = GetClassNameW(hwnd, buf, 256);
+    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+RECT client_on_screen(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ClientToScreen(hwnd, &a);
+    ClientToScreen(hwnd, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+// What never changes for a window: read once, as every read is a round trip to the server.
+struct Fixed {
+    std::string json_class;
+    long id = 0;
+};
+
+// The children's texts are read at every look, their rects and visibility at every SLOW_EVERY-th,
+// so a changed text is seen within a period or two even with some thirty controls to read.
+constexpr int SLOW_EVERY = 8;
+
+struct Look {
+    const std::vector<std::wstring>* titles;
+    bool slow = false;
+    std::map<HWND, Fixed>* fixed;
+    std::map<HWND, std::string>* geometry;  // visibility and rect, from the last slow look
+    std::string json;
+};
+
+const Fixed& fixed_of(Look& look, HWND hwnd) {
+    auto it = look.fixed->find(hwnd);
+    if (it == look.fixed->end())
+        it = look.fixed->emplace(hwnd, Fixed{json_string(class_of(hwnd)), static_cast<long>(GetDlgCtrlID(hwnd))}).first;
+    return it->second;
+}
+
+const std::string& geometry_of(Look& look, HWND hwnd) {
+    auto it = look.geometry->find(hwnd);
+    if (look.slow || it == look.geometry->end()) {
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        std::string g = std::string("\"visible\":") + (IsWindowVisible(hwnd) ? "true" : "false") + ",\"rect\":" +
+                        json_rect(r);
+        it = look.geometry->insert_or_assign(hwnd, std::move(g)).first;
+    }
+    return it->second;
+}
+
+struct ChildList {
+    Look* look;
+    std::string json;
+};
+
+BOOL CALLBACK add_child(HWND child, LPARAM lp) {
+    auto& list = *reinterpret_cast<ChildList*>(lp);
+    const Fixed& fixed = fixed_of(*list.look, child);
+    if (!list.json.empty()) list.json += ",";
+    list.json += "{\"class\":" + fixed.json_class + ",\"id\":" + std::to_string(fixed.id) + "," +
+                 geometry_of(*list.look, child) + ",\"text\":" + json_string(text_of(child)) + "}";
+    return TRUE;
+}
+
+BOOL CALLBACK add_window(HWND hwnd, LPARAM lp) {
+    auto& look = *reinterpret_cast<Look*>(lp);
+    const std::wstring title = text_of(hwnd);
+    bool wanted = false;
+    for (const std::wstring& t : *look.titles) wanted = wanted || t == title;
+    if (!wanted) return TRUE;
+    ChildList children{&look, {}};
+    EnumChildWindows(hwnd, add_child, reinterpret_cast<LPARAM>(&children));
+    const Fixed& fixed = fixed_of(look, hwnd);
+    auto top = look.geometry->find(hwnd);
+    if (look.slow || top == look.geometry->end()) {
+        RECT rect{};
+        GetWindowRect(hwnd, &rect);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(hwnd, &pid);
+        char head[160];
+        std::snprintf(head, sizeof head, "\"hwnd\":%llu,\"pid\":%lu,\"visible\":%s,\"foreground\":%s,",
+                      static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)), pid,
+                      IsWindowVisible(hwnd) ? "true" : "false", GetForegroundWindow() == hwnd ? "true" : "false");
+        top = look.geometry->insert_or_assign(hwnd, std::string(head) + "\"rect\":" + json_rect(rect) +
+                                                        ",\"client\":" + json_rect(client_on_screen(hwnd)))
+                  .first;
+    }
+    if (!look.json.empty()) look.json += ",";
+    look.json += "{" + top->second + ",\"class\":" + fixed.json_class + ",\"title\":" + json_string(title) +
+                 ",\"children\":[" + children.json + "]}";
+    return TRUE;
+}
+
+}  // namespace
+
+int main() {
+    QueryPerformanceFrequency(&g_freq);
+    QueryPerformanceCounter(&g_start);
+    _setmode(_fileno(stdout), _O_BINARY);
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 3) {
+        std::fputs("usage: window_watch PERIOD_MS TITLE [TITLE ...]\n", stderr);
+        return 2;
+    }
+    const DWORD period = static_cast<DWORD>(std::max(1, _wtoi(argv[1])));
+    std::vector<std::wstring> titles(argv + 2, argv + argc);
+    LocalFree(argv);
+    // Sleep keeps to the period only with the finer timer.
+    timeBeginPeriod(1);
+
+    std::map<HWND, Fixed> fixed;
+    std::map<HWND, std::string> geometry;
+    std::string last = "-";
+    for (unsigned long n = 0;; ++n) {
+        Look look{&titles, n % SLOW_EVERY == 0, &fixed, &geometry, {}};
+        EnumWindows(add_window, reinterpret_cast<LPARAM>(&look));
+        if (look.json != last) {
+            last = look.json;
+            char ms[48];
+            std::snprintf(ms, sizeof ms, "{\"ms\":%.1f,\"windows\":[", now_ms());
+            std::string line = ms + last + "]}\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fflush(stdout);
+        }
+        Sleep(period);
+    }
+}
