@@ -16,6 +16,7 @@ from __future__ import annotations
 
 import json
 import re
+import shutil
 import subprocess
 import threading
 import time
@@ -153,6 +154,8 @@ class QuorvelApp:
 
     @staticmethod
     def start(session: h.Session, timeout: float = 90.0) -> "QuorvelApp":
+        # Each start finds an empty recordings folder, as on a first run.
+        shutil.rmtree(session.artifacts / "app" / "recordings", ignore_errors=True)
         watch = WindowWatch(session, [h.APP_TITLE, SAVE_TITLE, LOAD_TITLE])
         process = session.start_app()
         app = QuorvelApp(session, process, watch)
@@ -340,10 +343,13 @@ class QuorvelApp:
 
     # --- boxes and dialogs ---------------------------------------------------------------------
 
-    def wait_dialog(self, title: str = h.APP_TITLE, timeout: float = 15.0,
-                    mark: Optional[int] = None) -> dict:
-        s = self.wait(lambda s: any(d["title"] == title for d in s.dialogs()), timeout, f"dialog {title!r}", mark)
-        return next(d for d in s.dialogs() if d["title"] == title)
+    def wait_dialog(self, title: str = h.APP_TITLE, timeout: float = 15.0, mark: Optional[int] = None,
+                    condition: Callable[[dict], bool] = lambda d: True) -> dict:
+        """The first dialog with that title (after mark) for which condition holds."""
+        def found(s: Snapshot) -> Optional[dict]:
+            return next((d for d in s.dialogs() if d["title"] == title and condition(d)), None)
+
+        return found(self.wait(lambda s: found(s) is not None, timeout, f"dialog {title!r}", mark))
 
     def wait_no_dialog(self, title: str = h.APP_TITLE, timeout: float = 15.0) -> None:
         self.wait(lambda s: not any(d["title"] == title for d in s.dialogs()), timeout, f"dialog {title!r} to go")

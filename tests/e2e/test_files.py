@@ -1,0 +1,121 @@
+"""Recording files as a user handles them: Save through the dialog, Clear, Load, replay what was loaded;
+a broken file refused with its reason; Save with nothing to save."""
+
+import json
+import time
+import unittest
+
+import app_driver as d
+import harness as h
+
+TARGET = (700, 150, 700, 600)
+CLICKS = [(900, 300, h.LEFT), (1000, 400, h.RIGHT), (1100, 500, h.LEFT)]
+
+# Contents the reader must refuse, each for its own reason.
+BROKEN = {
+    "array": b"[[0.5, \"ld\", 10, 10, 0]]",
+    "empty": b"",
+    "bom": b"\xef\xbb\xbf{\"version\": 1, \"events\": []}",
+    "no_events": b"{\"version\": 1, \"moves\": []}",
+}
+
+
+class FilesTest(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = h.Session(cls.__name__)
+        cls.addClassCleanup(cls.session.close)
+        cls.session.__enter__()
+
+    def setUp(self):
+        self.app = d.QuorvelApp.start(self.session)
+        self.addCleanup(self.app.stop)
+        self.target = self.session.start_click_target(*TARGET)
+        self.addCleanup(self.target.stop)
+
+    def record_clicks(self) -> int:
+        def act():
+            for x, y, button in CLICKS:
+                self.session.click(x, y, button)
+                time.sleep(0.15)
+
+        return self.app.record(act)
+
+    def use_file_dialog(self, button: str, title: str, name: str) -> None:
+        """Opens the dialog with the button, types name into it and confirms with Enter."""
+        mark = self.app.watch.mark()
+        self.app.click_button(button)
+        self.app.wait_dialog(title, timeout=30, mark=mark,
+                             condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
+        # The file list fills in after the dialog shows; typing before that can lose keys.
+        time.sleep(1.0)
+        self.session.xdotool("type", "--delay", "40", name)
+        self.session.key("Return")
+        self.app.wait_no_dialog(title)
+
+    def test_a_saved_recording_survives_clear_and_load_and_replays_the_same(self):
+        n = self.record_clicks()
+        info = self.app.info
+        recorded = d.button_log(self.target)
+        self.assertEqual(len(recorded), 2 * len(CLICKS))
+
+        # Typed without an extension: the dialog adds ".json", in the folder beside the program.
+        self.use_file_dialog("Save", d.SAVE_TITLE, "first_macro")
+        self.app.wait_status("Saved first_macro.json")
+        saved = self.app.recordings / "first_macro.json"
+        self.assertTrue(saved.is_file(), list(self.app.recordings.iterdir()))
+        document = json.loads(saved.read_text(encoding="ascii"))
+        self.assertEqual(document["version"], 1)
+        self.assertEqual(len(document["events"]), n)
+        presses = [(e[1], e[2], e[3]) for e in document["events"] if e[1] in ("ld", "rd")]
+        self.assertEqual(presses, [("ld", 900, 300), ("rd", 1000, 400), ("ld", 1100, 500)])
+
+        self.app.click_button("Clear")
+        self.app.wait_status("Cleared")
+        self.app.wait_info("No recording yet")
+
+        self.use_file_dialog("Load", d.LOAD_TITLE, "first_macro.json")
+        self.app.wait_status("Loaded first_macro.json")
+        self.assertEqual(self.app.info, info)
+
+        self.target.stop()
+        self.target = self.session.start_click_target(*TARGET)
+        self.addCleanup(self.target.stop)
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Idle", timeout=d.playback_timeout(2), mark=mark + 1)
+        self.assertEqual(d.button_log(self.target), recorded)
+
+    def test_loading_a_broken_file_shows_the_error_and_keeps_the_recording(self):
+        self.record_clicks()
+        info, status = self.app.info, self.app.status
+        for name, content in BROKEN.items():
+            with self.subTest(file=name):
+                (self.app.recordings / f"{name}.json").write_bytes(content)
+                mark = self.app.watch.mark()
+                self.use_file_dialog("Load", d.LOAD_TITLE, f"{name}.json")
+                box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
+                message = self.app.dialog_text(box)
+                self.assertTrue(message.startswith("Could not load that file.\n\n"), message)
+                self.assertGreater(len(message), len("Could not load that file.\n\n"), "no reason given")
+                self.app.press_dialog_button(box, "OK")
+                self.app.wait_no_dialog()
+                self.assertEqual((self.app.info, self.app.status), (info, status))
+
+    def test_save_with_nothing_recorded_shows_an_information_box_and_no_dialog(self):
+        mark = self.app.watch.mark()
+        self.app.click_button("Save")
+        box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
+        self.assertEqual(self.app.dialog_text(box), "Nothing to save yet.")
+        self.app.press_dialog_button(box, "OK")
+        self.app.wait_no_dialog()
+        seen = {w["title"] for s in self.app.watch.since(mark) for w in s.dialogs()}
+        self.assertNotIn(d.SAVE_TITLE, seen)
+        self.assertEqual(list(self.app.recordings.iterdir()), [])
+        self.assertEqual(self.app.status, "Idle")
+
+
+if __name__ == "__main__":
+    unittest.main()
