@@ -124,6 +124,8 @@ MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path app_dir)
     : instance_(instance), app_dir_(std::move(app_dir)) {}
 
 MainWindow::~MainWindow() {
+    // A window that goes with its owner ends no message loop: only a close or destroy() does.
+    ending_ = true;
     if (hwnd_) DestroyWindow(hwnd_);
 }
 
@@ -746,7 +748,7 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
         else DestroyWindow(hwnd_);
         return 0;
     case WM_DESTROY:
-        PostQuitMessage(0);
+        if (!ending_) PostQuitMessage(0);
         return 0;
     default:
         break;

@@ -176,6 +176,7 @@ private:
     int last_slider_pos_ = 0;
     ui::Size min_client_;
     bool built_ = false;
+    bool ending_ = false;  // the destructor is taking the window down
     HWND hwnd_ = nullptr;
 };
 

@@ -102,6 +102,9 @@ protected:
         fs::remove_all(dir_, ignored);
     }
     MainWindow& open() {
+        MSG stale{};
+        while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), dir_);
         window_->build();
         return *window_;
@@ -391,6 +394,13 @@ TEST_F(MainWindowTest, CloseWithoutControllerDestroysTheWindowAndEndsTheLoop) {
     EXPECT_EQ(w.hwnd(), nullptr);
     MSG msg{};
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(MainWindowTest, DroppingTheWindowObjectEndsNoLoop) {
+    open();
+    window_.reset();
+    MSG msg{};
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(MainWindowTest, DestroyEndsTheLoopAndLaterViewCallsAreHarmless) {
