@@ -57,9 +57,10 @@ flock 8
 xvfb_pid= app_pid=
 display_file=$(mktemp)
 cleanup() {
+    set +e  # every step must run, whatever the one before it found
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
+    wineserver -k >/dev/null 2>&1
+    wineserver -w >/dev/null 2>&1
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     rm -f "$display_file"
 }

@@ -134,8 +134,18 @@ if build native-tsan; then
     fi
 fi
 
-# ---- Windows: unit tests under Wine, then the end-to-end cases ----
+# ---- Windows: the exe stands alone, unit tests under Wine, then the end-to-end cases ----
 if build windows; then
+    echo "== windows-static"
+    dlls=$(x86_64-w64-mingw32-objdump -p build/windows/Quorvel.exe | sed -n 's/^[[:space:]]*DLL Name: //p')
+    # Only DLLs every Windows has: none of MinGW's runtime (libstdc++, libgcc, libwinpthread).
+    foreign=$(grep -viE '^(kernel32|user32|gdi32|comctl32|comdlg32|ole32|oleaut32|shell32|shcore|shlwapi|advapi32|uxtheme|winmm|msvcrt|ucrtbase|dwmapi|imm32|version|api-ms-win-.*)\.dll$' <<<"$dlls")
+    if [[ -n $dlls && -z $foreign ]]; then
+        record windows-static PASS 1 0 0 "imports $(tr '\n' ' ' <<<"$dlls")"
+    else
+        record windows-static FAIL 0 1 0 "Quorvel.exe needs ${foreign:-nothing?}"
+    fi
+
     if [[ -f build/windows/quorvel_tests.exe ]]; then
         gtest_suite windows-unit "$logs/windows-unit.log" \
             ctest --test-dir build/windows -L unit -V --timeout "$SUITE_TIMEOUT"

@@ -499,6 +499,24 @@ class Session:
 
         return wait_until(found, timeout, f"window {title!r}", interval=0.2)
 
+    def wait_settled_window(self, title: str, timeout: float = 30.0, settle: float = 0.5,
+                            owner: Optional[WinProcess] = None) -> Window:
+        """Waits until the window is visible and its rect has stayed the same for settle seconds, so that
+        sizing done after the first show is over."""
+        last = self.wait_window(title, timeout, owner=owner)
+        since = time.monotonic()
+        deadline = since + timeout
+
+        def settled():
+            nonlocal last, since
+            w = self.wait_window(title, max(deadline - time.monotonic(), 0.1), owner=owner)
+            if (w.rect, w.client) != (last.rect, last.client):
+                last, since = w, time.monotonic()
+                return None
+            return w if time.monotonic() - since >= settle else None
+
+        return wait_until(settled, timeout, f"window {title!r} to keep its size", interval=0.1)
+
     def wait_no_window(self, title: str, timeout: float = 15.0) -> None:
         wait_until(lambda: self.window(title) is None, timeout, f"window {title!r} to go", interval=0.2)
 

@@ -18,19 +18,29 @@ class AppWindowTest(unittest.TestCase):
         self.session.__enter__()
         started = time.monotonic()
         self.app = self.session.start_app()
-        self.win = self.session.wait_window(h.APP_TITLE, timeout=60, owner=self.app)
+        self.win = self.session.wait_settled_window(h.APP_TITLE, timeout=60, owner=self.app)
         self.startup_s = time.monotonic() - started
         print(f"\n  desktop {self.session.desktop_ready_s:.1f} s, app window {self.startup_s:.1f} s",
               file=sys.stderr, end=" ")
 
     def test_window_opens_with_its_title_and_dark_background(self):
-        shot = self.session.screenshot("window")
         left, top, right, bottom = self.win.client
         self.assertGreaterEqual(right - left, 430)
         self.assertGreater(bottom - top, 100)
         strip = [(left + dx, y) for dx in (2, MARGIN // 2, MARGIN - 2) for y in range(top + 1, bottom - 1, 7)]
-        wrong = [(x, y, shot.pixel(x, y)) for x, y in strip if shot.pixel(x, y) != BG]
-        self.assertEqual(wrong, [], "left margin of the window is not the background colour")
+        wrong = []
+
+        def painted():
+            nonlocal wrong
+            shot = self.session.screenshot("window")
+            wrong = [(x, y, shot.pixel(x, y)) for x, y in strip if shot.pixel(x, y) != BG]
+            return not wrong
+
+        # The first paint may still be on its way when the window shows.
+        try:
+            h.wait_until(painted, 10, "the window's left margin in the background colour", interval=0.3)
+        except h.HarnessError:
+            self.fail(f"left margin not {BG}: {wrong[:5]} ... ({len(wrong)} of {len(strip)} points)")
         self.assertTrue(self.app.running())
 
     def test_clicking_the_close_box_ends_the_program_cleanly(self):
