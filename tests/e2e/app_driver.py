@@ -55,6 +55,7 @@ class Snapshot:
 
     at: float
     windows: list[dict]
+    index: int = -1  # its place in the watch's history
 
     def main(self) -> Optional[dict]:
         for w in self.windows:
@@ -103,7 +104,7 @@ class WindowWatch:
             except (ValueError, KeyError):
                 continue
             with self._lock:
-                self.history.append(Snapshot(at, windows))
+                self.history.append(Snapshot(at, windows, len(self.history)))
                 self._lock.notify_all()
 
     def latest(self) -> Snapshot:
@@ -228,6 +229,12 @@ class QuorvelApp:
         return self.wait(lambda s: re.fullmatch(pattern, self.info_of(s) or "") is not None, timeout,
                          f"info line {pattern!r}", mark)
 
+    def wait_playback_end(self, mark: int, timeout: float) -> Snapshot:
+        """Waits for the Play button to read "■ Stop" after mark and "▶ Play" again after that."""
+        play = lambda text: lambda s: s.main() is not None and s.main()["children"][3]["text"] == text
+        began = self.wait(play("■ Stop"), 10, "the playback to begin", mark)
+        return self.wait(play("▶ Play"), timeout, "the playback to end", began.index + 1)
+
     def statuses_since(self, mark: int) -> list[str]:
         """Every status line text shown since mark, in order, each once per showing."""
         out: list[str] = []
@@ -335,8 +342,9 @@ class QuorvelApp:
     def ensure_idle(self) -> None:
         """Ends a recording or playback a case may have left running."""
         if self.playing():
+            mark = self.watch.mark()
             self.hotkey("F8")
-            self.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play", 10, "the playback to stop")
+            self.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play", 10, "the playback to stop", mark)
         if self.recording():
             self.hotkey("F6")
             self.wait_status(r"Recorded \d+ events")

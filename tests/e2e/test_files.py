@@ -85,7 +85,7 @@ class FilesTest(unittest.TestCase):
         self.addCleanup(self.target.stop)
         mark = self.app.watch.mark()
         self.app.hotkey("F7")
-        self.app.wait_status("Idle", timeout=d.playback_timeout(2), mark=mark + 1)
+        self.app.wait_playback_end(mark, d.playback_timeout(2))
         self.assertEqual(d.button_log(self.target), recorded)
 
     def test_loading_a_broken_file_shows_the_error_and_keeps_the_recording(self):

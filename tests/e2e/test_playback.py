@@ -93,7 +93,7 @@ class PlaybackTest(unittest.TestCase):
         self.app.wait_status("Starting in 3…", mark=mark)
         self.assertEqual(self.app.play_button()["text"], "■ Stop")
         self.app.wait_button_colour("Stop", d.AMBER)  # the Play button, first of the two reading Stop
-        self.app.wait_status("Idle", timeout=d.playback_timeout(3), mark=mark + 1)
+        self.app.wait_playback_end(mark, d.playback_timeout(3))
         self.assertEqual(self.app.play_button()["text"], "▶ Play")
         self.assertEqual(self.app.colour_of(self.app.play_button()), d.BLUE)
 
@@ -216,7 +216,7 @@ class PlaybackTest(unittest.TestCase):
         self.app.type_into("Pause between passes", str(pause_s))
         mark = self.app.watch.mark()
         self.app.hotkey("F7")
-        self.app.wait_status("Idle", timeout=d.playback_timeout(2 * 1.0 + pause_s), mark=mark + 1)
+        self.app.wait_playback_end(mark, d.playback_timeout(2 * 1.0 + pause_s))
 
         shown = self.app.statuses_since(mark)
         self.assertEqual(shown[shown.index("Starting in 3…"):],

@@ -20,9 +20,10 @@ class RecordingTest(unittest.TestCase):
         cls.session = h.Session(cls.__name__)
         cls.addClassCleanup(cls.session.close)
         cls.session.__enter__()
-        cls.app = d.QuorvelApp.start(cls.session)
 
     def setUp(self):
+        self.app = d.QuorvelApp.start(self.session)
+        self.addCleanup(self.app.stop)
         self.target = self.session.start_click_target(*TARGET)
         self.addCleanup(self.target.stop)
 
@@ -58,8 +59,6 @@ class RecordingTest(unittest.TestCase):
         self.app.wait_button_colour("Record", d.BLUE)
 
     def test_starting_and_stopping_without_touching_the_mouse_records_nothing(self):
-        self.app.click_button("Clear")
-        self.app.wait_status("Cleared")
         mark = self.app.watch.mark()
         self.app.hotkey("F6")
         self.app.wait_status("Recording — move and click normally", mark=mark)
@@ -112,9 +111,29 @@ class RecordingTest(unittest.TestCase):
         self.addCleanup(self.target.stop)
         mark = self.app.watch.mark()
         self.app.hotkey("F7")
-        self.app.wait_status("Idle", timeout=d.playback_timeout(stopped - started), mark=mark + 1)
+        self.app.wait_playback_end(mark, d.playback_timeout(stopped - started))
         self.assertEqual(d.button_log(self.target), recorded)
 
+
+    def test_replaying_the_click_that_stopped_the_recording_starts_no_new_recording(self):
+        # The last events of such a recording press and release Record; the playback ends right after
+        # the release, before or after the window acts on that click.
+        self.app.click_button("Record")
+        self.app.wait_status("Recording — move and click normally")
+        self.session.click(TARGET[0] + 100, TARGET[1] + 100)
+        time.sleep(0.2)
+        self.app.click_button("Recording")
+        self.app.wait_status(r"Recorded \d+ events")
+        info = self.app.info
+        # One replay shows the fault about every other time; three rarely miss it.
+        for _ in range(3):
+            mark = self.app.watch.mark()
+            self.app.hotkey("F7")
+            self.app.wait_playback_end(mark, d.playback_timeout(2))
+            time.sleep(0.5)
+            self.assertEqual((self.app.record_button()["text"], self.app.status, self.app.info),
+                             ("● Record", "Idle", info),
+                             f"after the replay the status line showed {self.app.statuses_since(mark)}")
 
 if __name__ == "__main__":
     unittest.main()
