@@ -397,8 +397,11 @@ TEST_F(RecorderTest, ErrorIsVisibleAsSoonAsRecordingReadsFalse) {
     os.fail_install(5);
     for (int i = 0; i < 200; ++i) {
         rec.start();
-        while (rec.recording()) {
+        // Spins rather than sleeps, to read the flag as soon as it falls.
+        const auto give_up = std::chrono::steady_clock::now() + 5s;
+        while (rec.recording() && std::chrono::steady_clock::now() < give_up) {
         }
+        ASSERT_FALSE(rec.recording());
         ASSERT_EQ(rec.error(), "Could not install the mouse hook (error 5).") << "attempt " << i;
     }
 }
