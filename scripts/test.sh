@@ -114,7 +114,7 @@ no_tests() {  # a build with no unit tests yet has nothing to run
 # ---- native, ASan + UBSan ----
 if build native-asan; then
     if [[ -x build/native-asan/quorvel_tests ]]; then
-        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:hard_rss_limit_mb=8192 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             gtest_suite native-asan "$logs/native-asan.log" build/native-asan/quorvel_tests
     else
         no_tests native-asan
@@ -127,7 +127,7 @@ if build native-tsan; then
         tsan_cmd=(build/native-tsan/quorvel_tests)
         # TSan needs its fixed memory layout, which high ASLR entropy on newer kernels can break.
         setarch "$(uname -m)" -R true 2>/dev/null && tsan_cmd=(setarch "$(uname -m)" -R "${tsan_cmd[@]}")
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:hard_rss_limit_mb=8192 \
             gtest_suite native-tsan "$logs/native-tsan.log" "${tsan_cmd[@]}"
     else
         no_tests native-tsan

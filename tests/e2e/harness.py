@@ -21,6 +21,7 @@ import fcntl
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -261,6 +262,14 @@ def _end(popen: subprocess.Popen, grace: float = 3.0) -> None:
         pass
 
 
+# A runaway program fails alone (out of memory) instead of calling the OOM killer onto the machine.
+VMEM_LIMIT = 8 << 30
+
+
+def _limit_memory() -> None:
+    resource.setrlimit(resource.RLIMIT_AS, (VMEM_LIMIT, VMEM_LIMIT))
+
+
 _live_sessions: "weakref.WeakSet[Session]" = weakref.WeakSet()
 
 
@@ -342,6 +351,7 @@ class Session:
         self._desktop = subprocess.Popen(
             ["wine", "explorer", f"/desktop=Default,{WIDTH}x{HEIGHT}"],
             env=self.env,
+            preexec_fn=_limit_memory,
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -417,6 +427,7 @@ class Session:
         out = self.artifacts / f"{name}-{len(self._procs)}.out"
         with open(out, "wb") as f:
             popen = subprocess.Popen(["wine", str(exe), *args], env=self.env, cwd=str(cwd or exe.parent),
+                                     preexec_fn=_limit_memory,
                                      stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT)
         p = WinProcess(self, name, popen, out)
         self._procs.append(p)
@@ -465,6 +476,7 @@ class Session:
         out = self.artifacts / f"{name}-{len(self._procs)}.out"
         with open(out, "wb") as f:
             popen = subprocess.Popen(["wine", str(exe), *args], env=self.env, cwd=str(self.artifacts),
+                                     preexec_fn=_limit_memory,
                                      stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT)
         p = LoggingProcess(self, name, popen, out, log)
         self._procs.append(p)
