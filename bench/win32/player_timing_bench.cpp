@@ -71,13 +71,20 @@ public:
     explicit TimedWaiter(Waiter& real) : real_(real) {}
     double now() override { return real_.now(); }
     bool wait_until(double deadline, const std::atomic<bool>& stop) override {
+        // A wait that begins after its deadline (the output took longer than the gap) has nothing
+        // to do with the waiter: it is counted apart.
+        const bool overrun = real_.now() >= deadline;
         const bool reached = real_.wait_until(deadline, stop);
-        if (reached) late.push_back(real_.now() - deadline);
+        if (overrun)
+            ++overruns;
+        else if (reached)
+            late.push_back(real_.now() - deadline);
         return reached;
     }
     void begin_playback() override { real_.begin_playback(); }
     void end_playback() override { real_.end_playback(); }
     std::vector<double> late;  // playback thread only, read after it ends
+    int overruns = 0;
 
 private:
     Waiter& real_;
@@ -138,6 +145,7 @@ std::vector<Event> make_recording(double seconds, int count) {
 
 struct Figures {
     double p50, p99, max, drift, length, cpu_share, send_p50;
+    int overruns;
 };
 
 Figures replay(Waiter& real_waiter, MouseOs& real, const std::vector<Event>& events, double speed) {
@@ -160,7 +168,7 @@ Figures replay(Waiter& real_waiter, MouseOs& real, const std::vector<Event>& eve
     std::vector<double> costs = mouse.costs;
     std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
     return {at(0.5),   at(0.99), sorted.back(), played - length, length, (mouse.last_cpu - mouse.first_cpu) / played,
-            costs[costs.size() / 2]};
+            costs[costs.size() / 2], waiter.overruns};
 }
 
 // A window of our own: Wine moves the real pointer for SendInput only while the process has one.
@@ -190,9 +198,10 @@ int main(int argc, char** argv) {
     PlainWaiter plain;
     std::printf("recording: %d events over %.1f s (each run adds the %d s countdown)\n", count, seconds, COUNTDOWN);
     std::printf("lateness: of each wait of the replay; drift: first to last event against the recording;\n"
-                "CPU: this process over the replay, share of one core; send: median time one event spent in the output\n");
-    std::printf("%-9s %-19s %6s %9s %9s %9s %10s %9s %7s %8s\n", "output", "waiter", "speed", "p50 ms", "p99 ms",
-                "max ms", "drift ms", "drift %", "CPU %", "send ms");
+                "CPU: this process over the replay, share of one core; send: median time one event spent in the output;\n"
+                "overrun: waits that began after their deadline, because sending took longer than the gap\n");
+    std::printf("%-9s %-19s %6s %9s %9s %9s %10s %9s %7s %8s %8s\n", "output", "waiter", "speed", "p50 ms", "p99 ms",
+                "max ms", "drift ms", "drift %", "CPU %", "send ms", "overrun");
     struct Output {
         const char* name;
         MouseOs* os;
@@ -204,9 +213,10 @@ int main(int argc, char** argv) {
             const char* names[2] = {"precise (Windows)", "plain 10 ms chunks"};
             for (int w = 0; w < 2; ++w) {
                 f[w] = replay(*waiters[w], *out.os, events, speed);
-                std::printf("%-9s %-19s %5.3gx %9.3f %9.3f %9.3f %10.1f %8.3f%% %6.2f%% %8.3f\n", out.name, names[w],
-                            speed, f[w].p50 * 1e3, f[w].p99 * 1e3, f[w].max * 1e3, f[w].drift * 1e3,
-                            100.0 * f[w].drift / f[w].length, 100.0 * f[w].cpu_share, f[w].send_p50 * 1e3);
+                std::printf("%-9s %-19s %5.3gx %9.3f %9.3f %9.3f %10.1f %8.3f%% %6.2f%% %8.3f %8d\n", out.name,
+                            names[w], speed, f[w].p50 * 1e3, f[w].p99 * 1e3, f[w].max * 1e3, f[w].drift * 1e3,
+                            100.0 * f[w].drift / f[w].length, 100.0 * f[w].cpu_share, f[w].send_p50 * 1e3,
+                            f[w].overruns);
                 std::fflush(stdout);
             }
             std::printf("%-9s %-19s %5.3gx %8.1fx %8.1fx %8.1fx %9.1fx   (plain / precise)\n", "", "", speed,

@@ -16,7 +16,8 @@ public:
     // Returns true once now() >= deadline, or false as soon as it sees `stop` set (also when it is
     // set on entry, so a stopped playback never takes one more step). Safe from several threads.
     virtual bool wait_until(double deadline, const std::atomic<bool>& stop) = 0;
-    // Bracket one playback, so that a finer system timer is held only while one runs.
+    // Bracket one playback on the thread that plays it: a finer system timer, and the effort that
+    // ends waits on time, are spent only while one runs.
     virtual void begin_playback() {}
     virtual void end_playback() {}
 };

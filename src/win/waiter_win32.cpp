@@ -88,6 +88,9 @@ private:
 
 enum class Sleeper { timer, delay };
 
+// Spinning is for playbacks; any other wait on this thread (a poller, say) only sleeps.
+thread_local int t_playbacks = 0;
+
 class Win32Waiter final : public Waiter {
 public:
     Win32Waiter() {
@@ -115,12 +118,14 @@ public:
             const double start = now();
             const double left = deadline - start;
             if (!(left > 0.0)) return true;
-            if (left > CALIBRATION_ROOM && _needs_calibration()) {
+            const bool precise = t_playbacks > 0;
+            if (precise && left > CALIBRATION_ROOM && _needs_calibration()) {
                 _calibrate(stop);
                 continue;
             }
-            Sleeper kind;
-            const double margin = std::min(_margin(kind), MAX_SPIN_SHARE * (deadline - entry));
+            Sleeper kind = Sleeper::timer;
+            const double learned = _margin(kind);
+            const double margin = precise ? std::min(learned, MAX_SPIN_SHARE * (deadline - entry)) : 0.0;
             if (left > margin + STOP_POLL) {
                 _sleep(kind, STOP_POLL);
                 continue;
@@ -144,11 +149,11 @@ public:
         // Without the high-resolution timer, the 1 ms period is what makes sleeps short; it costs
         // the whole system power, so it is held only while a playback runs.
         if (!high_resolution_ && playbacks_.fetch_add(1) == 0) timeBeginPeriod(1);
-        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+        if (t_playbacks++ == 0) SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     }
 
     void end_playback() override {
-        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+        if (--t_playbacks == 0) SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
         if (!high_resolution_ && playbacks_.fetch_sub(1) == 1) timeEndPeriod(1);
     }
 
