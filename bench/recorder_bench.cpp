@@ -1,7 +1,8 @@
 // The hook path's cost per call with a million events already recorded, while another thread does
 // what the GUI does: a summary every 60 ms and now and then a copy of the whole list (Play, Save).
 // Windows silently drops a hook that takes some 300 ms, so the worst call matters as much as p99.
-// A sink that does nothing, timed the same way, gives this machine's floor (timer, scheduler).
+// A sink that does nothing, timed the same way under the same memory traffic, gives this machine's
+// floor (timer, scheduler, cold caches).
 #include <malloc.h>
 
 #include <algorithm>
@@ -54,7 +55,7 @@ Figures figures(std::vector<std::int64_t> ns) {
 }
 
 void print(const char* what, const Figures& f) {
-    std::printf("  %-34s n %7zu  p50 %7.3f us  p99 %7.3f us  p99.9 %7.3f us  max %8.1f us\n", what, f.n,
+    std::printf("  %-44s n %7zu  p50 %7.3f us  p99 %7.3f us  p99.9 %7.3f us  max %8.1f us\n", what, f.n,
                 f.p50, f.p99, f.p999, f.max);
 }
 
@@ -81,6 +82,8 @@ struct NullSink final : HookSink {
     std::atomic<std::size_t> calls{0};
 };
 
+volatile std::size_t benchmark_sink = 0;
+
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
 double max_of(const std::vector<double>& v) {
     return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
@@ -99,7 +102,21 @@ int run() {
             }
         });
         os.wait_for_hook(5s);
+        // The same memory traffic as the GUI's copies below, so that the floor's caches are as cold.
+        const std::vector<Event> list(1000000, make_event(1.0, Kind::ld, 1, 2));
+        std::atomic<bool> go{true};
+        std::thread gui([&] {
+            for (int tick = 1; go; ++tick) {
+                std::this_thread::sleep_for(60ms);
+                if (tick % 8 == 0) {
+                    const std::vector<Event> copy = list;
+                    benchmark_sink = copy.size();
+                }
+            }
+        });
         floor_all = drive(os, &floor_first);
+        go = false;
+        gui.join();
         os.quit_all();
         pump.join();
     }
@@ -155,7 +172,7 @@ int run() {
     print("recorder, every call", all);
     print("recorder, first call after a wake", first);
     print("floor (empty sink), every call", floor_f);
-    print("floor (empty sink), first call", floor_first_f);
+    print("floor (empty sink), first call after a wake", floor_first_f);
     std::printf("ratios recorder / floor: p99 %.1f, max %.1f\n",
                 floor_f.p99 > 0 ? all.p99 / floor_f.p99 : 0.0, floor_f.max > 0 ? all.max / floor_f.max : 0.0);
     std::printf("goals: p99 <= 2 us: %s (%.2f of the goal); max <= 100 us: %s (%.2f of the goal)\n",
