@@ -18,8 +18,7 @@ namespace quorvel {
 
 class HookOs;
 
-// Seconds on a monotonic high-resolution clock; tests pass their own.
-using Clock = std::function<double()>;
+// Seconds on a monotonic high-resolution clock.
 double monotonic_seconds();
 
 // How long stop waits for the recorder thread to end.
@@ -30,6 +29,9 @@ inline constexpr std::chrono::milliseconds STOP_TIMEOUT{2000};
 // every recorder thread.
 class Recorder {
 public:
+    // Read once per hook call; tests pass their own.
+    using Clock = std::function<double()>;
+
     explicit Recorder(HookOs& os, Clock clock = monotonic_seconds);
     // Stops a recording in progress and waits for its thread, at most STOP_TIMEOUT.
     ~Recorder();
