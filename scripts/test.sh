@@ -94,7 +94,7 @@ gtest_suite() {  # gtest_suite NAME LOG COMMAND...
     count_gtest "$log"
     local note
     note=$(tr -d '\r' <"$log" | grep -E '^([0-9]+: )?\[==========\] [0-9]+ tests? from' | tail -n1 |
-        sed -E 's/^([0-9]+: )?\[==========\] //; s/ \([0-9]+ ms total\)//')
+        sed -E 's/^([0-9]+: )?\[==========\] //; s/ \([0-9]+ ms total\)//; s/\.$//')
     [[ $g_skipped -gt 0 ]] && note="$note, $g_skipped skipped"
     if [[ $rc -eq 0 && $g_failed -eq 0 && $g_passed -gt 0 ]]; then
         record "$name" PASS "$g_passed" 0 $(($(now) - start)) "$note"
