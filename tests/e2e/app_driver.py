@@ -45,10 +45,6 @@ SECONDARY = "#123A63"
 AMBER = "#FFB020"
 RED = "#FF6B6B"
 
-# Button messages as click_target logs them, by recording kind.
-DOWN_MESSAGES = {"WM_LBUTTONDOWN", "WM_RBUTTONDOWN", "WM_MBUTTONDOWN", "WM_XBUTTONDOWN"}
-
-
 @dataclass
 class Snapshot:
     """What the program's windows showed at one moment; `at` is time.monotonic() on arrival."""
@@ -180,13 +176,10 @@ class QuorvelApp:
 
     def wait(self, condition: Callable[[Snapshot], bool], timeout: float, what: str,
              mark: Optional[int] = None) -> Snapshot:
-        def checked(s: Snapshot) -> bool:
-            return condition(s)
-
         if not self.process.running():
             raise h.HarnessError(f"Quorvel.exe ended (exit code {self.process.popen.returncode}) "
                                  f"while waiting for {what}")
-        return self.watch.wait(checked, timeout, what, mark)
+        return self.watch.wait(condition, timeout, what, mark)
 
     def main(self) -> dict:
         m = self.watch.latest().main()
@@ -196,10 +189,6 @@ class QuorvelApp:
 
     def children(self) -> list[dict]:
         return self.main()["children"]
-
-    def _line(self, index_after_title: int) -> str:
-        kids = self.children()
-        return kids[index_after_title]["text"]
 
     @property
     def status(self) -> str:
@@ -292,9 +281,6 @@ class QuorvelApp:
         """Clicks the button whose text ends with name ("Record", "Play", "Save" ...)."""
         self.session.click(*self.centre(self.button(name)))
 
-    def hold_key(self, key: str, seconds: float = KEY_HOLD_S) -> None:
-        self.session.hold_key(key, seconds)
-
     def hotkey(self, key: str) -> float:
         """Presses a hotkey long enough for the poller to see it; returns when it went down."""
         self.session.key_down(key)
@@ -302,11 +288,6 @@ class QuorvelApp:
         time.sleep(KEY_HOLD_S)
         self.session.key_up(key)
         return pressed
-
-    def focus_header(self) -> None:
-        """Gives the window the keyboard with a click on the bare header, which presses no control."""
-        left, top, _, _ = self.main()["client"]
-        self.session.click(left + 6, top + 4)
 
     def type_into(self, label: str, text: str, before: bool = False) -> None:
         """Replaces the text of the entry next to a label: the one after it, or before it with before
@@ -323,11 +304,6 @@ class QuorvelApp:
     def choose(self, text: str) -> None:
         """Clicks a check or radio button by its text."""
         self.click_control(re.escape(text), "Button")
-
-    def edit_texts(self) -> list[str]:
-        """The entries' texts as typed, read by wintext (which asks the window; slow under Wine)."""
-        w = self.session.window(h.APP_TITLE)
-        return [c["text"] for c in w.children if c["class"] == "Edit"] if w else []
 
     def record(self, act: Callable[[], None]) -> int:
         """Records what act does between two presses of F6; returns the number of events."""
@@ -373,16 +349,7 @@ class QuorvelApp:
                       if c["class"] == "Button" and c["visible"] and re.fullmatch(pattern, c["text"].replace("&", "")))
         self.session.click(*self.centre(button))
 
-    # --- ending ----------------------------------------------------------------------------------
-
-    def close(self, timeout: float = 20.0) -> int:
-        """Clicks the window's close box and waits for the program to end; returns its exit code."""
-        left, top, right, _ = self.main()["rect"]
-        client_top = self.main()["client"][1]
-        # The close box is the caption's rightmost button, about a caption's height wide.
-        caption = client_top - top
-        self.session.click(right - caption // 2 - 2, top + caption // 2)
-        return self.process.wait_exit(timeout)
+    # --- state and ending --------------------------------------------------------------------------
 
     def recording(self) -> bool:
         return self.record_button()["text"] == "● Recording"
@@ -399,10 +366,6 @@ class QuorvelApp:
 def playback_timeout(seconds: float) -> float:
     """A generous time limit for a playback of that length, countdown included."""
     return COUNTDOWN_S + 2 * seconds + 10
-
-
-def presses(events: list[h.LogEvent]) -> list[h.LogEvent]:
-    return [e for e in events if e.name in DOWN_MESSAGES]
 
 
 def button_log(target: h.LoggingProcess) -> list[tuple]:
