@@ -126,15 +126,13 @@ public:
             Sleeper kind = Sleeper::timer;
             const double learned = _margin(kind);
             const double margin = precise ? std::min(learned, MAX_SPIN_SHARE * (deadline - entry)) : 0.0;
-            if (left > margin + STOP_POLL) {
-                _sleep(kind, STOP_POLL);
-                continue;
-            }
             if (left > margin) {
-                const double asked = left - margin;
+                const double asked = std::min(STOP_POLL, left - margin);
                 _sleep(kind, asked);
-                // Only the sleep before the spin decides lateness, so only it teaches the margin.
-                _learn(now() - (start + asked));
+                // Every sleep of a playback teaches the margin: the long waits' many sleeps keep it
+                // up to date with a system whose wake-ups come later at times.
+                if (precise) _learn(now() - (start + asked));
+                if (asked == STOP_POLL) continue;
             }
             // The last fraction: nothing sleeps this precisely, and it is short enough to watch the stop.
             while (now() < deadline) {
