@@ -244,10 +244,14 @@ TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
 
 TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     record_clicks(1);
-    // F7 and F8 in one poll: the playback starts and is stopped in its countdown.
+    // F7 and F8 in one poll: the playback starts and is stopped in its countdown. Virtual time
+    // would let the player run ahead of the tick, so it is held within its first second.
+    Gate countdown;
+    waiter.at(0.5, countdown.at_player());
     app->cmd_q().put("play");
     app->cmd_q().put("stop");
     app->tick();
+    countdown.release();
     finish_playback();
     EXPECT_TRUE(mouse.sent().empty());
     EXPECT_EQ(view.status, "Idle");
