@@ -92,7 +92,8 @@ class PlaybackTest(unittest.TestCase):
         self.app.hotkey("F7")
         self.app.wait_status("Starting in 3…", mark=mark)
         self.assertEqual(self.app.play_button()["text"], "■ Stop")
-        self.app.wait_button_colour("Stop", d.AMBER)  # the Play button, first of the two reading Stop
+        h.wait_until(lambda: self.app.colour_of(self.app.play_button()) == d.AMBER, 5, "the Play button in amber",
+                     interval=0.1)
         self.app.wait_playback_end(mark, d.playback_timeout(3))
         self.assertEqual(self.app.play_button()["text"], "▶ Play")
         self.assertEqual(self.app.colour_of(self.app.play_button()), d.BLUE)
@@ -228,17 +229,49 @@ class PlaybackTest(unittest.TestCase):
 
     # --- quitting -----------------------------------------------------------------------------
 
-    def test_closing_the_window_during_a_playback_releases_the_held_button(self):
-        self.record_slow_drag()
+    def record_right_drag(self) -> list[tuple[int, int]]:
+        s = self.session
+        path = drag_path(20)
+
+        def drag():
+            s.move(*path[0])
+            s.down(h.RIGHT)
+            s.path(path[1:], step_delay=0.2)
+            s.up(h.RIGHT)
+
+        self.app.record(drag)
+        return path
+
+    def test_a_close_request_during_a_playback_releases_the_held_button(self):
+        path = self.record_right_drag()
         self.fresh_target()
         self.start_playback()
-        self.target.wait_event("WM_LBUTTONDOWN", timeout=5)
-        # While the replayed button is down the target holds the mouse capture, so a click on the
-        # close box would go to the target; the close request is the one that box sends.
+        self.target.wait_event("WM_RBUTTONDOWN", timeout=5)
+        # What the close box sends, without the click that comes with it (see the case below).
         self.assertTrue(self.session.post_close(h.APP_TITLE))
         self.assertEqual(self.app.process.wait_exit(20), 0)
-        self.target.wait_event("WM_LBUTTONUP", timeout=5)
+        up = self.target.wait_event("WM_RBUTTONUP", timeout=5)
+        self.assertEqual(len(up), 1)
+        # Released where the drag had got to, not at its recorded end.
+        self.assertNotEqual((up[0].x, up[0].y), path[-1])
         self.assert_no_button_left_down()
+
+    # Under Wine the click on the close box takes the mouse from the target, which holds the capture
+    # for its pressed button; the release the program sends without a position then goes to the
+    # pointer's place, the close box, and the target never sees it.
+    @unittest.expectedFailure
+    def test_clicking_the_close_box_during_a_playback_releases_the_held_button(self):
+        # A right-button drag: the user's own left click then presses and releases another button,
+        # so the right button's release can only come from the program.
+        self.record_right_drag()
+        close_box = self.session.window(h.APP_TITLE).close_box  # hit-tested by wintext; the window stays put
+        self.assertIsNotNone(close_box)
+        self.fresh_target()
+        self.start_playback()
+        self.target.wait_event("WM_RBUTTONDOWN", timeout=5)
+        self.session.click(*close_box)
+        self.assertEqual(self.app.process.wait_exit(20), 0)
+        self.assertEqual(len(self.target.wait_event("WM_RBUTTONUP", timeout=5)), 1)
 
 
 if __name__ == "__main__":
