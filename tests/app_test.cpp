@@ -228,18 +228,47 @@ TEST_F(AppTest, RecordingAndPlayingExcludeEachOther) {
 TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
     record_clicks(1);
     app->toggle_play();
-    app->stop_all();
-    ASSERT_TRUE(app->player().wait_idle(5.0));  // its "done" still waits in the queue
+    finish_playback();
     Gate countdown;
     waiter.at(waiter.now() + 1.0, countdown.at_player());
     app->toggle_play();
     ASSERT_TRUE(countdown.wait_reached());
-    app->tick();  // the first playback's "done" arrives while the second counts down
+    StatusMessage late;  // the first playback's "done", arriving late
+    late.kind = StatusMessage::Kind::done;
+    late.playback = 1;
+    app->status_q().put(late);
+    app->tick();
     EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
     EXPECT_EQ(view.status, "Starting in 3…");
     countdown.release();
     finish_playback();
     EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+}
+
+TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
+    // A recording that ends with a click on Record or Play replays that click as the player ends.
+    record_clicks(1);
+    app->toggle_play();
+    ASSERT_TRUE(app->player().wait_idle(5.0));  // finished, its "done" not yet shown
+    app->toggle_record();
+    EXPECT_FALSE(app->recorder().recording());
+    app->toggle_play();
+    EXPECT_FALSE(app->player().playing());
+    app->tick();
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(app->recorder().summary().events, 2u);
+    app->toggle_record();
+    EXPECT_TRUE(app->recorder().recording());
+}
+
+TEST_F(AppTest, AHotkeyWakesTheWindowAndRunsWithoutWaitingForTheTick) {
+    keys.press(VK("F6"));
+    for (int i = 0; i < 400 && view.wakes == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_GT(view.wakes, 0);
+    std::size_t ticks = view.scheduled.size();
+    app->on_wake();
+    EXPECT_TRUE(app->recorder().recording());
+    EXPECT_EQ(view.scheduled.size(), ticks);  // the tick keeps its own schedule
 }
 
 TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
@@ -264,15 +293,6 @@ TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     app->cmd_q().put("record");
     app->tick();
     EXPECT_FALSE(app->recorder().recording());
-}
-
-TEST_F(AppTest, HotkeysReachTheQueueFromTheKeyboard) {
-    keys.press(VK("F6"));
-    for (int i = 0; i < 200 && !app->recorder().recording(); ++i) {
-        std::this_thread::sleep_for(5ms);
-        app->tick();
-    }
-    EXPECT_TRUE(app->recorder().recording());
 }
 
 TEST_F(AppTest, ModeAndSpeedControlsFollowTheWindow) {

@@ -42,15 +42,21 @@ TEST(Hotkeys, HeldKeyFiresOnceOnThePress) {
     EXPECT_EQ(drain(q), std::vector<std::string>{"play"});
 }
 
-TEST(Hotkeys, KeysDownInOnePollQueueInBindingOrder) {
+TEST(Hotkeys, KeysDownInOnePollQueueInBindingOrderAndNotifyOnce) {
     CommandQueue q;
     FakeKeyStateOs keys;
-    Hotkeys hk(q, keys);
+    int notified = 0;
+    Hotkeys hk(q, keys, default_bindings(), [&] { ++notified; });
+    hk.poll_once();
+    EXPECT_EQ(notified, 0);
     keys.press(VK("ESC"));
     keys.press(VK("F8"));
     keys.press(VK("F7"));
     hk.poll_once();
     EXPECT_EQ(drain(q), (std::vector<std::string>{"play", "stop", "abort"}));
+    EXPECT_EQ(notified, 1);
+    hk.poll_once();  // still held: nothing new
+    EXPECT_EQ(notified, 1);
 }
 
 TEST(Hotkeys, KeyHeldAtStartFiresOnceAtTheFirstPoll) {

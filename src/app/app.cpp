@@ -52,7 +52,7 @@ App::App(View& view, Platform& platform) : view_(view), platform_(platform) {
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     dialog_dir_ = platform_.files.create_directories(rec_dir_) ? rec_dir_ : platform_.files.documents_folder();
     view_.build();
-    hotkeys_ = std::make_unique<Hotkeys>(cmd_q_, platform_.keys);
+    hotkeys_ = std::make_unique<Hotkeys>(cmd_q_, platform_.keys, default_bindings(), [this] { view_.wake(); });
     hotkeys_->start();
     view_.schedule_tick(TICK_MS);
 }
@@ -66,7 +66,13 @@ App::~App() {
 
 void App::_set_status(std::string_view text, std::string_view color) { view_.set_status(text, color); }
 
-void App::_refresh_info() { view_.set_info(info_text(rec_->summary())); }
+void App::_refresh_info() {
+    // Unchanged text is not sent again: a still mouse during a recording should cost no repaint.
+    std::string text = info_text(rec_->summary());
+    if (text == info_shown_) return;
+    info_shown_ = std::move(text);
+    view_.set_info(info_shown_);
+}
 
 void App::_show_record_look(bool recording) {
     recording_look_ = recording;
@@ -77,6 +83,7 @@ void App::_show_record_look(bool recording) {
 }
 
 void App::_show_play_look(bool playing) {
+    playing_look_ = playing;
     if (playing)
         view_.set_button_look(ButtonId::play, "■ Stop", BG, AMBER);
     else
@@ -94,7 +101,7 @@ bool App::_check_recorder() {
 }
 
 void App::toggle_record() {
-    if (player_->playing()) return;
+    if (player_->playing() || playing_look_) return;
     _check_recorder();
     if (rec_->recording()) {
         rec_->stop();
@@ -112,7 +119,9 @@ PlaybackOptions App::_opts() { return gather_options(view_.option_texts()); }
 
 void App::toggle_play() {
     if (rec_->recording()) return;
-    if (player_->playing()) {
+    // Until its "done" is shown the button reads "■ Stop" and acts as Stop, so a replayed click on
+    // Play at the very end of a recording cannot start the playback over and over.
+    if (player_->playing() || playing_look_) {
         player_->stop();
         return;
     }
@@ -206,6 +215,10 @@ void App::_status_phase() {
             _set_status("Idle", INK3);
         }
     }
+}
+
+void App::on_wake() {
+    if (!quitting_) _command_phase();
 }
 
 void App::tick() {

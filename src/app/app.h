@@ -54,6 +54,8 @@ public:
     void clear();
     void quit();
     void tick();
+    // The window's answer to View::wake: runs the queued hotkey commands now.
+    void on_wake();
     void on_speed(double value);
     void on_mode_changed();
 
@@ -88,6 +90,10 @@ private:
     std::filesystem::path dialog_dir_;
     std::uint64_t playback_ = 0;  // the playback whose "done" the window waits for
     bool recording_look_ = false;
+    // From the start of a playback until its "done" has been shown: the window is playing even
+    // after the player's thread has finished, so a replayed click on Record cannot start a recording.
+    bool playing_look_ = false;
+    std::string info_shown_;
     bool quitting_ = false;
 };
 

@@ -42,6 +42,9 @@ public:
     virtual std::optional<std::filesystem::path> ask_open_path(const std::filesystem::path& start) = 0;
     // A one-shot timer that calls App::tick on the GUI thread.
     virtual void schedule_tick(int milliseconds) = 0;
+    // From any thread: makes the GUI thread call App::on_wake soon, so that a hotkey need not wait
+    // for the next tick.
+    virtual void wake() = 0;
     virtual void destroy() = 0;
 };
 

@@ -29,6 +29,7 @@ namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"QuorvelMainWindow";
 constexpr UINT_PTR TICK_TIMER = 1;
+constexpr UINT WM_APP_WAKE = WM_APP + 1;
 // Ids 1 and 2 are what the dialog manager sends for Enter and Esc; controls stay clear of them.
 constexpr int FIRST_CONTROL_ID = 100;
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -648,12 +649,14 @@ LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
     if (msg == WM_NCCREATE) {
         auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
         self->hwnd_ = hwnd;
+        self->wake_target_.store(hwnd);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->wake_target_.store(nullptr);
         self->hwnd_ = nullptr;
         self->built_ = false;
         return DefWindowProcW(hwnd, msg, wp, lp);
@@ -743,6 +746,9 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         }
         break;
+    case WM_APP_WAKE:
+        if (app_) guarded([&] { app_->on_wake(); });
+        return 0;
     case WM_CLOSE:
         if (app_) guarded([&] { app_->quit(); });
         else DestroyWindow(hwnd_);
@@ -1046,6 +1052,11 @@ std::optional<std::filesystem::path> MainWindow::ask_open_path(const std::filesy
 
 void MainWindow::schedule_tick(int milliseconds) {
     if (hwnd_) SetTimer(hwnd_, TICK_TIMER, static_cast<UINT>(std::max(0, milliseconds)), nullptr);
+}
+
+void MainWindow::wake() {
+    // Called from the hotkey thread; a window already gone just drops the message.
+    if (HWND target = wake_target_.load()) PostMessageW(target, WM_APP_WAKE, 0, 0);
 }
 
 void MainWindow::destroy() {

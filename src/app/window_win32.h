@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The main window: plain Win32 controls drawn in the theme, laid out by the box layout, and the
 // View through which the controller reaches them.
 #include <windows.h>
@@ -98,6 +99,7 @@ public:
     std::optional<std::filesystem::path> ask_open_path(const std::filesystem::path& start) override;
     void schedule_tick(int milliseconds) override;
     void destroy() override;
+    void wake() override;
 
 private:
     static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -178,6 +180,7 @@ private:
     bool built_ = false;
     bool ending_ = false;  // the destructor is taking the window down
     HWND hwnd_ = nullptr;
+    std::atomic<HWND> wake_target_{nullptr};  // hwnd_ as other threads may read it
 };
 
 }  // namespace quorvel

@@ -21,8 +21,8 @@ const std::vector<Binding>& default_bindings() {
     return bindings;
 }
 
-Hotkeys::Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys)
-    : q_(q), os_(os), keys_(std::move(keys)), _was_down(keys_.size(), false) {}
+Hotkeys::Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys, std::function<void()> on_queued)
+    : q_(q), os_(os), keys_(std::move(keys)), on_queued_(std::move(on_queued)), _was_down(keys_.size(), false) {}
 
 Hotkeys::~Hotkeys() {
     stop();
@@ -42,11 +42,16 @@ void Hotkeys::stop() {
 }
 
 void Hotkeys::poll_once() {
+    bool queued = false;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         bool down = (os_.async_key_state(keys_[i].vk) & KEY_DOWN_BIT) != 0;
-        if (down && !_was_down[i]) q_.put(keys_[i].action);
+        if (down && !_was_down[i]) {
+            q_.put(keys_[i].action);
+            queued = true;
+        }
         _was_down[i] = down;
     }
+    if (queued && on_queued_) on_queued_();
 }
 
 void Hotkeys::run() {

@@ -3,6 +3,7 @@
 // still reach whichever program has the focus.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,7 +32,9 @@ inline constexpr std::uint16_t KEY_DOWN_BIT = 0x8000;
 
 class Hotkeys {
 public:
-    Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys = default_bindings());
+    // `on_queued` runs on the poller's thread after a poll that queued anything.
+    Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys = default_bindings(),
+            std::function<void()> on_queued = {});
     ~Hotkeys();
     Hotkeys(const Hotkeys&) = delete;
     Hotkeys& operator=(const Hotkeys&) = delete;
@@ -50,6 +53,7 @@ private:
     CommandQueue& q_;
     KeyStateOs& os_;
     std::vector<Binding> keys_;
+    std::function<void()> on_queued_;
     std::vector<bool> _was_down;
     std::atomic<bool> alive_{true};
     std::mutex wake_mutex_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,7 +43,9 @@ public:
     }
     void schedule_tick(int milliseconds) override { scheduled.push_back(milliseconds); }
     void destroy() override { ++destroys; }
+    void wake() override { ++wakes; }
 
+    std::atomic<int> wakes{0};
     int builds = 0;
     int destroys = 0;
     int save_dialogs = 0;
