@@ -38,6 +38,9 @@ public:
             return {};
         }
         t_sink = &sink;
+        // Every pointer movement on the desktop waits for this thread; it must not queue behind
+        // ordinary work, and it sleeps between hook calls anyway.
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
         HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, mouse_hook_proc, GetModuleHandleW(nullptr), 0);
         if (hook == nullptr) {
             const DWORD error = GetLastError();
