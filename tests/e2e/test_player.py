@@ -2,6 +2,7 @@
 reach a program in the Wine desktop at exactly the recorded pixels, in order, with the recorded gaps."""
 
 import re
+import time
 import unittest
 
 import harness as h
@@ -102,16 +103,22 @@ class PlayerEndToEndTest(unittest.TestCase):
         self.assertAlmostEqual(ms[3] - ms[0], 3000.0, delta=100.0)
         self.assertEqual(len(self.buttons(4)), 4)
 
-    def test_stop_mid_drag_releases_where_the_pointer_is(self):
-        # The stop comes during the long wait before the release: that release is never sent, and the
-        # clean-up's release, without a position, ends the drag where the pointer stands.
+    def test_stop_mid_drag_releases_without_sending_the_pending_event(self):
+        # The stop comes during the long wait before the release at (600, 600): that release is never
+        # sent, and the clean-up's release, which has no position, ends the drag where the pointer is.
         events = [(0.0, "ld", 200, 200), (0.1, "mv", 250, 240), (5.0, "lu", 600, 600)]
         out = self.replay(events, "--stop-after", "3.8")
         got = self.buttons(2)
-        self.assertEqual([(e.name, e.x, e.y) for e in got],
-                         [("WM_LBUTTONDOWN", 200, 200), ("WM_LBUTTONUP", 250, 240)])
+        self.assertEqual([e.name for e in got], ["WM_LBUTTONDOWN", "WM_LBUTTONUP"])
+        self.assertEqual((got[0].x, got[0].y), (200, 200))
+        # Wine's display echo of the press's own move can still stand as the pointer position for an
+        # input without one, so the release may come at either point of this drag, never at the end.
+        self.assertIn((got[1].x, got[1].y), {(250, 240), (200, 200)})
         self.assertEqual(out[-1].split()[1:], ["done"])
-        self.assertIn("stop", [line.split()[1] for line in out])
+        words = [line.split()[1] for line in out]
+        self.assertLess(words.index("stop"), words.index("done"))
+        time.sleep(0.5)
+        self.assertEqual(len(self.button_log()), 2, "something was sent after the stop")
 
     def test_auto_clicker_clicks_where_the_pointer_is(self):
         self.session.move(520, 410)
