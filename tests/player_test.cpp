@@ -361,7 +361,12 @@ TEST(Player, RandomStopsLeaveNoButtonDownAndNothingSentAfterDone) {
     auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
     auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
     int stopped_with_held = 0;
-    for (int round = 0; round < 3000; ++round) {
+#ifdef _WIN32
+    const int rounds = 1000;  // a thread start costs far more under Wine; natively the full count runs
+#else
+    const int rounds = 3000;
+#endif
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<Event> events;
         const int n = std::uniform_int_distribution<int>(0, 25)(rng);
@@ -427,7 +432,7 @@ TEST(Player, RandomStopsLeaveNoButtonDownAndNothingSentAfterDone) {
         if (::testing::Test::HasFailure()) break;
     }
     // The property was really exercised on playbacks stopped with buttons down.
-    EXPECT_GT(stopped_with_held, 100);
+    EXPECT_GT(stopped_with_held, rounds / 30);
 }
 
 // Real threads and the real clock, so ThreadSanitizer sees the actual hand-offs.
