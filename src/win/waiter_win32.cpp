@@ -1,7 +1,6 @@
 // The player's clock and waits on Windows: QueryPerformanceCounter, the system sleep that wakes
 // closest to when it was asked (measured, not assumed), and a short spin for the last fraction.
 #include <windows.h>
-#include <timeapi.h>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +33,7 @@ constexpr double CALIBRATION_ROOM = 0.1;
 constexpr int CALIBRATION_SLEEPS = 12;
 
 using NtDelayExecutionFn = LONG(WINAPI*)(BOOLEAN, const LARGE_INTEGER*);
+using TimerPeriodFn = UINT(WINAPI*)(UINT);
 
 // A relative due time in 100 ns units, as SetWaitableTimer and NtDelayExecution take it.
 LARGE_INTEGER relative_due(double seconds) {
@@ -103,6 +103,17 @@ public:
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
         ThreadTimer probe;
         high_resolution_ = probe.high_resolution;
+        if (!high_resolution_) {
+            // winmm is not a known DLL: linked normally it would be searched for beside the
+            // program first, where anyone could plant one.
+            if (HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+                begin_period_ = reinterpret_cast<TimerPeriodFn>(
+                    reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")));
+                end_period_ = reinterpret_cast<TimerPeriodFn>(
+                    reinterpret_cast<void*>(GetProcAddress(winmm, "timeEndPeriod")));
+                if (!begin_period_ || !end_period_) begin_period_ = end_period_ = nullptr;
+            }
+        }
     }
 
     double now() override {
@@ -146,13 +157,13 @@ public:
     void begin_playback() override {
         // Without the high-resolution timer, the 1 ms period is what makes sleeps short; it costs
         // the whole system power, so it is held only while a playback runs.
-        if (!high_resolution_ && playbacks_.fetch_add(1) == 0) timeBeginPeriod(1);
+        if (begin_period_ && playbacks_.fetch_add(1) == 0) begin_period_(1);
         if (t_playbacks++ == 0) SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     }
 
     void end_playback() override {
         if (--t_playbacks == 0) SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-        if (!high_resolution_ && playbacks_.fetch_sub(1) == 1) timeEndPeriod(1);
+        if (end_period_ && playbacks_.fetch_sub(1) == 1) end_period_(1);
     }
 
 private:
@@ -210,6 +221,8 @@ private:
     double tick_ = 0.0;
     NtDelayExecutionFn delay_ = nullptr;
     bool high_resolution_ = false;
+    TimerPeriodFn begin_period_ = nullptr;  // only without the high-resolution timer
+    TimerPeriodFn end_period_ = nullptr;
     std::atomic<int> playbacks_{0};
     std::mutex mutex_;
     bool calibrated_ = false;
