@@ -87,6 +87,18 @@ void paint_buffered(HWND hwnd, HDC target, Draw&& draw) {
     BitBlt(target, 0, 0, client.right, client.bottom, memory.get(), 0, 0, SRCCOPY);
 }
 
+// A control's WM_PAINT (buffered) or WM_PRINTCLIENT (into the DC it is given).
+template <class Draw>
+LRESULT paint_control(HWND hwnd, WPARAM wp, Draw&& draw) {
+    if (wp) {
+        draw(reinterpret_cast<HDC>(wp));
+    } else {
+        ui::PaintDc dc(hwnd);
+        paint_buffered(hwnd, dc.get(), [&](HDC target, const RECT&) { draw(target); });
+    }
+    return 0;
+}
+
 RECT to_rect(const ui::Box& box) { return RECT{box.x, box.y, box.x + box.w, box.y + box.h}; }
 
 Node filled(Node node) {
@@ -820,13 +832,7 @@ LRESULT MainWindow::handle_control(Control& control, UINT msg, WPARAM wp, LPARAM
             return 1;
         case WM_PAINT:
         case WM_PRINTCLIENT:
-            if (wp) {
-                paint_arrows(control, reinterpret_cast<HDC>(wp));
-            } else {
-                ui::PaintDc dc(hwnd);
-                paint_buffered(hwnd, dc.get(), [&](HDC target, const RECT&) { paint_arrows(control, target); });
-            }
-            return 0;
+            return paint_control(hwnd, wp, [&](HDC target) { paint_arrows(control, target); });
         case WM_LBUTTONDOWN: {
             RECT client;
             GetClientRect(hwnd, &client);
@@ -849,13 +855,7 @@ LRESULT MainWindow::handle_control(Control& control, UINT msg, WPARAM wp, LPARAM
             return 1;
         case WM_PAINT:
         case WM_PRINTCLIENT:
-            if (wp) {
-                paint_slider(hwnd, reinterpret_cast<HDC>(wp));
-            } else {
-                ui::PaintDc dc(hwnd);
-                paint_buffered(hwnd, dc.get(), [&](HDC target, const RECT&) { paint_slider(hwnd, target); });
-            }
-            return 0;
+            return paint_control(hwnd, wp, [&](HDC target) { paint_slider(hwnd, target); });
         // The mouse is handled here, for a thumb wide enough to take hold of; the trackbar
         // itself keeps the keys, the wheel and the position.
         case WM_LBUTTONDOWN:

@@ -371,3 +371,17 @@ def playback_timeout(seconds: float) -> float:
 def button_log(target: h.LoggingProcess) -> list[tuple]:
     """The target's button and wheel messages as (message, x, y, detail...)."""
     return [(e.name, e.x, e.y, *e.args[2:]) for e in target.button_events()]
+
+
+class AppTestCase(h.SessionTestCase):
+    """A fresh Quorvel and click target for every case, so no option or recording is left from the
+    case before. Subclasses set TARGET (left, top, width, height) and TARGET_MOVES."""
+
+    TARGET: tuple[int, int, int, int] = (600, 150, 800, 600)
+    TARGET_MOVES = False
+
+    def setUp(self):
+        self.app = QuorvelApp.start(self.session)
+        self.addCleanup(self.app.stop)
+        self.target = self.session.start_click_target(*self.TARGET, moves=self.TARGET_MOVES)
+        self.addCleanup(self.target.stop)

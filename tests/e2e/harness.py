@@ -25,6 +25,7 @@ import resource
 import shutil
 import signal
 import subprocess
+import unittest
 import time
 import weakref
 from dataclasses import dataclass, field
@@ -612,3 +613,15 @@ class Session:
             path = self.artifacts / f"{self._shots:02d}-{name or 'screen'}.png"
             subprocess.run(["convert", "ppm:-", str(path)], input=r.stdout, check=True, timeout=30)
         return Image.from_ppm(r.stdout, path)
+
+
+class SessionTestCase(unittest.TestCase):
+    """One X display and Wine desktop shared by every case of the class, closed after the last."""
+
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session(cls.__name__)
+        cls.addClassCleanup(cls.session.close)
+        cls.session.__enter__()

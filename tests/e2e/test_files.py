@@ -20,20 +20,8 @@ BROKEN = {
 }
 
 
-class FilesTest(unittest.TestCase):
-    maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = h.Session(cls.__name__)
-        cls.addClassCleanup(cls.session.close)
-        cls.session.__enter__()
-
-    def setUp(self):
-        self.app = d.QuorvelApp.start(self.session)
-        self.addCleanup(self.app.stop)
-        self.target = self.session.start_click_target(*TARGET)
-        self.addCleanup(self.target.stop)
+class FilesTest(d.AppTestCase):
+    TARGET = TARGET
 
     def record_clicks(self) -> int:
         def act():

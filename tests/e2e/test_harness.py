@@ -16,13 +16,7 @@ BUTTONS = [
 ]
 
 
-class ClickTargetTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = h.Session(cls.__name__)
-        cls.addClassCleanup(cls.session.close)
-        cls.session.__enter__()
-
+class ClickTargetTest(h.SessionTestCase):
     def setUp(self):
         self.target = self.session.start_click_target(300, 200, 500, 400)
         self.addCleanup(self.target.stop)
@@ -58,14 +52,8 @@ class ClickTargetTest(unittest.TestCase):
         self.assertEqual(self.target.events()[-1].name, "CLOSED")
 
 
-class LowLevelHookTest(unittest.TestCase):
+class LowLevelHookTest(h.SessionTestCase):
     """What a WH_MOUSE_LL hook inside the Wine desktop sees of xdotool's input."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = h.Session(cls.__name__)
-        cls.addClassCleanup(cls.session.close)
-        cls.session.__enter__()
 
     def setUp(self):
         self.probe = self.session.start_hook_probe()

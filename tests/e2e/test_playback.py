@@ -17,21 +17,9 @@ def drag_path(n: int = 15):
     return [(LEFT + 80 + 30 * i, TOP + 100 + 18 * i) for i in range(n)]
 
 
-class PlaybackTest(unittest.TestCase):
-    maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = h.Session(cls.__name__)
-        cls.addClassCleanup(cls.session.close)
-        cls.session.__enter__()
-
-    def setUp(self):
-        # A fresh program each case: no option or recording left from the one before.
-        self.app = d.QuorvelApp.start(self.session)
-        self.addCleanup(self.app.stop)
-        self.target = self.session.start_click_target(*TARGET, moves=True)
-        self.addCleanup(self.target.stop)
+class PlaybackTest(d.AppTestCase):
+    TARGET = TARGET
+    TARGET_MOVES = True
 
     def fresh_target(self) -> None:
         self.target.stop()

@@ -17,13 +17,7 @@ def events_arg(events):
     return "; ".join(" ".join(str(v) for v in e) for e in events)
 
 
-class PlayerEndToEndTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = h.Session(cls.__name__)
-        cls.addClassCleanup(cls.session.close)
-        cls.session.__enter__()
-
+class PlayerEndToEndTest(h.SessionTestCase):
     def setUp(self):
         # From the desktop's very corner, so that the edge pixels fall inside it.
         self.target = self.session.start_click_target(0, 0, 900, 700, moves=True)

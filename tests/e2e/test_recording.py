@@ -12,20 +12,8 @@ import harness as h
 TARGET = (600, 150, 800, 600)
 
 
-class RecordingTest(unittest.TestCase):
-    maxDiff = None
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = h.Session(cls.__name__)
-        cls.addClassCleanup(cls.session.close)
-        cls.session.__enter__()
-
-    def setUp(self):
-        self.app = d.QuorvelApp.start(self.session)
-        self.addCleanup(self.app.stop)
-        self.target = self.session.start_click_target(*TARGET)
-        self.addCleanup(self.target.stop)
+class RecordingTest(d.AppTestCase):
+    TARGET = TARGET
 
     def test_window_is_wide_enough_and_shows_the_theme_colours(self):
         main = self.app.main()
