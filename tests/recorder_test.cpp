@@ -458,7 +458,8 @@ TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {
     std::atomic<bool> go{true};
     std::thread feeder([&] {
         std::vector<FakeHookOs::HookCall> calls(16, {WM_LBUTTONDOWN, {0, 0}, 0});
-        for (int i = 0; go;) {
+        // Bounded, so that a starved copier cannot let the list grow without end.
+        for (int i = 0; go && i < 64 * static_cast<int>(EventStore::CHUNK_EVENTS);) {
             for (auto& call : calls) call.pt.x = i++;
             os.inject(calls);
         }
