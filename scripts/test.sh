@@ -161,14 +161,17 @@ if build windows; then
     ran=${ran:-0}
     bad=0
     result=$(grep -E '^(FAILED|OK)( |$)' "$log" | tail -n1)
+    # "(failures=1, expected failures=2)": an expected failure is a known limit, not a failure.
     for kind in failures errors; do
-        n=$(sed -n "s/.*[(, ]$kind=\([0-9]*\).*/\1/p" <<<"$result")
+        n=$(grep -oE "(\(|, )$kind=[0-9]+" <<<"$result" | grep -oE '[0-9]+$' | head -n1)
         bad=$((bad + ${n:-0}))
     done
     skipped=$(sed -n 's/.*skipped=\([0-9]*\).*/\1/p' <<<"$result")
-    good=$((ran - bad - ${skipped:-0}))
+    expected=$(sed -n 's/.*expected failures=\([0-9]*\).*/\1/p' <<<"$result")
+    good=$((ran - bad - ${skipped:-0} - ${expected:-0}))
     if [[ $rc -eq 0 && $bad -eq 0 ]]; then
-        record e2e PASS "$good" 0 $(($(now) - start)) "$ran cases${skipped:+, $skipped skipped}"
+        record e2e PASS "$good" 0 $(($(now) - start)) \
+            "$ran cases${skipped:+, $skipped skipped}${expected:+, $expected expected to fail under Wine}"
     else
         [[ $bad -eq 0 ]] && bad=1
         show_failure "$log" 120
