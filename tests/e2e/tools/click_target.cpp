@@ -5,6 +5,8 @@
 // detail is the wheel delta or the X button number; "<ms> READY <left> <top> <right> <bottom>" comes first,
 // "<ms> CLOSED" last.
 #include <windows.h>
+
+#include "tool_common.h"
 #include <shellapi.h>
 
 #include <cstdio>
@@ -14,21 +16,15 @@
 
 namespace {
 
+using tool::now_ms;
+
 FILE* g_log = nullptr;
-LARGE_INTEGER g_start{};
-LARGE_INTEGER g_freq{};
 bool g_log_moves = false;
 double g_last_move_ms = -1000.0;
 COLORREF g_color = RGB(0xFF, 0x00, 0xFF);
 
 // Moves would swamp the log; one line per this many milliseconds is enough to follow a path.
 constexpr double MOVE_LOG_GAP_MS = 20.0;
-
-double now_ms() {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart - g_start.QuadPart) / static_cast<double>(g_freq.QuadPart);
-}
 
 void log_line(const char* name, int x, int y, const char* detail = nullptr) {
     if (!g_log) return;
@@ -127,8 +123,7 @@ int usage() {
 }  // namespace
 
 int main() {
-    QueryPerformanceFrequency(&g_freq);
-    QueryPerformanceCounter(&g_start);
+    tool::now_ms();  // starts the clock
 
     // Wide arguments, so a log path or title outside the ANSI code page survives.
     int argc = 0;

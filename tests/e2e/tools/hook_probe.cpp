@@ -4,6 +4,8 @@
 // Log lines: "<ms> READY" once the hook is in, then "<ms> <message> <x> <y> <mouseData> <flags>" in hex
 // for the last two, then "<ms> DONE" after SECONDS (default 60).
 #include <windows.h>
+
+#include "tool_common.h"
 #include <shellapi.h>
 
 #include <cstdio>
@@ -11,16 +13,10 @@
 
 namespace {
 
+using tool::now_ms;
+
 FILE* g_log = nullptr;
 HHOOK g_hook = nullptr;
-LARGE_INTEGER g_start{};
-LARGE_INTEGER g_freq{};
-
-double now_ms() {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart - g_start.QuadPart) / static_cast<double>(g_freq.QuadPart);
-}
 
 const char* message_name(WPARAM wp) {
     switch (wp) {
@@ -52,8 +48,7 @@ LRESULT CALLBACK hook_proc(int code, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 int main() {
-    QueryPerformanceFrequency(&g_freq);
-    QueryPerformanceCounter(&g_start);
+    tool::now_ms();  // starts the clock
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 2) {

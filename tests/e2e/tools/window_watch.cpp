@@ -12,6 +12,8 @@
 // every eighth. An edit control's typed text is not the system's copy, so it may be missing; wintext.exe
 // reads that. Runs until it is ended.
 #include <windows.h>
+
+#include "tool_common.h"
 #include <fcntl.h>
 #include <io.h>
 #include <mmsystem.h>
@@ -26,50 +28,11 @@
 
 namespace {
 
-LARGE_INTEGER g_start{};
-LARGE_INTEGER g_freq{};
+using tool::now_ms;
+using tool::json_rect;
+using tool::json_string;
+using tool::utf8;
 
-double now_ms() {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart - g_start.QuadPart) / static_cast<double>(g_freq.QuadPart);
-}
-
-std::string utf8(const std::wstring& w) {
-    if (w.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
-std::string json_string(const std::wstring& w) {
-    std::string out = "\"";
-    for (unsigned char c : utf8(w)) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string json_rect(const RECT& r) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
-    return buf;
-}
 
 // The system's copy of the text: no message reaches the window's program.
 std::wstring text_of(HWND hwnd) {
@@ -176,8 +139,7 @@ BOOL CALLBACK add_window(HWND hwnd, LPARAM lp) {
 }  // namespace
 
 int main() {
-    QueryPerformanceFrequency(&g_freq);
-    QueryPerformanceCounter(&g_start);
+    tool::now_ms();  // starts the clock
     _setmode(_fileno(stdout), _O_BINARY);
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);

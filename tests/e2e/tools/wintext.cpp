@@ -7,6 +7,8 @@
 // Rects are [left, top, right, bottom] in screen coordinates; "close" is the centre of the caption's
 // close box, found by hit-testing, or null. Exit codes: 0 done, 1 no such window, 2 bad usage.
 #include <windows.h>
+
+#include "tool_common.h"
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -17,41 +19,9 @@
 
 namespace {
 
-std::string utf8(const std::wstring& w) {
-    if (w.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
-std::string json_string(const std::wstring& w) {
-    std::string out = "\"";
-    for (unsigned char c : utf8(w)) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-std::string json_rect(const RECT& r) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
-    return buf;
-}
+using tool::json_rect;
+using tool::json_string;
+using tool::utf8;
 
 std::wstring window_text(HWND hwnd) {
     // WM_GETTEXT with a time limit: a hung target must not hang the test.

@@ -1,0 +1,64 @@
+#pragma once
+// What the test tools share: a millisecond clock from the tool's start, and JSON text for the
+// lines they print.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tool {
+
+// Milliseconds since the first call, which each tool makes as its main begins.
+inline double now_ms() {
+    static const LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    static const LARGE_INTEGER start = [] {
+        LARGE_INTEGER t;
+        QueryPerformanceCounter(&t);
+        return t;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return 1000.0 * static_cast<double>(t.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+inline std::string utf8(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+inline std::string json_string(const std::wstring& w) {
+    std::string out = "\"";
+    for (unsigned char c : utf8(w)) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+inline std::string json_rect(const RECT& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);
+    return buf;
+}
+
+}  // namespace tool
