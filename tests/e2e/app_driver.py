@@ -219,10 +219,12 @@ class QuorvelApp:
                          f"info line {pattern!r}", mark)
 
     def wait_playback_end(self, mark: int, timeout: float) -> Snapshot:
-        """Waits for the Play button to read "■ Stop" after mark and "▶ Play" again after that."""
+        """Waits for the Play button to read "■ Stop" after mark, then for "▶ Play" with the status
+        "Idle" after that (the two change one after the other, and a snapshot may fall between)."""
         play = lambda text: lambda s: s.main() is not None and s.main()["children"][3]["text"] == text
         began = self.wait(play("■ Stop"), 10, "the playback to begin", mark)
-        return self.wait(play("▶ Play"), timeout, "the playback to end", began.index + 1)
+        return self.wait(lambda s: play("▶ Play")(s) and self.status_of(s) == "Idle", timeout,
+                         "the playback to end", began.index + 1)
 
     def statuses_since(self, mark: int) -> list[str]:
         """Every status line text shown since mark, in order, each once per showing."""
@@ -327,9 +329,18 @@ class QuorvelApp:
 
     # --- boxes and dialogs ---------------------------------------------------------------------
 
+    @staticmethod
+    def box_is_complete(dialog: dict) -> bool:
+        """A message box is seen as soon as it exists, before its text and buttons do."""
+        children = dialog["children"]
+        return (any(c["class"] == "Button" and c["visible"] for c in children)
+                and any(c["class"] == "Static" and c["text"] for c in children))
+
     def wait_dialog(self, title: str = h.APP_TITLE, timeout: float = 15.0, mark: Optional[int] = None,
-                    condition: Callable[[dict], bool] = lambda d: True) -> dict:
-        """The first dialog with that title (after mark) for which condition holds."""
+                    condition: Optional[Callable[[dict], bool]] = None) -> dict:
+        """The first dialog with that title (after mark) for which condition holds; by default, the
+        first message box that is complete."""
+        condition = condition or self.box_is_complete
         def found(s: Snapshot) -> Optional[dict]:
             return next((d for d in s.dialogs() if d["title"] == title and condition(d)), None)
 
