@@ -16,6 +16,7 @@
 
 namespace {
 
+using tool::button_message_name;
 using tool::now_ms;
 
 FILE* g_log = nullptr;
@@ -33,24 +34,6 @@ void log_line(const char* name, int x, int y, const char* detail = nullptr) {
     else
         std::fprintf(g_log, "%.1f %s %d %d\n", now_ms(), name, x, y);
     std::fflush(g_log);  // the test reads the log while we run
-}
-
-const char* button_message_name(UINT msg) {
-    switch (msg) {
-    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
-    case WM_LBUTTONUP: return "WM_LBUTTONUP";
-    case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
-    case WM_RBUTTONUP: return "WM_RBUTTONUP";
-    case WM_MBUTTONDOWN: return "WM_MBUTTONDOWN";
-    case WM_MBUTTONUP: return "WM_MBUTTONUP";
-    case WM_XBUTTONDOWN: return "WM_XBUTTONDOWN";
-    case WM_XBUTTONUP: return "WM_XBUTTONUP";
-    case WM_LBUTTONDBLCLK: return "WM_LBUTTONDBLCLK";
-    case WM_RBUTTONDBLCLK: return "WM_RBUTTONDBLCLK";
-    case WM_MBUTTONDBLCLK: return "WM_MBUTTONDBLCLK";
-    case WM_XBUTTONDBLCLK: return "WM_XBUTTONDBLCLK";
-    default: return nullptr;
-    }
 }
 
 POINT client_to_screen(HWND hwnd, LPARAM lp) {

@@ -19,16 +19,9 @@ FILE* g_log = nullptr;
 HHOOK g_hook = nullptr;
 
 const char* message_name(WPARAM wp) {
+    if (const char* name = tool::button_message_name(static_cast<UINT>(wp))) return name;
     switch (wp) {
     case WM_MOUSEMOVE: return "WM_MOUSEMOVE";
-    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
-    case WM_LBUTTONUP: return "WM_LBUTTONUP";
-    case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
-    case WM_RBUTTONUP: return "WM_RBUTTONUP";
-    case WM_MBUTTONDOWN: return "WM_MBUTTONDOWN";
-    case WM_MBUTTONUP: return "WM_MBUTTONUP";
-    case WM_XBUTTONDOWN: return "WM_XBUTTONDOWN";
-    case WM_XBUTTONUP: return "WM_XBUTTONUP";
     case WM_MOUSEWHEEL: return "WM_MOUSEWHEEL";
     case WM_MOUSEHWHEEL: return "WM_MOUSEHWHEEL";
     default: return "OTHER";

@@ -55,6 +55,40 @@ inline std::string json_string(const std::wstring& w) {
     return out + "\"";
 }
 
+// The name a log line gives a button message (dblclicks included); nothing for any other message.
+inline const char* button_message_name(UINT msg) {
+    switch (msg) {
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP: return "WM_LBUTTONUP";
+    case WM_RBUTTONDOWN: return "WM_RBUTTONDOWN";
+    case WM_RBUTTONUP: return "WM_RBUTTONUP";
+    case WM_MBUTTONDOWN: return "WM_MBUTTONDOWN";
+    case WM_MBUTTONUP: return "WM_MBUTTONUP";
+    case WM_XBUTTONDOWN: return "WM_XBUTTONDOWN";
+    case WM_XBUTTONUP: return "WM_XBUTTONUP";
+    case WM_LBUTTONDBLCLK: return "WM_LBUTTONDBLCLK";
+    case WM_RBUTTONDBLCLK: return "WM_RBUTTONDBLCLK";
+    case WM_MBUTTONDBLCLK: return "WM_MBUTTONDBLCLK";
+    case WM_XBUTTONDBLCLK: return "WM_XBUTTONDBLCLK";
+    default: return nullptr;
+    }
+}
+
+inline std::wstring class_name(HWND hwnd) {
+    wchar_t buf[256];
+    int n = GetClassNameW(hwnd, buf, 256);
+    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+inline RECT client_rect_on_screen(HWND hwnd) {
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ClientToScreen(hwnd, &a);
+    ClientToScreen(hwnd, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
 inline std::string json_rect(const RECT& r) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "[%ld,%ld,%ld,%ld]", r.left, r.top, r.right, r.bottom);

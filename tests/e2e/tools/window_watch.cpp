@@ -29,6 +29,8 @@
 namespace {
 
 using tool::now_ms;
+using tool::class_name;
+using tool::client_rect_on_screen;
 using tool::json_rect;
 using tool::json_string;
 using tool::utf8;
@@ -39,21 +41,6 @@ std::wstring text_of(HWND hwnd) {
     wchar_t buf[1024];
     int n = GetWindowTextW(hwnd, buf, 1024);
     return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-std::wstring class_of(HWND hwnd) {
-    wchar_t buf[256];
-    int n = GetClassNameW(hwnd, buf, 256);
-    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-RECT client_on_screen(HWND hwnd) {
-    RECT r{};
-    GetClientRect(hwnd, &r);
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ClientToScreen(hwnd, &a);
-    ClientToScreen(hwnd, &b);
-    return RECT{a.x, a.y, b.x, b.y};
 }
 
 // What never changes for a window: read once, as every read is a round trip to the server.
@@ -77,7 +64,7 @@ struct Look {
 const Fixed& fixed_of(Look& look, HWND hwnd) {
     auto it = look.fixed->find(hwnd);
     if (it == look.fixed->end())
-        it = look.fixed->emplace(hwnd, Fixed{json_string(class_of(hwnd)), static_cast<long>(GetDlgCtrlID(hwnd))}).first;
+        it = look.fixed->emplace(hwnd, Fixed{json_string(class_name(hwnd)), static_cast<long>(GetDlgCtrlID(hwnd))}).first;
     return it->second;
 }
 
@@ -127,7 +114,7 @@ BOOL CALLBACK add_window(HWND hwnd, LPARAM lp) {
                       static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)), pid,
                       IsWindowVisible(hwnd) ? "true" : "false", GetForegroundWindow() == hwnd ? "true" : "false");
         top = look.geometry->insert_or_assign(hwnd, std::string(head) + "\"rect\":" + json_rect(rect) +
-                                                        ",\"client\":" + json_rect(client_on_screen(hwnd)))
+                                                        ",\"client\":" + json_rect(client_rect_on_screen(hwnd)))
                   .first;
     }
     if (!look.json.empty()) look.json += ",";

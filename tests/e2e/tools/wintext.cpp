@@ -19,6 +19,8 @@
 
 namespace {
 
+using tool::class_name;
+using tool::client_rect_on_screen;
 using tool::json_rect;
 using tool::json_string;
 using tool::utf8;
@@ -34,21 +36,6 @@ std::wstring window_text(HWND hwnd) {
         return {};
     text.resize(static_cast<size_t>(copied));
     return text;
-}
-
-std::wstring class_name(HWND hwnd) {
-    wchar_t buf[256];
-    int n = GetClassNameW(hwnd, buf, 256);
-    return std::wstring(buf, n > 0 ? static_cast<size_t>(n) : 0);
-}
-
-RECT client_rect_on_screen(HWND hwnd) {
-    RECT r{};
-    GetClientRect(hwnd, &r);
-    POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ClientToScreen(hwnd, &a);
-    ClientToScreen(hwnd, &b);
-    return RECT{a.x, a.y, b.x, b.y};
 }
 
 DWORD_PTR hit_test(HWND hwnd, long x, long y) {
