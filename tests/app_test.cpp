@@ -277,20 +277,19 @@ TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     // would let the player run ahead of the tick, so it is held within its first second.
     Gate countdown;
     waiter.at(0.5, countdown.at_player());
-    app->cmd_q().put("play");
-    app->cmd_q().put("stop");
+    app->cmd_q().put(Command::play);
+    app->cmd_q().put(Command::stop);
     app->tick();
     countdown.release();
     finish_playback();
     EXPECT_TRUE(mouse.sent().empty());
     EXPECT_EQ(view.status, "Idle");
 
-    app->cmd_q().put("record");
-    app->cmd_q().put("abort");  // Esc leaves a recording alone
-    app->cmd_q().put("nonsense");
+    app->cmd_q().put(Command::record);
+    app->cmd_q().put(Command::abort);  // Esc leaves a recording alone
     app->tick();
     EXPECT_TRUE(app->recorder().recording());
-    app->cmd_q().put("record");
+    app->cmd_q().put(Command::record);
     app->tick();
     EXPECT_FALSE(app->recorder().recording());
 }

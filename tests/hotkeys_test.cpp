@@ -9,23 +9,28 @@
 namespace quorvel {
 namespace {
 
-std::vector<std::string> drain(CommandQueue& q) {
-    std::vector<std::string> out;
+using Commands = std::vector<Command>;
+
+Commands drain(CommandQueue& q) {
+    Commands out;
     while (auto a = q.try_take()) out.push_back(*a);
     return out;
 }
 
 TEST(Hotkeys, BindingsArePolledInOrder) {
-    const auto& b = default_bindings();
-    ASSERT_EQ(b.size(), 4u);
-    EXPECT_EQ(b[0].action, "record");
+    const auto& b = BINDINGS;
+    EXPECT_EQ(b[0].command, Command::record);
     EXPECT_EQ(b[0].vk, 0x75);
-    EXPECT_EQ(b[1].action, "play");
+    EXPECT_EQ(b[1].command, Command::play);
     EXPECT_EQ(b[1].vk, 0x76);
-    EXPECT_EQ(b[2].action, "stop");
+    EXPECT_EQ(b[2].command, Command::stop);
     EXPECT_EQ(b[2].vk, 0x77);
-    EXPECT_EQ(b[3].action, "abort");
+    EXPECT_EQ(b[3].command, Command::abort);
     EXPECT_EQ(b[3].vk, 0x1B);
+}
+
+TEST(Hotkeys, TheFooterNamesEveryBindingWithThreeSpacesAroundEachDot) {
+    EXPECT_EQ(hotkey_footer(), "F6 record   \u00b7   F7 play   \u00b7   F8 stop   \u00b7   Esc abort");
 }
 
 TEST(Hotkeys, HeldKeyFiresOnceOnThePress) {
@@ -34,26 +39,26 @@ TEST(Hotkeys, HeldKeyFiresOnceOnThePress) {
     Hotkeys hk(q, keys);
     keys.press(VK("F7"));
     for (int i = 0; i < 100; ++i) hk.poll_once();  // two seconds of polls
-    EXPECT_EQ(drain(q), std::vector<std::string>{"play"});
+    EXPECT_EQ(drain(q), Commands{Command::play});
     keys.release(VK("F7"));
     hk.poll_once();
     keys.press(VK("F7"));
     hk.poll_once();
-    EXPECT_EQ(drain(q), std::vector<std::string>{"play"});
+    EXPECT_EQ(drain(q), Commands{Command::play});
 }
 
 TEST(Hotkeys, KeysDownInOnePollQueueInBindingOrderAndNotifyOnce) {
     CommandQueue q;
     FakeKeyStateOs keys;
     int notified = 0;
-    Hotkeys hk(q, keys, default_bindings(), [&] { ++notified; });
+    Hotkeys hk(q, keys, [&] { ++notified; });
     hk.poll_once();
     EXPECT_EQ(notified, 0);
     keys.press(VK("ESC"));
     keys.press(VK("F8"));
     keys.press(VK("F7"));
     hk.poll_once();
-    EXPECT_EQ(drain(q), (std::vector<std::string>{"play", "stop", "abort"}));
+    EXPECT_EQ(drain(q), (Commands{Command::play, Command::stop, Command::abort}));
     EXPECT_EQ(notified, 1);
     hk.poll_once();  // still held: nothing new
     EXPECT_EQ(notified, 1);
@@ -69,7 +74,7 @@ TEST(Hotkeys, KeyHeldAtStartFiresOnceAtTheFirstPoll) {
     while (keys.reads() < 40 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     hk.stop();
-    EXPECT_EQ(drain(q), std::vector<std::string>{"record"});
+    EXPECT_EQ(drain(q), Commands{Command::record});
 }
 
 TEST(Hotkeys, StopEndsThePollerPromptly) {

@@ -52,7 +52,7 @@ App::App(View& view, Platform& platform) : view_(view), platform_(platform) {
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     dialog_dir_ = platform_.files.create_directories(rec_dir_) ? rec_dir_ : platform_.files.documents_folder();
     view_.build();
-    hotkeys_ = std::make_unique<Hotkeys>(cmd_q_, platform_.keys, default_bindings(), [this] { view_.wake(); });
+    hotkeys_ = std::make_unique<Hotkeys>(cmd_q_, platform_.keys, [this] { view_.wake(); });
     hotkeys_->start();
     view_.schedule_tick(TICK_MS);
 }
@@ -192,15 +192,14 @@ void App::clear() {
 }
 
 void App::_command_phase() {
-    while (auto action = cmd_q_.try_take()) {
-        if (*action == "record")
-            toggle_record();
-        else if (*action == "play")
-            toggle_play();
-        else if (*action == "stop")
-            stop_all();
-        else if (*action == "abort")
-            player_->stop();
+    while (auto command = cmd_q_.try_take()) {
+        switch (*command) {
+            case Command::record: toggle_record(); break;
+            case Command::play: toggle_play(); break;
+            case Command::stop: stop_all(); break;
+            // Esc stops a playback only: a recording goes on.
+            case Command::abort: player_->stop(); break;
+        }
     }
 }
 

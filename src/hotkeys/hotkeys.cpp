@@ -1,27 +1,31 @@
 #include "hotkeys/hotkeys.h"
 
 #include <chrono>
-#include <stdexcept>
 
 #include "win/os.h"
 
 namespace quorvel {
 
-int VK(std::string_view key_name) {
-    if (key_name == "F6") return 0x75;
-    if (key_name == "F7") return 0x76;
-    if (key_name == "F8") return 0x77;
-    if (key_name == "ESC") return 0x1B;
-    throw std::invalid_argument("no such key");
+std::string_view command_name(Command command) {
+    switch (command) {
+        case Command::record: return "record";
+        case Command::play: return "play";
+        case Command::stop: return "stop";
+        case Command::abort: return "abort";
+    }
+    return "";
 }
 
-const std::vector<Binding>& default_bindings() {
-    static const std::vector<Binding> bindings = {
-        {"record", VK("F6")}, {"play", VK("F7")}, {"stop", VK("F8")}, {"abort", VK("ESC")}};
-    return bindings;
+std::string hotkey_footer() {
+    std::string line;
+    for (const Binding& b : BINDINGS) {
+        if (!line.empty()) line += "   \u00b7   ";
+        line.append(b.label).append(" ").append(command_name(b.command));
+    }
+    return line;
 }
 
-Hotkeys::Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys, std::function<void()> on_queued)
+Hotkeys::Hotkeys(CommandQueue& q, KeyStateOs& os, std::function<void()> on_queued, std::vector<Binding> keys)
     : q_(q), os_(os), keys_(std::move(keys)), on_queued_(std::move(on_queued)), _was_down(keys_.size(), false) {}
 
 Hotkeys::~Hotkeys() {
@@ -46,7 +50,7 @@ void Hotkeys::poll_once() {
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         bool down = (os_.async_key_state(keys_[i].vk) & KEY_DOWN_BIT) != 0;
         if (down && !_was_down[i]) {
-            q_.put(keys_[i].action);
+            q_.put(keys_[i].command);
             queued = true;
         }
         _was_down[i] = down;

@@ -1,8 +1,10 @@
 #pragma once
 // Global hotkeys by polling the asynchronous key state: no window, no message loop, and the keys
 // still reach whichever program has the focus.
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,15 +19,31 @@ namespace quorvel {
 class KeyStateOs;
 
 struct Binding {
-    std::string action;
+    Command command;
+    std::string_view label;  // as the footer names the key
     int vk;
 };
 
-// Virtual-key codes by key name.
-int VK(std::string_view key_name);
+// Virtual-key codes by key name. Evaluated while compiling, so an unknown name cannot reach a run.
+consteval int VK(std::string_view key_name) {
+    if (key_name == "F6") return 0x75;
+    if (key_name == "F7") return 0x76;
+    if (key_name == "F8") return 0x77;
+    if (key_name == "ESC") return 0x1B;
+    throw "no such key";
+}
 
-// "record" F6, "play" F7, "stop" F8, "abort" Esc, in polling order.
-const std::vector<Binding>& default_bindings();
+// In polling order, which is also the order of commands seen in one poll.
+inline constexpr std::array<Binding, 4> BINDINGS = {{
+    {Command::record, "F6", VK("F6")},
+    {Command::play, "F7", VK("F7")},
+    {Command::stop, "F8", VK("F8")},
+    {Command::abort, "Esc", VK("ESC")},
+}};
+
+std::string_view command_name(Command command);
+// The footer's line of keys, "F6 record   ·   F7 play   ·   …", from the bindings themselves.
+std::string hotkey_footer();
 
 inline constexpr int POLL_MS = 20;
 inline constexpr std::uint16_t KEY_DOWN_BIT = 0x8000;
@@ -33,8 +51,8 @@ inline constexpr std::uint16_t KEY_DOWN_BIT = 0x8000;
 class Hotkeys {
 public:
     // `on_queued` runs on the poller's thread after a poll that queued anything.
-    Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys = default_bindings(),
-            std::function<void()> on_queued = {});
+    Hotkeys(CommandQueue& q, KeyStateOs& os, std::function<void()> on_queued = {},
+            std::vector<Binding> keys = {BINDINGS.begin(), BINDINGS.end()});
     ~Hotkeys();
     Hotkeys(const Hotkeys&) = delete;
     Hotkeys& operator=(const Hotkeys&) = delete;
@@ -44,7 +62,7 @@ public:
     void stop();
     bool alive() const { return alive_.load(); }
 
-    // One pass over the bindings: queues the action of every key that went down since the last pass.
+    // One pass over the bindings: queues the command of every key that went down since the last pass.
     void poll_once();
 
 private:

@@ -16,7 +16,10 @@ struct StatusMessage {
     std::uint64_t playback = 0;
 };
 
+// What a hotkey asks the GUI thread to do.
+enum class Command : std::uint8_t { record, play, stop, abort };
+
 using StatusQueue = SyncQueue<StatusMessage>;
-using CommandQueue = SyncQueue<std::string>;
+using CommandQueue = SyncQueue<Command>;
 
 }  // namespace quorvel
