@@ -122,7 +122,8 @@ int run() {
     }
 
     FakeHookOs os;
-    Recorder rec(os);
+    auto recording = std::make_shared<Recording>();
+    Recorder rec(os, recording);
     rec.start();
     if (!os.wait_for_hook(5s)) {
         std::printf("the hook was not installed\n");
@@ -133,7 +134,7 @@ int run() {
     const auto fill_start = SteadyClock::now();
     for (int i = 0; i < 100; ++i) os.inject(batch);
     const double fill_s = std::chrono::duration<double>(SteadyClock::now() - fill_start).count();
-    const std::size_t filled = rec.summary().events;
+    const std::size_t filled = recording->summary().events;
     const double bytes_per_event = double(heap_in_use() - heap_before) / double(filled);
 
     std::atomic<bool> go{true};
@@ -142,12 +143,12 @@ int run() {
         for (int tick = 1; go; ++tick) {
             std::this_thread::sleep_for(60ms);
             auto t = SteadyClock::now();
-            volatile std::size_t n = rec.summary().events;
+            volatile std::size_t n = recording->summary().events;
             (void)n;
             summary_us.push_back(std::chrono::duration<double, std::micro>(SteadyClock::now() - t).count());
             if (tick % 8 == 0) {
                 t = SteadyClock::now();
-                const auto copy = rec.copy_events();
+                const auto copy = recording->copy();
                 copy_ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count());
             }
         }
@@ -155,7 +156,7 @@ int run() {
     const std::vector<std::int64_t> rec_all = drive(os, &rec_first);
     go = false;
     gui.join();
-    const std::size_t final_events = rec.summary().events;
+    const std::size_t final_events = recording->summary().events;
     rec.stop();
 
     const Figures floor_f = figures(floor_all), floor_first_f = figures(floor_first);

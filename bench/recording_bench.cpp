@@ -3,16 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "fakes/fake_hook_os.h"
 #include "model/event.h"
-#include "recorder/event_store.h"
-#include "recorder/recorder.h"
+#include "model/event_store.h"
+#include "model/recording.h"
 
 namespace quorvel {
 namespace {
@@ -25,15 +25,6 @@ std::vector<Event> make_events(std::size_t n) {
     return events;
 }
 
-void BM_RecordingSummary(benchmark::State& state) {
-    const Recording r(make_events(static_cast<std::size_t>(state.range(0))));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(r.size());
-        benchmark::DoNotOptimize(r.click_count());
-        benchmark::DoNotOptimize(r.duration());
-    }
-}
-BENCHMARK(BM_RecordingSummary)->Arg(1000)->Arg(1000000);
 
 void BM_EventStoreSummary(benchmark::State& state) {
     const EventStore store(make_events(static_cast<std::size_t>(state.range(0))));
@@ -41,14 +32,27 @@ void BM_EventStoreSummary(benchmark::State& state) {
 }
 BENCHMARK(BM_EventStoreSummary)->Arg(1000)->Arg(1000000);
 
-// What the tick pays: the summary under the recorder's lock.
-void BM_RecorderSummary(benchmark::State& state) {
-    FakeHookOs os;
-    Recorder rec(os);
-    rec.replace_events(make_events(static_cast<std::size_t>(state.range(0))));
-    for (auto _ : state) benchmark::DoNotOptimize(rec.summary());
+// What the tick pays: the summary under the recording's lock.
+void BM_RecordingSummary(benchmark::State& state) {
+    const Recording r(make_events(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(r.summary());
 }
-BENCHMARK(BM_RecorderSummary)->Arg(1000)->Arg(1000000);
+BENCHMARK(BM_RecordingSummary)->Arg(1000)->Arg(1000000);
+
+// The plain vector the chunked store is measured against.
+struct VectorList {
+    std::vector<Event> events;
+    void append(const Event& e) { events.push_back(e); }
+    std::size_t size() const { return events.size(); }
+};
+
+// What the hook pays: the chunked store behind the recording's lock.
+struct LockedRecording {
+    Recording recording;
+    std::atomic<bool> open{true};
+    void append(const Event& e) { recording.append_while(open, e); }
+    std::size_t size() const { return recording.summary().events; }
+};
 
 // Appending to a list growing to a million events: the mean, and the worst single append, which
 // is what the hook must never wait for.
@@ -73,10 +77,12 @@ void append_million(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000000);
     state.counters["worst_append_us"] = static_cast<double>(worst) / 1000.0;
 }
-void BM_RecordingAppendMillion(benchmark::State& state) { append_million<Recording>(state); }
+void BM_VectorAppendMillion(benchmark::State& state) { append_million<VectorList>(state); }
 void BM_EventStoreAppendMillion(benchmark::State& state) { append_million<EventStore>(state); }
-BENCHMARK(BM_RecordingAppendMillion)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_RecordingAppendMillion(benchmark::State& state) { append_million<LockedRecording>(state); }
+BENCHMARK(BM_VectorAppendMillion)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventStoreAppendMillion)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordingAppendMillion)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Prints the ratios that tell constant time after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -92,17 +98,19 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nSummary cost at 1 M events / at 1 k events (about 1 means constant time):\n");
-        for (const char* name : {"BM_RecordingSummary", "BM_EventStoreSummary", "BM_RecorderSummary"}) {
+        for (const char* name : {"BM_EventStoreSummary", "BM_RecordingSummary"}) {
             const double small = times_[std::string(name) + "/1000"];
             const double large = times_[std::string(name) + "/1000000"];
             std::printf("  %-22s %7.2f ns / %7.2f ns = %.2f\n", name, large, small,
                         small > 0 ? large / small : 0.0);
         }
-        const double vec = worst_["BM_RecordingAppendMillion/iterations:5/manual_time"];
+        const double vec = worst_["BM_VectorAppendMillion/iterations:5/manual_time"];
         const double chunked = worst_["BM_EventStoreAppendMillion/iterations:5/manual_time"];
+        const double locked = worst_["BM_RecordingAppendMillion/iterations:5/manual_time"];
         std::printf(
-            "Worst single append while growing to 1 M: vector %.1f us, chunked %.1f us (ratio %.1f)\n", vec,
-            chunked, chunked > 0 ? vec / chunked : 0.0);
+            "Worst single append while growing to 1 M: vector %.1f us, chunked %.1f us (ratio %.1f), "
+            "chunked behind the recording's lock %.1f us\n",
+            vec, chunked, chunked > 0 ? vec / chunked : 0.0, locked);
     }
 
 private:

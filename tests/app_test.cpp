@@ -112,7 +112,7 @@ TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     hooks.inject(WM_LBUTTONUP, {5, 6});
     hooks.inject(WM_MOUSEWHEEL, {5, 6}, 0xFF880000u);
     app->tick();  // the info line counts up while recording
-    EXPECT_EQ(view.info, info_text(app->recorder().summary()));
+    EXPECT_EQ(view.info, info_text(app->recording().summary()));
     EXPECT_EQ(view.info.rfind("3 events · 1 clicks · ", 0), 0u) << view.info;
     app->toggle_record();
     EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", INK, BLUE}));
@@ -222,7 +222,7 @@ TEST_F(AppTest, RecordingAndPlayingExcludeEachOther) {
     EXPECT_FALSE(app->recorder().recording());
     countdown.release();
     finish_playback();
-    EXPECT_EQ(app->recorder().summary().events, 2u);
+    EXPECT_EQ(app->recording().summary().events, 2u);
 }
 
 TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
@@ -256,7 +256,7 @@ TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
     EXPECT_FALSE(app->player().playing());
     app->tick();
     EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
-    EXPECT_EQ(app->recorder().summary().events, 2u);
+    EXPECT_EQ(app->recording().summary().events, 2u);
     app->toggle_record();
     EXPECT_TRUE(app->recorder().recording());
 }
@@ -340,7 +340,7 @@ TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
     app->load();
     ASSERT_EQ(view.error_boxes.size(), 1u);
     EXPECT_EQ(view.error_boxes[0].rfind("Could not load that file.\n\n", 0), 0u);
-    EXPECT_EQ(app->recorder().summary().events, 2u);
+    EXPECT_EQ(app->recording().summary().events, 2u);
     view.open_answer = "/r/missing.json";
     app->load();
     EXPECT_EQ(view.error_boxes.size(), 2u);
@@ -361,7 +361,7 @@ TEST_F(AppTest, ClearOnlyWhenIdle) {
     app->clear();
     countdown.release();
     finish_playback();
-    EXPECT_EQ(app->recorder().summary().events, 2u);
+    EXPECT_EQ(app->recording().summary().events, 2u);
     app->clear();
     EXPECT_EQ(view.info, "No recording yet");
     EXPECT_EQ(view.status, "Cleared");
@@ -380,7 +380,7 @@ TEST_F(AppTest, UncreatableRecordingsFolderStartsTheDialogsInDocuments) {
 TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {
     // A drag whose release comes long after the quit; the player is held inside the drag's wait
     // until the quit has begun.
-    app->recorder().replace_events({make_event(0.1, Kind::ld, 50, 60), make_event(100.0, Kind::lu, 70, 80)});
+    app->recording().replace({make_event(0.1, Kind::ld, 50, 60), make_event(100.0, Kind::lu, 70, 80)});
     std::atomic<bool> in_drag{false}, quitting{false};
     waiter.at(3.5, [&] {
         in_drag = true;

@@ -12,7 +12,7 @@
 
 #include "fakes/fake_hook_os.h"
 #include "recorder/capture.h"
-#include "recorder/event_store.h"
+#include "model/recording.h"
 
 namespace quorvel {
 namespace {
@@ -132,74 +132,6 @@ TEST(Translate, ThrottlesMovesOnlyMeasuringFromTheLastRecordedMove) {
     }
 }
 
-// --- EventStore ---
-
-std::vector<Event> numbered(std::size_t n) {
-    std::vector<Event> events;
-    for (std::size_t i = 0; i < n; ++i)
-        events.push_back(make_event(static_cast<double>(i) / 100.0, i % 3 == 0 ? Kind::ld : Kind::mv,
-                                    static_cast<std::int32_t>(i), -static_cast<std::int32_t>(i)));
-    return events;
-}
-
-TEST(EventStore, KeepsEveryEventInOrderAcrossChunkBoundaries) {
-    const std::size_t C = EventStore::CHUNK_EVENTS;
-    for (std::size_t n : {std::size_t{0}, std::size_t{1}, C - 1, C, C + 1, 3 * C + 5}) {
-        SCOPED_TRACE(n);
-        const std::vector<Event> events = numbered(n);
-        EventStore appended;
-        for (const Event& e : events) appended.append(e);
-        EXPECT_EQ(appended.to_vector(), events);
-        EXPECT_EQ(EventStore(events).to_vector(), events);
-        const RecordingSummary want{n, (n + 2) / 3, n ? events.back().t : 0.0};
-        EXPECT_EQ(appended.summary(), want);
-        EXPECT_EQ(appended.click_count(), want.clicks);
-        EXPECT_EQ(appended.duration(), want.duration);
-        EXPECT_EQ(appended.empty(), n == 0);
-    }
-}
-
-TEST(EventStore, DurationIsTheLastEventsTimeNotTheLargest) {
-    const EventStore store(
-        {make_event(1.0, Kind::mv, 0, 0), make_event(9.0, Kind::ld, 0, 0), make_event(4.0, Kind::lu, 0, 0)});
-    EXPECT_EQ(store.duration(), 4.0);
-    EXPECT_EQ(store.click_count(), 1u);
-}
-
-TEST(EventStore, SnapshotKeepsItsLengthWhileMoreIsAppended) {
-    EventStore store(numbered(EventStore::CHUNK_EVENTS - 2));
-    const auto snapshot = store.snapshot();
-    for (const Event& e : numbered(10)) store.append(e);
-    EXPECT_EQ(snapshot.to_vector(), numbered(EventStore::CHUNK_EVENTS - 2));
-}
-
-TEST(EventStore, AppendSaysWhenItBeginsAChunkSoThatASpareCanBeAdded) {
-    const std::size_t C = EventStore::CHUNK_EVENTS;
-    EventStore store;
-    EXPECT_TRUE(store.needs_spare());
-    store.add_spare(EventStore::make_chunk());
-    EXPECT_FALSE(store.needs_spare());
-    std::vector<std::size_t> began;
-    const std::vector<Event> events = numbered(2 * C + 1);
-    for (std::size_t i = 0; i < events.size(); ++i)
-        if (store.append(events[i])) began.push_back(i);
-    EXPECT_EQ(began, (std::vector<std::size_t>{0, C, 2 * C}));
-    EXPECT_TRUE(store.needs_spare()) << "the first chunk used the spare";
-    EXPECT_EQ(store.to_vector(), events) << "chunks with and without a spare hold the same";
-}
-
-TEST(EventStore, ReusesAChunkOfAListNoLongerWanted) {
-    EventStore with_spare;
-    with_spare.add_spare(EventStore::make_chunk());
-    EXPECT_TRUE(EventStore::reuse_chunk(std::move(with_spare)));
-    EXPECT_TRUE(EventStore::reuse_chunk(EventStore(numbered(10))));
-    EXPECT_FALSE(EventStore::reuse_chunk(EventStore{}));
-    EventStore next;
-    next.add_spare(EventStore::reuse_chunk(EventStore(numbered(10))));
-    for (const Event& e : numbered(5)) next.append(e);
-    EXPECT_EQ(next.to_vector(), numbered(5));
-}
-
 // --- Recorder against the fake ---
 
 class RecorderTest : public ::testing::Test {
@@ -223,7 +155,8 @@ protected:
     static constexpr double T0 = 1000.0;
     FakeHookOs os;
     FakeClock clock;
-    Recorder rec{os, clock.reader()};
+    std::shared_ptr<Recording> recording = std::make_shared<Recording>();
+    Recorder rec{os, recording, clock.reader()};
 
     void SetUp() override { clock.set(T0); }
 };
@@ -239,15 +172,13 @@ TEST_F(RecorderTest, RecordsHookCallsWithTimesFromTheThreadsStartRounded) {
     const std::vector<Event> want = {make_event(0.0312, Kind::mv, 10, 20), make_event(0.5, Kind::ld, 11, 21),
                                      make_event(0.75, Kind::wh, -5, -6, -120),
                                      make_event(1.25, Kind::x2u, 0, 0)};
-    EXPECT_EQ(rec.copy_events(), want);
-    EXPECT_EQ(rec.summary(), (RecordingSummary{4, 1, 1.25}));
-    EXPECT_EQ(rec.click_count(), 1u);
-    EXPECT_EQ(rec.duration(), 1.25);
-    EXPECT_FALSE(rec.empty());
+    EXPECT_EQ(recording->copy(), want);
+    EXPECT_EQ(recording->summary(), (RecordingSummary{4, 1, 1.25}));
+    EXPECT_FALSE(recording->empty());
     rec.stop();
     EXPECT_FALSE(rec.recording());
     EXPECT_EQ(rec.error(), std::nullopt);
-    EXPECT_EQ(rec.copy_events(), want) << "events survive the stop";
+    EXPECT_EQ(recording->copy(), want) << "events survive the stop";
     expect_nothing_left();
 }
 
@@ -258,7 +189,7 @@ TEST_F(RecorderTest, FirstMoveIsKeptOnlyOnceTheGapHasPassedSinceTheThreadBegan) 
     hook_at(0.009, WM_MOUSEMOVE);
     hook_at(0.012, WM_MOUSEMOVE);
     const std::vector<Event> want = {make_event(0.006, Kind::ld, 0, 0), make_event(0.009, Kind::mv, 0, 0)};
-    EXPECT_EQ(rec.copy_events(), want);
+    EXPECT_EQ(recording->copy(), want);
 }
 
 TEST_F(RecorderTest, StartWhileRecordingChangesNothing) {
@@ -266,18 +197,18 @@ TEST_F(RecorderTest, StartWhileRecordingChangesNothing) {
     hook_at(0.1, WM_LBUTTONDOWN);
     rec.start();
     EXPECT_TRUE(rec.recording());
-    EXPECT_EQ(rec.summary().events, 1u);
+    EXPECT_EQ(recording->summary().events, 1u);
     EXPECT_EQ(os.installs(), 1);
     EXPECT_EQ(hook_at(0.2, WM_LBUTTONUP), 1);
-    EXPECT_EQ(rec.summary().events, 2u);
+    EXPECT_EQ(recording->summary().events, 2u);
 }
 
 TEST_F(RecorderTest, StopWhileIdleChangesNothing) {
     const std::vector<Event> loaded = {make_event(0.5, Kind::rd, 1, 1)};
-    rec.replace_events(loaded);
+    recording->replace(loaded);
     rec.stop();
     EXPECT_FALSE(rec.recording());
-    EXPECT_EQ(rec.copy_events(), loaded);
+    EXPECT_EQ(recording->copy(), loaded);
     EXPECT_EQ(os.posts(), 0);
     EXPECT_EQ(os.installs(), 0);
 }
@@ -288,26 +219,16 @@ TEST_F(RecorderTest, NewStartDiscardsEarlierEventsAndError) {
     ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
     ASSERT_TRUE(rec.error());
     os.fail_install(std::nullopt);
-    rec.replace_events({make_event(0.5, Kind::rd, 1, 1)});
+    recording->replace({make_event(0.5, Kind::rd, 1, 1)});
     start_recording();
     EXPECT_EQ(rec.error(), std::nullopt);
-    EXPECT_TRUE(rec.empty());
+    EXPECT_TRUE(recording->empty());
     hook_at(0.25, WM_MBUTTONDOWN);
     rec.stop();
     start_recording();
-    EXPECT_TRUE(rec.empty());
+    EXPECT_TRUE(recording->empty());
     rec.stop();
     expect_nothing_left();
-}
-
-TEST_F(RecorderTest, ReplaceCopyAndClearWorkOnTheWholeList) {
-    const std::vector<Event> loaded = numbered(3 * EventStore::CHUNK_EVENTS + 7);
-    rec.replace_events(loaded);
-    EXPECT_EQ(rec.copy_events(), loaded);
-    EXPECT_EQ(rec.summary(), (RecordingSummary{loaded.size(), (loaded.size() + 2) / 3, loaded.back().t}));
-    rec.clear_events();
-    EXPECT_TRUE(rec.empty());
-    EXPECT_EQ(rec.summary(), RecordingSummary{});
 }
 
 TEST_F(RecorderTest, NothingIsAppendedAfterStopReturns) {
@@ -319,12 +240,12 @@ TEST_F(RecorderTest, NothingIsAppendedAfterStopReturns) {
     });
     ASSERT_TRUE(eventually([&] { return delivered > 50; }));
     rec.stop();
-    const std::size_t at_stop = rec.summary().events;
+    const std::size_t at_stop = recording->summary().events;
     EXPECT_GT(at_stop, 0u);
     std::this_thread::sleep_for(20ms);
     go = false;
     feeder.join();
-    EXPECT_EQ(rec.summary().events, at_stop);
+    EXPECT_EQ(recording->summary().events, at_stop);
     expect_nothing_left();
 }
 
@@ -359,7 +280,7 @@ TEST_F(RecorderTest, StopGivesUpAfterItsTimeoutAndTheLateThreadEndsOnItsOwn) {
     // And the recorder is usable again.
     start_recording();
     EXPECT_EQ(hook_at(0.5, WM_RBUTTONDOWN), 1);
-    EXPECT_EQ(rec.summary().events, 1u);
+    EXPECT_EQ(recording->summary().events, 1u);
 }
 
 TEST_F(RecorderTest, ThreadThatMissedItsQuitNeverAppendsToALaterRecording) {
@@ -370,13 +291,13 @@ TEST_F(RecorderTest, ThreadThatMissedItsQuitNeverAppendsToALaterRecording) {
     EXPECT_FALSE(rec.recording());
     EXPECT_EQ(os.hooks_now(), 1);
     EXPECT_EQ(hook_at(0.2, WM_LBUTTONUP), 1) << "the stray hook still runs";
-    EXPECT_EQ(rec.summary().events, 1u) << "but appends nothing";
+    EXPECT_EQ(recording->summary().events, 1u) << "but appends nothing";
     os.lose_posts(false);
     clock.set(T0);
     start_recording();
     ASSERT_TRUE(eventually([&] { return os.hooks_now() == 2; }));
     EXPECT_EQ(hook_at(0.3, WM_RBUTTONDOWN), 2);
-    EXPECT_EQ(rec.copy_events(), (std::vector<Event>{make_event(0.3, Kind::rd, 0, 0)}));
+    EXPECT_EQ(recording->copy(), (std::vector<Event>{make_event(0.3, Kind::rd, 0, 0)}));
     rec.stop();
     os.quit_all();
     expect_nothing_left();
@@ -427,7 +348,7 @@ TEST_F(RecorderTest, MessageLoopFailureEndsTheRecordingAndRemovesTheHook) {
         os.fail_get_message(std::nullopt);
         rec.stop();
     }
-    EXPECT_EQ(rec.summary().events, 0u) << "the second start discarded the first recording";
+    EXPECT_EQ(recording->summary().events, 0u) << "the second start discarded the first recording";
 }
 
 TEST_F(RecorderTest, OtherMessagesKeepTheLoopRunning) {
@@ -437,7 +358,7 @@ TEST_F(RecorderTest, OtherMessagesKeepTheLoopRunning) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(os.post_other(*tid));
     EXPECT_EQ(hook_at(0.5, WM_MBUTTONUP), 1);
     EXPECT_TRUE(rec.recording());
-    EXPECT_EQ(rec.summary().events, 1u);
+    EXPECT_EQ(recording->summary().events, 1u);
 }
 
 TEST_F(RecorderTest, HookWakesItsThreadOncePerChunkToMakeTheNextOne) {
@@ -445,7 +366,7 @@ TEST_F(RecorderTest, HookWakesItsThreadOncePerChunkToMakeTheNextOne) {
     const std::size_t n = 2 * EventStore::CHUNK_EVENTS + 1;
     std::vector<FakeHookOs::HookCall> calls(n, {WM_LBUTTONDOWN, {3, 4}, 0});
     EXPECT_EQ(os.inject(calls), static_cast<int>(n));
-    EXPECT_EQ(rec.summary().events, n);
+    EXPECT_EQ(recording->summary().events, n);
     EXPECT_EQ(os.wakes(), 3);
     EXPECT_EQ(os.failed_posts(), 0);
     EXPECT_TRUE(rec.recording()) << "the wake messages do not end the loop";
@@ -474,17 +395,17 @@ TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {
     const auto give_up = std::chrono::steady_clock::now() + 30s;
     // Long enough for appends to cross chunk boundaries while copies are taken.
     while (last_size < 2 * EventStore::CHUNK_EVENTS + 100 && std::chrono::steady_clock::now() < give_up) {
-        const std::vector<Event> copy = rec.copy_events();
+        const std::vector<Event> copy = recording->copy();
         ASSERT_TRUE(counts_up(copy)) << "copy " << copies;
         ASSERT_GE(copy.size(), last_size);
-        ASSERT_GE(rec.summary().events, copy.size());
+        ASSERT_GE(recording->summary().events, copy.size());
         last_size = copy.size();
         ++copies;
     }
     go = false;
     feeder.join();
     rec.stop();
-    const std::vector<Event> final_list = rec.copy_events();
+    const std::vector<Event> final_list = recording->copy();
     EXPECT_GE(final_list.size(), last_size);
     EXPECT_TRUE(counts_up(final_list));
     EXPECT_GT(copies, 1u);
@@ -492,7 +413,7 @@ TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {
 
 TEST_F(RecorderTest, DestroyedWhileRecordingRemovesItsHookAndEndsItsThread) {
     {
-        Recorder other(os, clock.reader());
+        Recorder other(os, recording, clock.reader());
         other.start();
         ASSERT_TRUE(os.wait_for_hook(5s));
     }
@@ -503,7 +424,7 @@ TEST_F(RecorderTest, DestroyedWithAHeldThreadReturnsInTimeAndTheThreadEndsSafely
     os.hold(FakeHookOs::Step::install);
     const auto before = std::chrono::steady_clock::now();
     {
-        Recorder other(os, clock.reader());
+        Recorder other(os, recording, clock.reader());
         other.start();
         ASSERT_TRUE(os.wait_until_held(FakeHookOs::Step::install, 5s));
     }

@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/theme.h"
 #include "hotkeys/hotkeys.h"
+#include "model/recording.h"
 #include "model/recording_file.h"
 #include "player/player.h"
 #include "recorder/recorder.h"
@@ -45,8 +46,9 @@ std::string info_text(const RecordingSummary& s) {
            fixed(s.duration, 1) + " s";
 }
 
-App::App(View& view, Platform& platform) : view_(view), platform_(platform) {
-    rec_ = std::make_unique<Recorder>(platform_.hooks);
+App::App(View& view, Platform& platform)
+    : view_(view), platform_(platform), recording_(std::make_shared<Recording>()) {
+    rec_ = std::make_unique<Recorder>(platform_.hooks, recording_);
     player_ = std::make_unique<Player>(status_q_, platform_.mouse, platform_.waiter);
     rec_dir_ = platform_.app_dir / "recordings";
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
@@ -68,7 +70,7 @@ void App::_set_status(std::string_view text, std::string_view color) { view_.set
 
 void App::_refresh_info() {
     // Unchanged text is not sent again: a still mouse during a recording should cost no repaint.
-    std::string text = info_text(rec_->summary());
+    std::string text = info_text(recording_->summary());
     if (text == info_shown_) return;
     info_shown_ = std::move(text);
     view_.set_info(info_shown_);
@@ -106,7 +108,7 @@ void App::toggle_record() {
     if (rec_->recording()) {
         rec_->stop();
         _show_record_look(false);
-        _set_status("Recorded " + std::to_string(rec_->summary().events) + " events", GREEN);
+        _set_status("Recorded " + std::to_string(recording_->summary().events) + " events", GREEN);
         _refresh_info();
     } else {
         rec_->start();
@@ -126,7 +128,7 @@ void App::toggle_play() {
         return;
     }
     PlaybackOptions opts = _opts();
-    if (rec_->empty() && !opts.fixed) {
+    if (recording_->empty() && !opts.fixed) {
         view_.info_box(NOTHING_RECORDED);
         return;
     }
@@ -134,7 +136,7 @@ void App::toggle_play() {
 }
 
 void App::_begin_play(const PlaybackOptions& opts) {
-    std::uint64_t playback = player_->start(rec_->copy_events(), opts);
+    std::uint64_t playback = player_->start(recording_->copy(), opts);
     if (playback == 0) return;
     playback_ = playback;
     _show_play_look(true);
@@ -152,13 +154,13 @@ void App::on_mode_changed() { _sync(); }
 void App::_sync() { view_.show_mode_row(view_.option_texts().fixed); }
 
 void App::save() {
-    if (rec_->empty()) {
+    if (recording_->empty()) {
         view_.info_box("Nothing to save yet.");
         return;
     }
     auto path = view_.ask_save_path(dialog_dir_);
     if (!path) return;
-    std::string bytes = write_recording(rec_->copy_events());
+    std::string bytes = write_recording(recording_->copy());
     if (auto error = platform_.files.write_atomic(*path, bytes)) {
         view_.error_box("Could not save that file.\n\n" + *error);
         return;
@@ -179,14 +181,14 @@ void App::load() {
         view_.error_box("Could not load that file.\n\n" + loaded.error);
         return;
     }
-    rec_->replace_events(std::move(loaded.events));
+    recording_->replace(loaded.events);
     _refresh_info();
     _set_status("Loaded " + base_name(*path), GREEN);
 }
 
 void App::clear() {
     if (rec_->recording() || player_->playing()) return;
-    rec_->clear_events();
+    recording_->clear();
     _refresh_info();
     _set_status("Cleared", INK3);
 }

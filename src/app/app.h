@@ -20,6 +20,7 @@ class Recorder;
 class Player;
 class Hotkeys;
 struct PlaybackOptions;
+class Recording;
 struct RecordingSummary;
 
 // The texts the window shows, shared with the tests.
@@ -61,6 +62,7 @@ public:
 
     const std::filesystem::path& rec_dir() const { return rec_dir_; }
     Recorder& recorder() { return *rec_; }
+    Recording& recording() { return *recording_; }
     Player& player() { return *player_; }
     StatusQueue& status_q() { return status_q_; }
     CommandQueue& cmd_q() { return cmd_q_; }
@@ -83,6 +85,8 @@ private:
     // Declared before the workers so that they are destroyed after them.
     StatusQueue status_q_;
     CommandQueue cmd_q_;
+    // Shared with the recorder's threads, which may outlive a stop's wait.
+    std::shared_ptr<Recording> recording_;
     std::unique_ptr<Recorder> rec_;
     std::unique_ptr<Player> player_;
     std::unique_ptr<Hotkeys> hotkeys_;

@@ -70,11 +70,4 @@ double round_time(double seconds) {
     return rounded;
 }
 
-void Recording::assign(std::vector<Event> events) {
-    events_ = std::move(events);
-    clicks_ = 0;
-    for (const Event& e : events_)
-        if (is_press(e.kind)) ++clicks_;
-}
-
 }  // namespace quorvel

@@ -1,5 +1,5 @@
 #pragma once
-// One recorded mouse action and the recording that holds them.
+// One recorded mouse action.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,33 +48,5 @@ inline Event make_event(double t, Kind kind, std::int32_t x, std::int32_t y, std
 
 // The measured time rounded to the nearest multiple of 0.0001 of its exact value, ties to even.
 double round_time(double seconds);
-
-// The event list with its summaries kept up to date as it changes, so that reading them is O(1)
-// while the hook appends.
-class Recording {
-public:
-    Recording() = default;
-    explicit Recording(std::vector<Event> events) { assign(std::move(events)); }
-
-    void append(const Event& e) {
-        events_.push_back(e);
-        if (is_press(e.kind)) ++clicks_;
-    }
-    void assign(std::vector<Event> events);
-    void clear() {
-        events_.clear();
-        clicks_ = 0;
-    }
-
-    std::size_t size() const { return events_.size(); }
-    bool empty() const { return events_.empty(); }
-    std::size_t click_count() const { return clicks_; }
-    double duration() const { return events_.empty() ? 0.0 : events_.back().t; }
-    const std::vector<Event>& events() const { return events_; }
-
-private:
-    std::vector<Event> events_;
-    std::size_t clicks_ = 0;
-};
 
 }  // namespace quorvel

@@ -18,13 +18,11 @@ double monotonic_seconds() {
 
 // What every recorder thread shares with the recorder, so that a thread outliving it stays sound.
 struct Recorder::Shared {
-    Shared(HookOs& hook_os, Clock read_clock) : os(hook_os), clock(std::move(read_clock)) {}
+    Shared(HookOs& hook_os, std::shared_ptr<Recording> list, Clock read_clock)
+        : os(hook_os), recording(std::move(list)), clock(std::move(read_clock)) {}
     HookOs& os;
+    const std::shared_ptr<Recording> recording;
     const Clock clock;
-    // Held by the hook for one append and by the controlling thread for one summary, snapshot or
-    // swap: never while anything slow happens.
-    mutable std::mutex lock;
-    EventStore events;
 };
 
 // One recording: its own flag, so that a thread from an earlier recording can never append to a
@@ -37,14 +35,8 @@ struct Recorder::Session final : HookSink {
         try {
             const auto e = translate(message, pt, mouseData, shared->clock() - _t0, _last_move);
             if (!e) return;
-            bool began_chunk = false;
-            {
-                std::lock_guard guard(shared->lock);
-                // Checked again under the lock: once stop has taken the lock, nothing more gets in.
-                if (recording.load(std::memory_order_relaxed)) began_chunk = shared->events.append(*e);
-            }
             // The next spare chunk is made in this thread's loop, once the hook has returned.
-            if (began_chunk) shared->os.post_wake(_self);
+            if (shared->recording->append_while(recording, *e)) shared->os.post_wake(_self);
         } catch (...) {
             // Losing this one event is better than losing the hook.
         }
@@ -53,16 +45,9 @@ struct Recorder::Session final : HookSink {
     void run();
     void run_loop();
 
-    // Gives the list its next chunk, made outside the lock.
     void add_spare() noexcept {
         try {
-            {
-                std::lock_guard guard(shared->lock);
-                if (!shared->events.needs_spare()) return;
-            }
-            EventStore::Chunk chunk = EventStore::make_chunk();
-            std::lock_guard guard(shared->lock);
-            shared->events.add_spare(std::move(chunk));
+            shared->recording->add_spare();
         } catch (...) {
             // Without a spare the hook allocates its own chunk.
         }
@@ -102,8 +87,8 @@ std::string with_code(const char* before, std::uint32_t code) { return before + 
 
 }  // namespace
 
-Recorder::Recorder(HookOs& os, Clock clock)
-    : os_(os), shared_(std::make_shared<Shared>(os, std::move(clock))) {}
+Recorder::Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock)
+    : os_(os), shared_(std::make_shared<Shared>(os, std::move(recording), std::move(clock))) {}
 
 Recorder::~Recorder() {
     // One bound for everything, so that closing the window never hangs for longer.
@@ -126,13 +111,7 @@ void Recorder::start() {
     if (recording()) return;
     _retire(std::chrono::steady_clock::now() + STOP_TIMEOUT);
     _reap_strays();
-    // The old list is freed outside the lock, and the first chunk is ready before the hook needs it.
-    EventStore::Chunk spare = EventStore::reuse_chunk(_swap_events(EventStore{}));
-    if (!spare) spare = EventStore::make_chunk();
-    {
-        std::lock_guard guard(shared_->lock);
-        shared_->events.add_spare(std::move(spare));
-    }
+    shared_->recording->begin();
     auto session = std::make_shared<Session>(shared_);
     session_ = session;
     try {
@@ -149,10 +128,8 @@ void Recorder::_stop(Deadline deadline) {
     if (!recording()) return;
     Session& s = *session_;
     s.recording.store(false, std::memory_order_relaxed);
-    {
-        // An append that passed the flag before it fell finishes before stop returns.
-        std::lock_guard barrier(shared_->lock);
-    }
+    // An append that passed the flag before it fell finishes before stop returns.
+    shared_->recording->wait_for_appends();
     bool post = false;
     std::uint32_t tid = 0;
     {
@@ -196,41 +173,6 @@ std::optional<std::string> Recorder::error() const {
     if (!session_) return std::nullopt;
     std::lock_guard guard(session_->lock);
     return session_->error;
-}
-
-RecordingSummary Recorder::summary() const {
-    std::lock_guard guard(shared_->lock);
-    return shared_->events.summary();
-}
-
-std::size_t Recorder::click_count() const { return summary().clicks; }
-
-double Recorder::duration() const { return summary().duration; }
-
-bool Recorder::empty() const { return summary().events == 0; }
-
-std::vector<Event> Recorder::copy_events() const {
-    EventStore::Snapshot snapshot;
-    {
-        std::lock_guard guard(shared_->lock);
-        snapshot = shared_->events.snapshot();
-    }
-    // Written events never move and only this thread replaces the list, so the copy needs no lock.
-    return snapshot.to_vector();
-}
-
-void Recorder::replace_events(std::vector<Event> events) {
-    EventStore store(events);
-    events = {};
-    EventStore old = _swap_events(std::move(store));
-}
-
-void Recorder::clear_events() { EventStore old = _swap_events(EventStore{}); }
-
-EventStore Recorder::_swap_events(EventStore events) {
-    std::lock_guard guard(shared_->lock);
-    std::swap(shared_->events, events);
-    return events;
 }
 
 void Recorder::Session::run_loop() {

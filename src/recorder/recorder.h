@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/event.h"
-#include "recorder/event_store.h"
+#include "model/recording.h"
 
 namespace quorvel {
 
@@ -32,13 +32,14 @@ public:
     // Read once per hook call; tests pass their own.
     using Clock = std::function<double()>;
 
-    explicit Recorder(HookOs& os, Clock clock = monotonic_seconds);
+    // Appends into `recording`, which a recorder thread keeps alive for as long as it runs.
+    Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock = monotonic_seconds);
     // Stops a recording in progress and waits for its thread, at most STOP_TIMEOUT.
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    // Discards the events and begins a recording; returns at once. Ignored while recording.
+    // Empties the recording and begins recording into it; returns at once. Ignored while recording.
     void start();
     // Returns once the recorder thread has ended, or after STOP_TIMEOUT; nothing is appended
     // after it returns. Ignored while not recording.
@@ -46,14 +47,6 @@ public:
     // False after stop, or once the recording failed on its own thread: then error() says why.
     bool recording() const;
     std::optional<std::string> error() const;
-
-    RecordingSummary summary() const;
-    std::size_t click_count() const;
-    double duration() const;
-    bool empty() const;
-    std::vector<Event> copy_events() const;
-    void replace_events(std::vector<Event> events);
-    void clear_events();
 
 private:
     struct Shared;
@@ -63,7 +56,6 @@ private:
     // Ends our hold on the current thread: joined if it ends by `deadline`, else kept as a stray.
     void _retire(Deadline deadline);
     void _reap_strays();
-    EventStore _swap_events(EventStore events);
 
     HookOs& os_;
     std::shared_ptr<Shared> shared_;

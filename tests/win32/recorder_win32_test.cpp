@@ -186,20 +186,21 @@ TEST(HookOsWin32, SecondHookOnOneThreadIsRefused) {
 
 TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
     auto os = make_hook_os();
-    Recorder rec(*os);
+    auto recording = std::make_shared<Recording>();
+    Recorder rec(*os, recording);
     rec.start();
-    ASSERT_TRUE(keep_sending([] { send_wheel(-WHEEL_DELTA); }, [&] { return !rec.empty(); }))
+    ASSERT_TRUE(keep_sending([] { send_wheel(-WHEEL_DELTA); }, [&] { return !recording->empty(); }))
         << (rec.error() ? *rec.error() : "no error");
     send_mouse(MOUSEEVENTF_XDOWN, XBUTTON1);
     send_mouse(MOUSEEVENTF_XUP, XBUTTON1);
     send_mouse(MOUSEEVENTF_XDOWN, XBUTTON2);
     send_mouse(MOUSEEVENTF_XUP, XBUTTON2);
-    ASSERT_TRUE(keep_sending([] {}, [&] { return rec.summary().clicks >= 2; }));
+    ASSERT_TRUE(keep_sending([] {}, [&] { return recording->summary().clicks >= 2; }));
     rec.stop();
     EXPECT_FALSE(rec.recording());
     EXPECT_EQ(rec.error(), std::nullopt);
 
-    const std::vector<Event> events = rec.copy_events();
+    const std::vector<Event> events = recording->copy();
     std::vector<Kind> buttons;
     for (const Event& e : events) {
         if (e.kind == Kind::wh) {
@@ -212,10 +213,10 @@ TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
                                [](const Event& a, const Event& b) { return a.t < b.t; }));
     EXPECT_GE(events.front().t, 0.0);
 
-    const std::size_t at_stop = rec.summary().events;
+    const std::size_t at_stop = recording->summary().events;
     send_wheel(WHEEL_DELTA);
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(rec.summary().events, at_stop);
+    EXPECT_EQ(recording->summary().events, at_stop);
 }
 
 }  // namespace

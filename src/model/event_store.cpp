@@ -1,4 +1,4 @@
-#include "recorder/event_store.h"
+#include "model/event_store.h"
 
 #include <algorithm>
 #include <memory>

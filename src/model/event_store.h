@@ -1,7 +1,7 @@
 #pragma once
-// The recorder's event list: chunks that never move once written, so an append never copies what
+// The storage of a recording: chunks that never move once written, so an append never copies what
 // is already recorded (the hook must not stall while a million events are moved), and a reader can
-// copy the written part while appends go on.
+// copy the written part while appends go on. Not thread-safe by itself: Recording holds its lock.
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@ namespace quorvel {
 struct RecordingSummary {
     std::size_t events = 0;
     std::size_t clicks = 0;
-    double duration = 0.0;
+    double duration = 0.0;  // the last event's time, which is not necessarily the largest in a loaded file
     friend bool operator==(const RecordingSummary&, const RecordingSummary&) = default;
 };
 
@@ -50,7 +50,6 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     std::size_t click_count() const { return clicks_; }
-    // The last event's time, which is not necessarily the largest in a loaded file.
     double duration() const { return last_t_; }
     RecordingSummary summary() const { return {size_, clicks_, last_t_}; }
 

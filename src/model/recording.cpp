@@ -1,0 +1,56 @@
+#include "model/recording.h"
+
+#include <utility>
+
+namespace quorvel {
+
+bool Recording::append_while(const std::atomic<bool>& open, const Event& e) {
+    std::lock_guard guard(lock_);
+    return open.load(std::memory_order_relaxed) && events_.append(e);
+}
+
+void Recording::wait_for_appends() const { std::lock_guard barrier(lock_); }
+
+void Recording::add_spare() {
+    {
+        std::lock_guard guard(lock_);
+        if (!events_.needs_spare()) return;
+    }
+    EventStore::Chunk chunk = EventStore::make_chunk();
+    std::lock_guard guard(lock_);
+    events_.add_spare(std::move(chunk));
+}
+
+RecordingSummary Recording::summary() const {
+    std::lock_guard guard(lock_);
+    return events_.summary();
+}
+
+std::vector<Event> Recording::copy() const {
+    EventStore::Snapshot snapshot;
+    {
+        std::lock_guard guard(lock_);
+        snapshot = events_.snapshot();
+    }
+    return snapshot.to_vector();
+}
+
+// The old list is freed after the lock is released, by the returned store's destructor.
+EventStore Recording::_swap(EventStore events) {
+    std::lock_guard guard(lock_);
+    std::swap(events_, events);
+    return events;
+}
+
+void Recording::replace(const std::vector<Event>& events) { _swap(EventStore(events)); }
+
+void Recording::clear() { _swap(EventStore{}); }
+
+void Recording::begin() {
+    EventStore::Chunk spare = EventStore::reuse_chunk(_swap(EventStore{}));
+    if (!spare) spare = EventStore::make_chunk();
+    std::lock_guard guard(lock_);
+    events_.add_spare(std::move(spare));
+}
+
+}  // namespace quorvel

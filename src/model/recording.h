@@ -1,0 +1,46 @@
+#pragma once
+// The recording: the one list of events that the hook appends to and that Play, Save, Load and
+// Clear act on, with its summaries kept up to date so that reading them is O(1) while the hook
+// appends. Every method holds the lock for one step only, never while anything slow happens.
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "model/event.h"
+#include "model/event_store.h"
+
+namespace quorvel {
+
+class Recording {
+public:
+    Recording() = default;
+    explicit Recording(const std::vector<Event>& events) : events_(events) {}
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    // For the hook: appends while `open` holds, checked under the lock, so that once a stop has
+    // passed `wait_for_appends` nothing more gets in. True when the append used up the spare chunk.
+    bool append_while(const std::atomic<bool>& open, const Event& e);
+    // Returns once an append that saw `open` true has finished.
+    void wait_for_appends() const;
+    // Gives the list its next chunk, made outside the lock; for the recorder's thread, not the hook.
+    void add_spare();
+
+    RecordingSummary summary() const;
+    bool empty() const { return summary().events == 0; }
+    // Written events never move and only the controlling thread replaces the list, so the copy
+    // itself runs outside the lock.
+    std::vector<Event> copy() const;
+    void replace(const std::vector<Event>& events);
+    void clear();
+    // Empties the list for a new recording, with a chunk ready before the hook needs one.
+    void begin();
+
+private:
+    EventStore _swap(EventStore events);
+
+    mutable std::mutex lock_;
+    EventStore events_;
+};
+
+}  // namespace quorvel
