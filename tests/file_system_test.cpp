@@ -155,11 +155,15 @@ TEST_F(StdFileSystemTest, SavesThatCannotStartFailWithTheirReason) {
         fs::path target;
         std::string error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"the target is a folder", dir_ / "folder.json", "\"" + text(dir_ / "folder.json") + "\" is a folder."},
         {"the folder is missing", dir_ / "gone" / "a.json", "Cannot create a file in \"" + text(dir_ / "gone") + "\": "},
         {"the folder is a file", dir_ / "plain" / "a.json", "Cannot create a file in \"" + text(dir_ / "plain") + "\": "},
     };
+#ifndef _WIN32
+    const fs::path deep = dir_ / std::string(300, 'f') / "a.json";
+    cases.push_back({"a folder's name is too long", deep, "The path \"" + text(deep) + "\" is too long: File name too long."});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto error = files.write_atomic(text(c.target), "{}");
