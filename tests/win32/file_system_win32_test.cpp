@@ -366,6 +366,26 @@ TEST_F(Win32FileSystemTest, PathsJoinAndSplitAtEitherSlash) {
     EXPECT_EQ(files_->base_name("D:\\a/b\\c.json"), "c.json");
 }
 
+TEST(LongPathTest, IsAbsoluteWithBackslashesAndThePrefixThatLiftsMaxPath) {
+    // Windows limits a path without the prefix to MAX_PATH unless both the machine and the
+    // program opt into long paths; Wine never does, so only the form can be checked here.
+    struct Case {
+        const char* path;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"C:\\Quorvel\\a.json", L"\\\\?\\C:\\Quorvel\\a.json"},
+        {"C:/Quorvel/x/../b.json", L"\\\\?\\C:\\Quorvel\\b.json"},
+        {"\\\\server\\share\\c.json", L"\\\\?\\UNC\\server\\share\\c.json"},
+        {"\\\\?\\C:\\as\\given", L"\\\\?\\C:\\as\\given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(long_path(c.path), c.expected);
+    }
+    EXPECT_EQ(long_path("rel.json"), L"\\\\?\\" + fs::absolute(L"rel.json").wstring());
+}
+
 TEST_F(Win32FileSystemTest, DocumentsAndProgramFoldersAreExistingFolders) {
     EXPECT_TRUE(fs::is_directory(widen(files_->documents_folder())));
     const std::string program = program_folder();
