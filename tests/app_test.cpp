@@ -97,7 +97,7 @@ TEST_F(AppTest, ConstructionBuildsOnceAndSchedulesTheFirstTickWithoutRunningIt) 
     EXPECT_EQ(view.builds, 1);
     EXPECT_EQ(view.scheduled, std::vector<int>{60});
     EXPECT_EQ(view.status, "Idle");
-    EXPECT_EQ(files.created, std::vector<std::filesystem::path>{"/opt/quorvel/recordings"});
+    EXPECT_EQ(files.created, std::vector<std::string>{"/opt/quorvel/recordings"});
     app->tick();
     EXPECT_EQ(view.scheduled, (std::vector<int>{60, 60}));
 }
@@ -374,7 +374,7 @@ TEST_F(AppTest, UncreatableRecordingsFolderStartsTheDialogsInDocuments) {
     app = std::make_unique<App>(view, platform);
     view.dialog_starts.clear();
     app->load();
-    EXPECT_EQ(view.dialog_starts, std::vector<std::filesystem::path>{"/home/user/Documents"});
+    EXPECT_EQ(view.dialog_starts, std::vector<std::string>{"/home/user/Documents"});
 }
 
 TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {

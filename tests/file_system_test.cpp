@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -19,6 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path u8(const char8_t* text) { return fs::path(text); }
+
+// The file system takes and gives paths as UTF-8 text.
+std::string text(const fs::path& p) {
+    const std::u8string u8text = p.u8string();
+    return std::string(u8text.begin(), u8text.end());
+}
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -82,7 +91,7 @@ TEST_F(StdFileSystemTest, WriteAtomicCreatesAFileWithExactlyTheBytes) {
     for (const std::string& bytes : {awkward_bytes(), std::string()}) {
         const fs::path target = dir_ / "new.json";
         fs::remove(target);
-        EXPECT_EQ(files.write_atomic(target, bytes), std::nullopt);
+        EXPECT_EQ(files.write_atomic(text(target), bytes), std::nullopt);
         EXPECT_EQ(slurp(target), bytes);
         EXPECT_EQ(listing(dir_), std::vector<fs::path>{"new.json"});
     }
@@ -92,7 +101,7 @@ TEST_F(StdFileSystemTest, WriteAtomicReplacesAnExistingFileAndLeavesNothingElse)
     StdFileSystem files;
     const fs::path target = dir_ / "take.json";
     put_file(target, std::string(100000, 'o'));
-    EXPECT_EQ(files.write_atomic(target, "short"), std::nullopt);
+    EXPECT_EQ(files.write_atomic(text(target), "short"), std::nullopt);
     EXPECT_EQ(slurp(target), "short");
     EXPECT_EQ(listing(dir_), std::vector<fs::path>{"take.json"});
 }
@@ -100,10 +109,10 @@ TEST_F(StdFileSystemTest, WriteAtomicReplacesAnExistingFileAndLeavesNothingElse)
 TEST_F(StdFileSystemTest, WriteAtomicTakesUnicodeFileNames) {
     StdFileSystem files;
     const fs::path target = dir_ / u8(u8"Aufnahme-ü-✓.json");
-    EXPECT_EQ(files.write_atomic(target, "{}"), std::nullopt);
-    EXPECT_EQ(files.write_atomic(target, "{\"events\": []}"), std::nullopt);
+    EXPECT_EQ(files.write_atomic(text(target), "{}"), std::nullopt);
+    EXPECT_EQ(files.write_atomic(text(target), "{\"events\": []}"), std::nullopt);
     std::string back;
-    EXPECT_EQ(files.read_all(target, back), std::nullopt);
+    EXPECT_EQ(files.read_all(text(target), back), std::nullopt);
     EXPECT_EQ(back, "{\"events\": []}");
     EXPECT_EQ(listing(dir_), std::vector<fs::path>{u8(u8"Aufnahme-ü-✓.json")});
 }
@@ -125,9 +134,9 @@ TEST_F(StdFileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
         const fs::path target = dir_ / u8(u8"keep-✓.json");
         put_file(target, old);
         FailingFileSystem files(c.where);
-        const auto error = files.write_atomic(target, fresh);
+        const auto error = files.write_atomic(text(target), fresh);
         ASSERT_TRUE(error.has_value());
-        EXPECT_NE(error->find(path_text(target)), std::string::npos) << *error;
+        EXPECT_NE(error->find(text(target)), std::string::npos) << *error;
         EXPECT_NE(error->find("The old file is unchanged."), std::string::npos) << *error;
 #ifndef _WIN32
         EXPECT_NE(error->find(c.reason), std::string::npos) << *error;
@@ -146,14 +155,18 @@ TEST_F(StdFileSystemTest, SavesThatCannotStartFailWithTheirReason) {
         fs::path target;
         std::string error;
     };
-    const Case cases[] = {
-        {"the target is a folder", dir_ / "folder.json", "\"" + path_text(dir_ / "folder.json") + "\" is a folder."},
-        {"the folder is missing", dir_ / "gone" / "a.json", "Cannot create a file in \"" + path_text(dir_ / "gone") + "\": "},
-        {"the folder is a file", dir_ / "plain" / "a.json", "Cannot create a file in \"" + path_text(dir_ / "plain") + "\": "},
+    std::vector<Case> cases = {
+        {"the target is a folder", dir_ / "folder.json", "\"" + text(dir_ / "folder.json") + "\" is a folder."},
+        {"the folder is missing", dir_ / "gone" / "a.json", "Cannot create a file in \"" + text(dir_ / "gone") + "\": "},
+        {"the folder is a file", dir_ / "plain" / "a.json", "Cannot create a file in \"" + text(dir_ / "plain") + "\": "},
     };
+#ifndef _WIN32
+    const fs::path deep = dir_ / std::string(300, 'f') / "a.json";
+    cases.push_back({"a folder's name is too long", deep, "The path \"" + text(deep) + "\" is too long: File name too long."});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto error = files.write_atomic(c.target, "{}");
+        const auto error = files.write_atomic(text(c.target), "{}");
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->substr(0, c.error.size()), c.error);
     }
@@ -163,18 +176,74 @@ TEST_F(StdFileSystemTest, SavesThatCannotStartFailWithTheirReason) {
     EXPECT_EQ(listing(dir_).size(), 2u);
 }
 
+TEST_F(StdFileSystemTest, NamesUpToTheLongestAFolderTakesAreSavedAndLongerOnesAreNamedAsTheFault) {
+    // The temporary file beside the target must not need a longer name than the target's own.
+#ifdef _WIN32
+    const std::string longest = std::string(250, 'n') + ".json";
+    const char* const units = "characters";
+#else
+    const std::string longest = std::string(70, 'n') + text(u8(u8"✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓✓")) + ".json";
+    const char* const units = "bytes";
+#endif
 #ifndef _WIN32
+    ASSERT_EQ(longest.size(), 255u);
+#endif
+    StdFileSystem files;
+    const std::string target = text(dir_ / u8(reinterpret_cast<const char8_t*>(longest.c_str())));
+    EXPECT_EQ(files.write_atomic(target, "first"), std::nullopt);
+    EXPECT_EQ(files.write_atomic(target, "second"), std::nullopt);
+    std::string back;
+    EXPECT_EQ(files.read_all(target, back), std::nullopt);
+    EXPECT_EQ(back, "second");
+    EXPECT_EQ(listing(dir_).size(), 1u);
+
+    const std::string too_long = text(dir_ / ("x" + longest));
+    const auto error = files.write_atomic(too_long, "third");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "The name of \"" + too_long + "\" is too long: a file name can have at most 255 " + units + ".");
+    EXPECT_EQ(listing(dir_).size(), 1u);
+}
+
+#ifndef _WIN32
+// Runs save in a child process without root's right to ignore permissions, and gives back its
+// answer; as any other user it runs in place.
+std::optional<std::string> save_as_ordinary_user(const std::function<std::optional<std::string>()>& save) {
+    if (geteuid() != 0) return save();
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        const uid_t nobody = 65534;
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        const auto error = save();
+        const std::string answer = error ? "E" + *error : "-";
+        _exit(write(pipe_ends[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size()) ? 0 : 3);
+    }
+    close(pipe_ends[1]);
+    std::string answer;
+    char buf[512];
+    for (ssize_t n; (n = read(pipe_ends[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + std::to_string(status);
+    if (answer == "-") return std::nullopt;
+    return answer.substr(1);
+}
+
 TEST_F(StdFileSystemTest, AReadOnlyFolderRefusesTheSaveAndKeepsTheOldFile) {
-    // Permissions bind everyone but root; the paths above stand in for this case there.
-    if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     StdFileSystem files;
     const fs::path target = dir_ / "old.json";
     put_file(target, "old bytes");
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    const auto error = files.write_atomic(target, "new bytes");
+    // Everyone may read the folder and its file, nobody may write into it.
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    const auto error = save_as_ordinary_user([&] { return files.write_atomic(text(target), "new bytes"); });
     fs::permissions(dir_, fs::perms::owner_all);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, "Cannot create a file in \"" + path_text(dir_) + "\": Permission denied. The old file is unchanged.");
+    EXPECT_EQ(*error, "Cannot create a file in \"" + text(dir_) + "\": Permission denied. The old file is unchanged.");
     EXPECT_EQ(slurp(target), "old bytes");
     EXPECT_EQ(listing(dir_), std::vector<fs::path>{"old.json"});
 }
@@ -184,7 +253,7 @@ TEST_F(StdFileSystemTest, AReplacedFileKeepsItsPermissions) {
     const fs::path target = dir_ / "mode.json";
     put_file(target, "old");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(files.write_atomic(target, "new"), std::nullopt);
+    EXPECT_EQ(files.write_atomic(text(target), "new"), std::nullopt);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -195,40 +264,40 @@ TEST_F(StdFileSystemTest, ReadAllGivesTheExactBytes) {
     const fs::path target = dir_ / "in.json";
     put_file(target, awkward_bytes());
     std::string out = "left over";
-    EXPECT_EQ(files.read_all(target, out), std::nullopt);
+    EXPECT_EQ(files.read_all(text(target), out), std::nullopt);
     EXPECT_EQ(out, awkward_bytes());
 
     put_file(target, "");
-    EXPECT_EQ(files.read_all(target, out), std::nullopt);
+    EXPECT_EQ(files.read_all(text(target), out), std::nullopt);
     EXPECT_EQ(out, "");
 }
 
 TEST_F(StdFileSystemTest, ReadAllFailsOnMissingFilesAndFoldersNamingThem) {
     StdFileSystem files;
     std::string out = "left over";
-    const auto missing = files.read_all(dir_ / "none.json", out);
+    const auto missing = files.read_all(text(dir_ / "none.json"), out);
     ASSERT_TRUE(missing.has_value());
-    EXPECT_EQ(missing->rfind("Cannot open \"" + path_text(dir_ / "none.json") + "\": ", 0), 0u) << *missing;
+    EXPECT_EQ(missing->rfind("Cannot open \"" + text(dir_ / "none.json") + "\": ", 0), 0u) << *missing;
     EXPECT_EQ(out, "");
 
-    const auto folder = files.read_all(dir_, out);
+    const auto folder = files.read_all(text(dir_), out);
     ASSERT_TRUE(folder.has_value());
-    EXPECT_EQ(*folder, "\"" + path_text(dir_) + "\" is a folder.");
+    EXPECT_EQ(*folder, "\"" + text(dir_) + "\" is a folder.");
 }
 
 TEST_F(StdFileSystemTest, CreateDirectoriesMakesParentsAndAcceptsExistingOnes) {
     StdFileSystem files;
-    EXPECT_TRUE(files.create_directories(dir_ / "a" / u8(u8"ü") / "recordings"));
+    EXPECT_TRUE(files.create_directories(text(dir_ / "a" / u8(u8"ü") / "recordings")));
     EXPECT_TRUE(fs::is_directory(dir_ / "a" / u8(u8"ü") / "recordings"));
-    EXPECT_TRUE(files.create_directories(dir_ / "a"));
+    EXPECT_TRUE(files.create_directories(text(dir_ / "a")));
     put_file(dir_ / "file", "x");
-    EXPECT_FALSE(files.create_directories(dir_ / "file" / "recordings"));
-    EXPECT_FALSE(files.create_directories(dir_ / "file"));
+    EXPECT_FALSE(files.create_directories(text(dir_ / "file" / "recordings")));
+    EXPECT_FALSE(files.create_directories(text(dir_ / "file")));
 }
 
 TEST_F(StdFileSystemTest, DocumentsFolderIsAnExistingFolder) {
     StdFileSystem files;
-    EXPECT_TRUE(fs::is_directory(files.documents_folder()));
+    EXPECT_TRUE(fs::is_directory(u8(reinterpret_cast<const char8_t*>(files.documents_folder().c_str()))));
 }
 
 }  // namespace

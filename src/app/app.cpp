@@ -31,11 +31,6 @@ std::string fixed(double value, int decimals) {
     return std::string(buf, end);
 }
 
-std::string base_name(const std::filesystem::path& path) {
-    auto name = path.filename().u8string();
-    return std::string(name.begin(), name.end());
-}
-
 }  // namespace
 
 std::string speed_label(double value) { return fixed(value, 2) + "×"; }
@@ -50,7 +45,7 @@ App::App(View& view, Platform& platform)
     : view_(view), platform_(platform), recording_(std::make_shared<Recording>()) {
     rec_ = std::make_unique<Recorder>(platform_.hooks, recording_);
     player_ = std::make_unique<Player>(status_q_, platform_.mouse, platform_.waiter);
-    rec_dir_ = platform_.app_dir / "recordings";
+    rec_dir_ = platform_.files.join(platform_.app_dir, "recordings");
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     dialog_dir_ = platform_.files.create_directories(rec_dir_) ? rec_dir_ : platform_.files.documents_folder();
     view_.build();
@@ -165,7 +160,7 @@ void App::save() {
         view_.error_box("Could not save that file.\n\n" + *error);
         return;
     }
-    _set_status("Saved " + base_name(*path), GREEN);
+    _set_status("Saved " + platform_.files.base_name(*path), GREEN);
 }
 
 void App::load() {
@@ -183,7 +178,7 @@ void App::load() {
     }
     recording_->replace(loaded.events);
     _refresh_info();
-    _set_status("Loaded " + base_name(*path), GREEN);
+    _set_status("Loaded " + platform_.files.base_name(*path), GREEN);
 }
 
 void App::clear() {

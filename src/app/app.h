@@ -2,7 +2,6 @@
 // The controller: owns the recorder, the player, the hotkey poller and both queues, runs every
 // command and the 60 ms tick on the GUI thread, and reaches the widgets only through View.
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,7 +33,7 @@ struct Platform {
     Waiter& waiter;
     KeyStateOs& keys;
     FileSystem& files;
-    std::filesystem::path app_dir;
+    std::string app_dir;  // UTF-8, as every path the controller holds
 };
 
 inline constexpr int TICK_MS = 60;
@@ -60,7 +59,7 @@ public:
     void on_speed(double value);
     void on_mode_changed();
 
-    const std::filesystem::path& rec_dir() const { return rec_dir_; }
+    const std::string& rec_dir() const { return rec_dir_; }
     Recorder& recorder() { return *rec_; }
     Recording& recording() { return *recording_; }
     Player& player() { return *player_; }
@@ -90,8 +89,8 @@ private:
     std::unique_ptr<Recorder> rec_;
     std::unique_ptr<Player> player_;
     std::unique_ptr<Hotkeys> hotkeys_;
-    std::filesystem::path rec_dir_;
-    std::filesystem::path dialog_dir_;
+    std::string rec_dir_;
+    std::string dialog_dir_;
     std::uint64_t playback_ = 0;  // the playback whose "done" the window waits for
     bool recording_look_ = false;
     // From the start of a playback until its "done" has been shown: the window is playing even

@@ -3,10 +3,10 @@
 #include <shobjidl.h>
 
 #include <string>
-#include <system_error>
 
 #include "app/gdi_win32.h"
 #include "app/theme.h"
+#include "win/file_system_win32.h"
 
 namespace quorvel::ui {
 
@@ -35,7 +35,7 @@ private:
 
 }  // namespace
 
-DialogResult ask_file_path(HWND owner, FileDialog kind, const std::filesystem::path& start) {
+DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start) {
     DialogResult result;
     const bool save = kind == FileDialog::save;
     ComPtr<IFileDialog> dialog;
@@ -56,10 +56,9 @@ DialogResult ask_file_path(HWND owner, FileDialog kind, const std::filesystem::p
     dialog->SetOptions(options);
 
     // A folder that could not be created leaves the dialog where the system would start it.
-    std::error_code error;
-    const std::filesystem::path folder_path = std::filesystem::absolute(start, error).make_preferred();
+    const std::wstring folder_path = start.empty() ? std::wstring() : full_path(start);
     ComPtr<IShellItem> folder;
-    if (!start.empty() && !error &&
+    if (!folder_path.empty() &&
         SUCCEEDED(SHCreateItemFromParsingName(folder_path.c_str(), nullptr, IID_IShellItem, folder.put())))
         dialog->SetFolder(folder.get());
 
@@ -76,7 +75,7 @@ DialogResult ask_file_path(HWND owner, FileDialog kind, const std::filesystem::p
         result.failed = true;
         return result;
     }
-    result.path = std::filesystem::path(name);
+    result.path = narrow(name);
     CoTaskMemFree(name);
     return result;
 }

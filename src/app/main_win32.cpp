@@ -5,7 +5,6 @@
 #include <objbase.h>
 
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "app/app.h"
@@ -14,7 +13,7 @@
 #include "app/window_win32.h"
 #include "player/waiter.h"
 #include "win/dpi_win32.h"
-#include "win/file_system.h"
+#include "win/file_system_win32.h"
 #include "win/hook_os.h"
 #include "win/os.h"
 #include "win/platform_win32.h"
@@ -35,20 +34,6 @@ private:
     bool ok_;
 };
 
-std::filesystem::path program_dir() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) return std::filesystem::current_path();
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);  // a long path was cut short
-    }
-    return std::filesystem::path(path).parent_path();
-}
-
 int run(HINSTANCE instance, int show_command) {
     using namespace quorvel;
     auto hooks = make_hook_os();
@@ -56,7 +41,7 @@ int run(HINSTANCE instance, int show_command) {
     auto waiter = make_waiter();
     auto keys = make_key_state_os();
     auto files = make_file_system();
-    Platform platform{*hooks, *mouse, *waiter, *keys, *files, program_dir()};
+    Platform platform{*hooks, *mouse, *waiter, *keys, *files, program_folder()};
 
     // The window outlives the controller, which reaches it until its destructor has run.
     MainWindow window(instance, platform.app_dir);

@@ -1,7 +1,6 @@
 #pragma once
 // What the controller needs from the window. The Win32 window implements it; native tests use a
 // fake, so every command and the tick are tested without a screen.
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +36,9 @@ public:
     virtual OptionTexts option_texts() = 0;
     virtual void info_box(std::string_view text) = 0;
     virtual void error_box(std::string_view text) = 0;
-    // Modal dialogs; nothing when cancelled.
-    virtual std::optional<std::filesystem::path> ask_save_path(const std::filesystem::path& start) = 0;
-    virtual std::optional<std::filesystem::path> ask_open_path(const std::filesystem::path& start) = 0;
+    // Modal dialogs that start in the folder start and give a UTF-8 path; nothing when cancelled.
+    virtual std::optional<std::string> ask_save_path(const std::string& start) = 0;
+    virtual std::optional<std::string> ask_open_path(const std::string& start) = 0;
     // A one-shot timer that calls App::tick on the GUI thread.
     virtual void schedule_tick(int milliseconds) = 0;
     // From any thread: makes the GUI thread call App::on_wake soon, so that a hotkey need not wait

@@ -133,7 +133,7 @@ long long ui::spin_step(std::wstring_view text, int delta) {
     return std::clamp(value + delta, SPIN_MIN, SPIN_MAX);
 }
 
-MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path app_dir)
+MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
     : instance_(instance), app_dir_(std::move(app_dir)) {}
 
 MainWindow::~MainWindow() {
@@ -174,7 +174,7 @@ void MainWindow::build() {
     if (!hwnd_) throw std::runtime_error("Could not create the main window.");
 
     // The icon is optional: any failure keeps the system's default.
-    const std::wstring icon_path = (app_dir_ / L"icon.ico").wstring();
+    const std::wstring icon_path = ui::widen(app_dir_) + L"\\icon.ico";
     icon_big_.reset(static_cast<HICON>(LoadImageW(nullptr, icon_path.c_str(), IMAGE_ICON,
                                                   GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                                                   LR_LOADFROMFILE)));
@@ -1038,13 +1038,13 @@ void MainWindow::error_box(std::string_view text) {
     MessageBoxW(hwnd_, ui::widen(text).c_str(), ui::widen(theme::APP_NAME).c_str(), MB_OK | MB_ICONERROR);
 }
 
-std::optional<std::filesystem::path> MainWindow::ask_save_path(const std::filesystem::path& start) {
+std::optional<std::string> MainWindow::ask_save_path(const std::string& start) {
     ui::DialogResult result = ui::ask_file_path(hwnd_, ui::FileDialog::save, start);
     if (result.failed) error_box("Could not open the file dialog.");
     return result.path;
 }
 
-std::optional<std::filesystem::path> MainWindow::ask_open_path(const std::filesystem::path& start) {
+std::optional<std::string> MainWindow::ask_open_path(const std::string& start) {
     ui::DialogResult result = ui::ask_file_path(hwnd_, ui::FileDialog::open, start);
     if (result.failed) error_box("Could not open the file dialog.");
     return result.path;

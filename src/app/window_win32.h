@@ -5,9 +5,10 @@
 #include <windows.h>
 
 #include <array>
-#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/gdi_win32.h"
@@ -66,7 +67,7 @@ inline constexpr int MIN_CLIENT_WIDTH = 430;
 
 class MainWindow final : public View {
 public:
-    MainWindow(HINSTANCE instance, std::filesystem::path app_dir);
+    MainWindow(HINSTANCE instance, std::string app_dir);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -95,8 +96,8 @@ public:
     OptionTexts option_texts() override;
     void info_box(std::string_view text) override;
     void error_box(std::string_view text) override;
-    std::optional<std::filesystem::path> ask_save_path(const std::filesystem::path& start) override;
-    std::optional<std::filesystem::path> ask_open_path(const std::filesystem::path& start) override;
+    std::optional<std::string> ask_save_path(const std::string& start) override;
+    std::optional<std::string> ask_open_path(const std::string& start) override;
     void schedule_tick(int milliseconds) override;
     void destroy() override;
     void wake() override;
@@ -148,7 +149,7 @@ private:
     int control_height(ui::FontId id) const;
 
     HINSTANCE instance_;
-    std::filesystem::path app_dir_;
+    std::string app_dir_;  // UTF-8
     App* app_ = nullptr;
     UINT dpi_ = 96;
     // Freed only after the window that shows them is gone (the destructor destroys it first).

@@ -1,9 +1,9 @@
 #pragma once
-// Whole-file reads and saves for the recording commands. The Windows side is made by
-// make_file_system() (file_system_win32.cpp); StdFileSystem is the portable one, used by the
-// native build and its tests.
+// Whole-file reads and saves for the recording commands, and the little path handling the
+// controller needs. Paths are UTF-8 text outside the file systems, so that nothing in the exe
+// needs std::filesystem. The Windows side is Win32FileSystem (file_system_win32.h);
+// StdFileSystem is the portable one, used by the native build and its tests.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,27 +15,29 @@ public:
     virtual ~FileSystem() = default;
     // Replaces p with exactly these bytes, or leaves whatever p held before untouched. Returns
     // nothing on success, else a text for "Could not save that file.\n\n%s".
-    virtual std::optional<std::string> write_atomic(const std::filesystem::path& p, std::string_view bytes) = 0;
+    virtual std::optional<std::string> write_atomic(const std::string& p, std::string_view bytes) = 0;
     // The whole file in out; nothing on success, else a text for "Could not load that file.\n\n%s".
-    virtual std::optional<std::string> read_all(const std::filesystem::path& p, std::string& out) = 0;
-    virtual bool create_directories(const std::filesystem::path& p) = 0;  // true when it exists afterwards
-    virtual std::filesystem::path documents_folder() = 0;                  // fallback start folder
+    virtual std::optional<std::string> read_all(const std::string& p, std::string& out) = 0;
+    virtual bool create_directories(const std::string& p) = 0;  // true when it exists afterwards
+    virtual std::string documents_folder() = 0;                  // fallback start folder
+    // name inside folder, and the last part of a path, by this system's separators.
+    virtual std::string join(std::string_view folder, std::string_view name) = 0;
+    virtual std::string base_name(std::string_view p) = 0;
 };
 
 // No recording comes near this; a bigger file was picked by mistake and would only eat memory.
 inline constexpr std::uintmax_t MAX_READ_BYTES = std::uintmax_t{1} << 30;
 
-// A path as UTF-8 text for messages, on every platform.
-std::string path_text(const std::filesystem::path& p);
-
 // std::filesystem with POSIX-style file descriptors: write a temporary file beside the
 // target, flush it to disk, then rename it over the target.
 class StdFileSystem : public FileSystem {
 public:
-    std::optional<std::string> write_atomic(const std::filesystem::path& p, std::string_view bytes) override;
-    std::optional<std::string> read_all(const std::filesystem::path& p, std::string& out) override;
-    bool create_directories(const std::filesystem::path& p) override;
-    std::filesystem::path documents_folder() override;
+    std::optional<std::string> write_atomic(const std::string& p, std::string_view bytes) override;
+    std::optional<std::string> read_all(const std::string& p, std::string& out) override;
+    bool create_directories(const std::string& p) override;
+    std::string documents_folder() override;
+    std::string join(std::string_view folder, std::string_view name) override;
+    std::string base_name(std::string_view p) override;
 
 protected:
     // The two steps where a full or failing disk shows, kept apart so that tests can make them

@@ -1,60 +1,41 @@
-// The Windows file system: wide paths throughout, and saves that either replace the target
-// completely or leave it as it was.
-#include <windows.h>
+#include "win/file_system_win32.h"
+
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <memory>
-#include <system_error>
 #include <utility>
 
-#include "win/file_system.h"
+#include "win/file_system_shared.h"
 #include "win/platform_win32.h"
+#include "win/utf16_win32.h"
 
 namespace quorvel {
-
-namespace fs = std::filesystem;
 
 namespace {
 
 class UniqueFile {
 public:
     explicit UniqueFile(HANDLE h) : h_(h) {}
-    ~UniqueFile() { close(); }
+    ~UniqueFile() {
+        if (valid()) CloseHandle(h_);
+    }
     UniqueFile(const UniqueFile&) = delete;
     UniqueFile& operator=(const UniqueFile&) = delete;
-    UniqueFile(UniqueFile&& other) noexcept : h_(std::exchange(other.h_, INVALID_HANDLE_VALUE)) {}
-    UniqueFile& operator=(UniqueFile&& other) noexcept {
-        if (this != &other) {
-            close();
-            h_ = std::exchange(other.h_, INVALID_HANDLE_VALUE);
-        }
-        return *this;
-    }
 
     bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return h_; }
-    // CloseHandle can report a failed write that was still held back; callers of a save see it.
-    bool close() {
-        if (!valid()) return true;
-        return CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0;
+    HANDLE release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
+    void reset(HANDLE h) {
+        if (valid()) CloseHandle(h_);
+        h_ = h;
     }
 
 private:
     HANDLE h_;
 };
-
-std::string utf8(const wchar_t* text, int length) {
-    if (length <= 0) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(n, 0)), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // The system's own words for an error, as a sentence.
 std::string reason(DWORD code) {
@@ -62,7 +43,7 @@ std::string reason(DWORD code) {
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = n ? utf8(text, static_cast<int>(n)) : std::string();
+    std::string out = n ? narrow(std::wstring_view(text, n)) : std::string();
     if (text) LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
     if (out.empty()) out = "Windows error " + std::to_string(code);
@@ -70,157 +51,239 @@ std::string reason(DWORD code) {
     return out;
 }
 
-std::string quoted(const fs::path& p) { return "\"" + path_text(p) + "\""; }
+constexpr std::string_view SEPARATORS = "\\/";
+constexpr std::wstring_view LONG_PREFIX = L"\\\\?\\";
 
-fs::path folder_of(const fs::path& p) { return p.parent_path().empty() ? fs::path(L".") : p.parent_path(); }
-
-// A name beside the target that no other save picks at the same moment; CREATE_NEW catches the rest.
-fs::path beside(const fs::path& target, const wchar_t* kind, unsigned attempt) {
-    static std::atomic<unsigned> counter{0};
-    const unsigned long long mix = (GetTickCount64() * 2654435761ull) ^ (GetCurrentProcessId() * 40503ull) ^
-                                   (0x9E3779B97F4A7C15ull * (counter++ + attempt + 1));
-    wchar_t suffix[32];
-    std::swprintf(suffix, 32, L".%08llx.%ls", mix & 0xFFFFFFFFull, kind);
-    fs::path name = L".";
-    name += target.filename();
-    name += suffix;
-    return target.parent_path() / name;
+// The folder part of a path as the user gave it, for messages.
+std::string parent_text(std::string_view p) {
+    const std::size_t cut = p.find_last_of(SEPARATORS);
+    if (cut == std::string_view::npos) return ".";
+    // "C:\" and "\" keep their separator: without it they name another folder.
+    if (cut == 0 || p[cut - 1] == ':') return std::string(p.substr(0, cut + 1));
+    return std::string(p.substr(0, cut));
 }
 
-bool present(const fs::path& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
+// The folder part of a path made by long_path, which always has one.
+std::wstring folder_of(const std::wstring& long_p) { return long_p.substr(0, long_p.find_last_of(L'\\')); }
 
-class Win32FileSystem : public FileSystem {
-public:
-    std::optional<std::string> write_atomic(const fs::path& p, std::string_view bytes) override {
-        const DWORD attrs = GetFileAttributesW(p.c_str());
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return quoted(p) + " is a folder.";
-        const bool replacing = attrs != INVALID_FILE_ATTRIBUTES;
-        const std::string kept = replacing ? " The old file is unchanged." : "";
+DWORD attributes(const std::wstring& p) { return GetFileAttributesW(p.c_str()); }
+bool present(const std::wstring& p) { return attributes(p) != INVALID_FILE_ATTRIBUTES; }
+bool is_folder(DWORD attrs) { return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY); }
 
-        fs::path temp;
-        UniqueFile file(INVALID_HANDLE_VALUE);
-        DWORD err = ERROR_FILE_EXISTS;
-        for (unsigned attempt = 0; attempt < 64 && err == ERROR_FILE_EXISTS; ++attempt) {
-            temp = beside(p, L"tmp", attempt);
-            file = UniqueFile(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                          nullptr));
-            err = file.valid() ? ERROR_SUCCESS : GetLastError();
-        }
-        if (!file.valid()) return "Cannot create a file in " + quoted(folder_of(p)) + ": " + reason(err) + kept;
+// A new file's name could not be given to the saved file.
+std::string cannot_create(const std::string& p, DWORD code) {
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+        return "Cannot create " + files::quoted(p) +
+               ": another program made a file of that name meanwhile. That file was left as it is.";
+    return "Cannot create " + files::quoted(p) + ": " + reason(code);
+}
 
-        auto abandon = [&](const std::string& what, DWORD code) {
-            file.close();
-            DeleteFileW(temp.c_str());
-            return what + ": " + reason(code) + kept;
-        };
-        while (!bytes.empty()) {
-            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-            DWORD written = 0;
-            if (!WriteFile(file.get(), bytes.data(), chunk, &written, nullptr))
-                return abandon("Writing " + quoted(p) + " failed", GetLastError());
-            if (written == 0) return abandon("Writing " + quoted(p) + " failed", ERROR_DISK_FULL);
-            bytes.remove_prefix(written);
-        }
-        if (!FlushFileBuffers(file.get())) return abandon("Writing " + quoted(p) + " to disk failed", GetLastError());
-        if (!file.close()) return abandon("Writing " + quoted(p) + " failed", GetLastError());
+bool make_folder(std::wstring p) {
+    // The shortest long path that names a folder is a drive's root, "\\?\C:\".
+    constexpr std::size_t ROOT = LONG_PREFIX.size() + 3;
+    while (p.size() > ROOT && p.back() == L'\\') p.pop_back();
+    const DWORD attrs = attributes(p);
+    if (attrs != INVALID_FILE_ATTRIBUTES) return is_folder(attrs);
+    const std::size_t cut = p.find_last_of(L'\\');
+    if (cut != std::wstring::npos && cut >= ROOT && !make_folder(p.substr(0, cut))) return false;
+    CreateDirectoryW(p.c_str(), nullptr);
+    return is_folder(attributes(p));
+}
 
-        if (replacing) {
-            if (auto error = replace(p, temp)) {
-                DeleteFileW(temp.c_str());
-                return "Cannot replace " + quoted(p) + ": " + *error + kept;
-            }
-            return std::nullopt;
-        }
-        if (!MoveFileExW(temp.c_str(), p.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return abandon("Cannot create " + quoted(p), GetLastError());
-        return std::nullopt;
-    }
-
-    std::optional<std::string> read_all(const fs::path& p, std::string& out) override {
-        out.clear();
-        const DWORD attrs = GetFileAttributesW(p.c_str());
-        if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return quoted(p) + " is a folder.";
-        UniqueFile file(CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!file.valid()) return "Cannot open " + quoted(p) + ": " + reason(GetLastError());
-        const std::string too_large = quoted(p) + " is larger than 1 GB; it cannot be a recording.";
-        LARGE_INTEGER size{};
-        if (GetFileSizeEx(file.get(), &size)) {
-            if (static_cast<unsigned long long>(size.QuadPart) > MAX_READ_BYTES) return too_large;
-            out.resize(static_cast<std::size_t>(size.QuadPart));
-        }
-        std::size_t got = 0;
-        for (;;) {
-            char probe[1 << 12];
-            // Past the expected size (the file may grow meanwhile) read in small steps.
-            const bool past_end = got == out.size();
-            char* into = past_end ? probe : out.data() + got;
-            const DWORD room =
-                past_end ? sizeof probe : static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
-            DWORD n = 0;
-            if (!ReadFile(file.get(), into, room, &n, nullptr)) {
-                const DWORD code = GetLastError();
-                out.clear();
-                return "Reading " + quoted(p) + " failed: " + reason(code);
-            }
-            if (n == 0) break;
-            if (past_end) out.append(probe, n);
-            got += n;
-            if (got > MAX_READ_BYTES) {
-                out.clear();
-                return too_large;
-            }
-        }
-        out.resize(got);
-        return std::nullopt;
-    }
-
-    bool create_directories(const fs::path& p) override {
-        std::error_code ec;
-        fs::create_directories(p, ec);
-        return fs::is_directory(p, ec);
-    }
-
-    fs::path documents_folder() override {
-        wchar_t* known = nullptr;
-        fs::path found;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known)) && known) found = known;
-        CoTaskMemFree(known);
-        std::error_code ec;
-        if (!found.empty() && fs::is_directory(found, ec)) return found;
-        wchar_t profile[MAX_PATH];
-        const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
-        if (n > 0 && n < MAX_PATH && fs::is_directory(profile, ec)) return profile;
-        return fs::current_path(ec);
-    }
-
-private:
-    // ReplaceFileW with a backup name, since without one some of its failures leave the old
-    // file deleted; with one, every failure can be undone. Returns the failure, if any.
-    static std::optional<std::string> replace(const fs::path& target, const fs::path& temp) {
-        fs::path backup = beside(target, L"bak", 0);
-        for (unsigned attempt = 1; present(backup) && attempt < 64; ++attempt) backup = beside(target, L"bak", attempt);
-        if (ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                         nullptr)) {
-            DeleteFileW(backup.c_str());
-            return std::nullopt;
-        }
-        const DWORD code = GetLastError();
-        if (!present(target) && present(backup)) {
-            // The old file was moved aside but the new one could not take its name: put it back.
-            MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-        } else if (code == ERROR_FILE_NOT_FOUND && !present(target) && !present(backup)) {
-            // The target went away after it was looked at; the new file can simply take its name.
-            if (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                return std::nullopt;
-            return reason(GetLastError());
-        }
-        if (present(target)) DeleteFileW(backup.c_str());
-        return reason(code);
-    }
-};
+std::optional<std::string> existing_folder(const std::wstring& p) {
+    if (p.empty() || !is_folder(attributes(p))) return std::nullopt;
+    return narrow(p);
+}
 
 }  // namespace
+
+std::wstring full_path(std::string_view p) {
+    const std::wstring wide = widen(p.empty() ? std::string_view(".") : p);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return {};
+        if (n < full.size()) {
+            full.resize(n);
+            return full;
+        }
+        full.resize(n);  // n counts the terminating null here
+    }
+}
+
+std::wstring long_path(std::string_view p) {
+    std::wstring wide = widen(p);
+    if (wide.starts_with(LONG_PREFIX)) return wide;
+    std::wstring full = full_path(p);
+    if (full.empty()) return wide;
+    // Device names ("\\.\") are left alone; shares take the prefix's own form.
+    if (full.starts_with(L"\\\\.\\")) return full;
+    if (full.starts_with(L"\\\\")) return std::wstring(LONG_PREFIX) + L"UNC\\" + full.substr(2);
+    return std::wstring(LONG_PREFIX) + full;
+}
+
+std::optional<std::string> Win32FileSystem::write_atomic(const std::string& p, std::string_view bytes) {
+    if (widen(base_name(p)).size() > files::NAME_MAX_UNITS) return files::name_too_long(p, "characters");
+    const std::wstring target = long_path(p);
+    const DWORD attrs = attributes(target);
+    if (is_folder(attrs)) return files::is_a_folder(p);
+    const bool replacing = attrs != INVALID_FILE_ATTRIBUTES;
+    const std::string kept(replacing ? files::OLD_FILE_KEPT : "");
+
+    const std::wstring folder = folder_of(target);
+    std::wstring temp;
+    UniqueFile file(INVALID_HANDLE_VALUE);
+    DWORD err = ERROR_FILE_EXISTS;
+    for (unsigned attempt = 0; attempt < 64 && err == ERROR_FILE_EXISTS; ++attempt) {
+        temp = folder + L"\\" + widen(files::temp_name(attempt));
+        file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        err = file.valid() ? ERROR_SUCCESS : GetLastError();
+    }
+    if (!file.valid()) {
+        if (err == ERROR_FILENAME_EXCED_RANGE) return files::path_too_long(p, reason(err)) + kept;
+        return "Cannot create a file in " + files::quoted(parent_text(p)) + ": " + reason(err) + kept;
+    }
+
+    auto abandon = [&](const std::string& what, DWORD code) {
+        if (file.valid()) _close(file.release());
+        _delete(temp.c_str());
+        return what + ": " + reason(code) + kept;
+    };
+    const std::string named = files::quoted(p);
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!_write(file.get(), bytes.data(), chunk, &written))
+            return abandon("Writing " + named + " failed", GetLastError());
+        if (written == 0) return abandon("Writing " + named + " failed", ERROR_DISK_FULL);
+        bytes.remove_prefix(written);
+    }
+    if (!_flush(file.get())) return abandon("Writing " + named + " to disk failed", GetLastError());
+    // CloseHandle can report a failed write that was still held back.
+    if (!_close(file.release())) return abandon("Writing " + named + " failed", GetLastError());
+
+    if (replacing) return _replace_target(p, target, temp);
+    // Without MOVEFILE_REPLACE_EXISTING: a file another program made after the look above is
+    // not the user's to lose.
+    if (_move(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return std::nullopt;
+    const DWORD code = GetLastError();
+    _delete(temp.c_str());
+    return cannot_create(p, code);
+}
+
+// ReplaceFileW with a backup name, since without one some of its failures leave the old file
+// deleted; with one, every failure can be undone.
+std::optional<std::string> Win32FileSystem::_replace_target(const std::string& p, const std::wstring& target,
+                                                            const std::wstring& temp) {
+    const std::string backup_name = files::backup_name(base_name(p));
+    const std::wstring backup = folder_of(target) + L"\\" + widen(backup_name);
+    // Left by an earlier save of this file that could not delete it.
+    if (present(backup)) _delete(backup.c_str());
+    if (_replace(target.c_str(), temp.c_str(), backup.c_str())) {
+        _delete_backup(backup);
+        return std::nullopt;
+    }
+    const DWORD code = GetLastError();
+    const std::string failed = "Cannot replace " + files::quoted(p) + ": " + reason(code);
+    if (!present(target) && present(backup)) {
+        // The old file was moved aside but the new one could not take its name: put it back.
+        _delete(temp.c_str());
+        if (_move(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+            return failed + std::string(files::OLD_FILE_KEPT);
+        return failed + " The old file is now " + files::quoted(join(parent_text(p), backup_name)) + ".";
+    }
+    if (code == ERROR_FILE_NOT_FOUND && !present(target) && !present(backup)) {
+        // The target went away after it was looked at; the new file can take its name, unless
+        // yet another file has taken it meanwhile.
+        if (_move(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return std::nullopt;
+        const DWORD moved = GetLastError();
+        _delete(temp.c_str());
+        return cannot_create(p, moved);
+    }
+    _delete(temp.c_str());
+    if (present(target)) _delete(backup.c_str());
+    return failed + std::string(files::OLD_FILE_KEPT);
+}
+
+void Win32FileSystem::_delete_backup(const std::wstring& backup) {
+    // A virus scanner looks at a file just renamed and holds it for a moment. What still cannot
+    // go is reused and deleted by the next save of the same file.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) Sleep(20);
+        if (_delete(backup.c_str()) || !present(backup)) return;
+    }
+}
+
+BOOL Win32FileSystem::_write(HANDLE file, const char* data, DWORD size, DWORD* written) {
+    return WriteFile(file, data, size, written, nullptr);
+}
+BOOL Win32FileSystem::_flush(HANDLE file) { return FlushFileBuffers(file); }
+BOOL Win32FileSystem::_close(HANDLE file) { return CloseHandle(file); }
+BOOL Win32FileSystem::_move(const wchar_t* from, const wchar_t* to, DWORD flags) { return MoveFileExW(from, to, flags); }
+BOOL Win32FileSystem::_replace(const wchar_t* target, const wchar_t* replacement, const wchar_t* backup) {
+    return ReplaceFileW(target, replacement, backup, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+}
+BOOL Win32FileSystem::_delete(const wchar_t* p) { return DeleteFileW(p); }
+
+std::optional<std::string> Win32FileSystem::read_all(const std::string& p, std::string& out) {
+    out.clear();
+    const std::wstring wide = long_path(p);
+    if (is_folder(attributes(wide))) return files::is_a_folder(p);
+    UniqueFile file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.valid()) return "Cannot open " + files::quoted(p) + ": " + reason(GetLastError());
+    LARGE_INTEGER size{};
+    std::optional<std::uint64_t> expected;
+    if (GetFileSizeEx(file.get(), &size)) expected = static_cast<std::uint64_t>(size.QuadPart);
+    auto read_some = [&file](char* into, std::size_t room, std::size_t& got) -> std::optional<std::string> {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), into, static_cast<DWORD>(room), &n, nullptr)) return reason(GetLastError());
+        got = n;
+        return std::nullopt;
+    };
+    return files::read_whole(p, expected, read_some, out);
+}
+
+bool Win32FileSystem::create_directories(const std::string& p) { return make_folder(long_path(p)); }
+
+std::string Win32FileSystem::documents_folder() {
+    wchar_t* known = nullptr;
+    std::wstring found;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known)) && known) found = known;
+    CoTaskMemFree(known);
+    if (auto folder = existing_folder(found)) return *folder;
+    std::wstring profile(GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0), L'\0');
+    profile.resize(GetEnvironmentVariableW(L"USERPROFILE", profile.data(), static_cast<DWORD>(profile.size())));
+    if (auto folder = existing_folder(profile)) return *folder;
+    std::wstring current(GetCurrentDirectoryW(0, nullptr), L'\0');
+    current.resize(GetCurrentDirectoryW(static_cast<DWORD>(current.size()), current.data()));
+    return narrow(current);
+}
+
+std::string Win32FileSystem::join(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    if (SEPARATORS.find(folder.back()) != std::string_view::npos) return std::string(folder) + std::string(name);
+    return std::string(folder) + "\\" + std::string(name);
+}
+
+std::string Win32FileSystem::base_name(std::string_view p) {
+    const std::size_t cut = p.find_last_of(SEPARATORS);
+    return std::string(cut == std::string_view::npos ? p : p.substr(cut + 1));
+}
+
+std::string program_folder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return ".";
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);  // a long path was cut short
+    }
+    return parent_text(narrow(path));
+}
 
 std::unique_ptr<FileSystem> make_file_system() { return std::make_unique<Win32FileSystem>(); }
 

@@ -1,33 +1,39 @@
 #pragma once
 #include <map>
 #include <string>
+#include <vector>
 
 #include "win/file_system.h"
 
 namespace quorvel {
 
-// Files held in memory; saves can be told to fail, folders to be uncreatable.
+// Files held in memory under '/'-separated paths; saves can be told to fail, folders to be
+// uncreatable.
 class FakeFileSystem final : public FileSystem {
 public:
-    std::optional<std::string> write_atomic(const std::filesystem::path& p, std::string_view bytes) override {
+    std::optional<std::string> write_atomic(const std::string& p, std::string_view bytes) override {
         if (fail_writes) return std::string("The disk is full.");
         files[p] = std::string(bytes);
         return std::nullopt;
     }
-    std::optional<std::string> read_all(const std::filesystem::path& p, std::string& out) override {
+    std::optional<std::string> read_all(const std::string& p, std::string& out) override {
         auto it = files.find(p);
         if (it == files.end()) return std::string("The file does not exist.");
         out = it->second;
         return std::nullopt;
     }
-    bool create_directories(const std::filesystem::path& p) override {
+    bool create_directories(const std::string& p) override {
         created.push_back(p);
         return !folders_fail;
     }
-    std::filesystem::path documents_folder() override { return "/home/user/Documents"; }
+    std::string documents_folder() override { return "/home/user/Documents"; }
+    std::string join(std::string_view folder, std::string_view name) override {
+        return std::string(folder) + "/" + std::string(name);
+    }
+    std::string base_name(std::string_view p) override { return std::string(p.substr(p.rfind('/') + 1)); }
 
-    std::map<std::filesystem::path, std::string> files;
-    std::vector<std::filesystem::path> created;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> created;
     bool fail_writes = false;
     bool folders_fail = false;
 };

@@ -31,12 +31,12 @@ public:
     OptionTexts option_texts() override { return options; }
     void info_box(std::string_view text) override { info_boxes.emplace_back(text); }
     void error_box(std::string_view text) override { error_boxes.emplace_back(text); }
-    std::optional<std::filesystem::path> ask_save_path(const std::filesystem::path& start) override {
+    std::optional<std::string> ask_save_path(const std::string& start) override {
         dialog_starts.push_back(start);
         ++save_dialogs;
         return save_answer;
     }
-    std::optional<std::filesystem::path> ask_open_path(const std::filesystem::path& start) override {
+    std::optional<std::string> ask_open_path(const std::string& start) override {
         dialog_starts.push_back(start);
         ++open_dialogs;
         return open_answer;
@@ -60,9 +60,9 @@ public:
     OptionTexts options;
     std::vector<std::string> info_boxes;
     std::vector<std::string> error_boxes;
-    std::vector<std::filesystem::path> dialog_starts;
-    std::optional<std::filesystem::path> save_answer;
-    std::optional<std::filesystem::path> open_answer;
+    std::vector<std::string> dialog_starts;
+    std::optional<std::string> save_answer;
+    std::optional<std::string> open_answer;
     std::vector<int> scheduled;
 };
 

@@ -1,21 +1,28 @@
+#include "win/file_system_win32.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "win/file_system.h"
 #include "win/platform_win32.h"
+#include "win/utf16_win32.h"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string text(const fs::path& p) { return narrow(p.wstring()); }
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -27,9 +34,10 @@ void put_file(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
-std::vector<fs::path> listing(const fs::path& dir) {
-    std::vector<fs::path> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+std::vector<std::wstring> listing(const fs::path& dir) {
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -40,6 +48,8 @@ std::string awkward_bytes() {
     s += std::string(300000, 'q');
     return s;
 }
+
+bool is_backup(const wchar_t* p) { return std::wstring_view(p).ends_with(L".bak"); }
 
 class Win32FileSystemTest : public ::testing::Test {
 protected:
@@ -59,43 +69,68 @@ protected:
 
 TEST_F(Win32FileSystemTest, WriteAtomicCreatesAFileWithExactlyTheBytes) {
     const fs::path target = dir_ / L"new.json";
-    EXPECT_EQ(files_->write_atomic(target, awkward_bytes()), std::nullopt);
+    EXPECT_EQ(files_->write_atomic(text(target), awkward_bytes()), std::nullopt);
     EXPECT_EQ(slurp(target), awkward_bytes());
-    EXPECT_EQ(listing(dir_), std::vector<fs::path>{L"new.json"});
+    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"new.json"});
 }
 
 TEST_F(Win32FileSystemTest, WriteAtomicReplacesAnExistingFileAndLeavesNothingElse) {
     const fs::path target = dir_ / L"take.json";
     put_file(target, std::string(100000, 'o'));
-    EXPECT_EQ(files_->write_atomic(target, "short"), std::nullopt);
+    EXPECT_EQ(files_->write_atomic(text(target), "short"), std::nullopt);
     EXPECT_EQ(slurp(target), "short");
-    EXPECT_EQ(files_->write_atomic(target, ""), std::nullopt);
+    EXPECT_EQ(files_->write_atomic(text(target), ""), std::nullopt);
     EXPECT_EQ(slurp(target), "");
-    EXPECT_EQ(listing(dir_), std::vector<fs::path>{L"take.json"});
+    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"take.json"});
 }
 
 TEST_F(Win32FileSystemTest, UnicodeFileNamesAreWrittenAndReadBack) {
     const fs::path target = dir_ / L"Aufnahme-\u00FC-\u2713.json";
-    EXPECT_EQ(files_->write_atomic(target, "{\"events\": []}"), std::nullopt);
-    EXPECT_EQ(files_->write_atomic(target, awkward_bytes()), std::nullopt);
+    EXPECT_EQ(files_->write_atomic(text(target), "{\"events\": []}"), std::nullopt);
+    EXPECT_EQ(files_->write_atomic(text(target), awkward_bytes()), std::nullopt);
     EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     std::string back;
-    EXPECT_EQ(files_->read_all(target, back), std::nullopt);
+    EXPECT_EQ(files_->read_all(text(target), back), std::nullopt);
     EXPECT_EQ(back, awkward_bytes());
-    EXPECT_EQ(listing(dir_), std::vector<fs::path>{target.filename()});
+    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{target.filename().wstring()});
+}
+
+TEST_F(Win32FileSystemTest, LongNamesAndPathsPastMaxPathAreSavedAndLoaded) {
+    // The temporary and backup names beside the target must not make it too long, neither the
+    // longest name a folder takes nor a path longer than MAX_PATH.
+    const std::wstring longest = std::wstring(250, L'n') + L".json";
+    fs::path deep = dir_;
+    while (deep.wstring().size() < MAX_PATH) deep /= std::wstring(40, L'd');
+    fs::create_directories(deep);
+    for (const fs::path& target : {dir_ / longest, deep / L"a.json", deep / longest}) {
+        SCOPED_TRACE(text(target));
+        EXPECT_EQ(files_->write_atomic(text(target), "first"), std::nullopt);
+        EXPECT_EQ(files_->write_atomic(text(target), "second"), std::nullopt);
+        std::string back;
+        EXPECT_EQ(files_->read_all(text(target), back), std::nullopt);
+        EXPECT_EQ(back, "second");
+    }
+    EXPECT_TRUE(files_->create_directories(text(deep / L"more" / L"recordings")));
+    EXPECT_TRUE(fs::is_directory(deep / L"more" / L"recordings"));
+    EXPECT_EQ(listing(dir_), (std::vector<std::wstring>{std::wstring(40, L'd'), longest}));
+
+    const std::string too_long = text(dir_ / (L"x" + longest));
+    const auto error = files_->write_atomic(too_long, "third");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "The name of \"" + too_long + "\" is too long: a file name can have at most 255 characters.");
 }
 
 TEST_F(Win32FileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
     const fs::path folder_target = dir_ / L"folder-\u2713.json";
     fs::create_directories(folder_target);
-    auto error = files_->write_atomic(folder_target, "{}");
+    auto error = files_->write_atomic(text(folder_target), "{}");
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, "\"" + path_text(folder_target) + "\" is a folder.");
+    EXPECT_EQ(*error, "\"" + text(folder_target) + "\" is a folder.");
     EXPECT_TRUE(fs::is_directory(folder_target));
 
-    error = files_->write_atomic(dir_ / L"gone" / L"a.json", "{}");
+    error = files_->write_atomic(text(dir_ / L"gone" / L"a.json"), "{}");
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->rfind("Cannot create a file in \"" + path_text(dir_ / L"gone") + "\": ", 0), 0u) << *error;
+    EXPECT_EQ(error->rfind("Cannot create a file in \"" + text(dir_ / L"gone") + "\": ", 0), 0u) << *error;
 
     // The replace itself fails: another program holds the file open without sharing it, or
     // the file is marked read-only.
@@ -103,48 +138,259 @@ TEST_F(Win32FileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
     put_file(target, awkward_bytes());
     HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    error = files_->write_atomic(target, "new bytes");
+    error = files_->write_atomic(text(target), "new bytes");
     CloseHandle(held);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->rfind("Cannot replace \"" + path_text(target) + "\": ", 0), 0u) << *error;
+    EXPECT_EQ(error->rfind("Cannot replace \"" + text(target) + "\": ", 0), 0u) << *error;
     EXPECT_NE(error->find("The old file is unchanged."), std::string::npos) << *error;
     EXPECT_EQ(slurp(target), awkward_bytes());
 
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    error = files_->write_atomic(target, "new bytes");
+    error = files_->write_atomic(text(target), "new bytes");
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->rfind("Cannot replace \"" + path_text(target) + "\": ", 0), 0u) << *error;
+    EXPECT_EQ(error->rfind("Cannot replace \"" + text(target) + "\": ", 0), 0u) << *error;
     EXPECT_EQ(slurp(target), awkward_bytes());
 
-    std::vector<fs::path> want = {folder_target.filename(), target.filename()};
-    std::vector<fs::path> got = listing(dir_);
-    std::sort(want.begin(), want.end());
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(listing(dir_), (std::vector<std::wstring>{folder_target.filename().wstring(), target.filename().wstring()}));
+}
+
+// The Win32 file system with any of a save's calls made to fail, or to meet another program
+// acting between two of them.
+class FaultyFileSystem : public Win32FileSystem {
+public:
+    std::optional<DWORD> disk_room;  // bytes a save may still write
+    DWORD fail_flush = 0, fail_close = 0;
+    std::function<bool(const wchar_t* from, const wchar_t* to)> move;
+    std::function<bool(const wchar_t* target, const wchar_t* backup)> replace;
+    std::function<bool(const wchar_t* p)> refuse_delete;
+    int backup_deletes_refused = 0;
+
+protected:
+    BOOL _write(HANDLE file, const char* data, DWORD size, DWORD* written) override {
+        if (!disk_room) return Win32FileSystem::_write(file, data, size, written);
+        if (*disk_room == 0) return fail(ERROR_DISK_FULL);
+        const BOOL wrote = Win32FileSystem::_write(file, data, std::min(size, *disk_room), written);
+        *disk_room -= *written;
+        return wrote;
+    }
+    BOOL _flush(HANDLE file) override { return fail_flush ? fail(fail_flush) : Win32FileSystem::_flush(file); }
+    BOOL _close(HANDLE file) override {
+        const BOOL closed = Win32FileSystem::_close(file);
+        return fail_close ? fail(fail_close) : closed;
+    }
+    BOOL _move(const wchar_t* from, const wchar_t* to, DWORD flags) override {
+        if (move && move(from, to)) return fail(ERROR_ACCESS_DENIED);
+        return Win32FileSystem::_move(from, to, flags);
+    }
+    BOOL _replace(const wchar_t* target, const wchar_t* replacement, const wchar_t* backup) override {
+        if (replace && replace(target, backup)) return FALSE;
+        return Win32FileSystem::_replace(target, replacement, backup);
+    }
+    BOOL _delete(const wchar_t* p) override {
+        if (refuse_delete && refuse_delete(p)) {
+            backup_deletes_refused += is_backup(p);
+            return fail(ERROR_SHARING_VIOLATION);
+        }
+        return Win32FileSystem::_delete(p);
+    }
+
+private:
+    static BOOL fail(DWORD code) {
+        SetLastError(code);
+        return FALSE;
+    }
+};
+
+// ReplaceFileW's own failure after it moved the old file to the backup name.
+bool moved_aside(const wchar_t* target, const wchar_t* backup) {
+    MoveFileExW(target, backup, 0);
+    SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    return true;
+}
+
+TEST_F(Win32FileSystemTest, EachFailingStepOfASaveLeavesTheOldFileByteForByte) {
+    const std::string old = awkward_bytes();
+    const std::string fresh(400000, 'n');
+    struct Case {
+        const char* what;
+        std::function<void(FaultyFileSystem&)> arm;
+        const char* error;  // the message after the target's quoted name
+    };
+    const Case cases[] = {
+        {"the disk fills up halfway through", [](FaultyFileSystem& f) { f.disk_room = 200000; }, " failed: "},
+        {"the flush to disk fails", [](FaultyFileSystem& f) { f.fail_flush = ERROR_IO_DEVICE; }, " to disk failed: "},
+        {"closing reports a write held back", [](FaultyFileSystem& f) { f.fail_close = ERROR_DISK_FULL; }, " failed: "},
+        {"the replace fails and the old file is put back",
+         [](FaultyFileSystem& f) { f.replace = moved_aside; }, ": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path target = dir_ / L"keep-\u2713.json";
+        put_file(target, old);
+        FaultyFileSystem files;
+        c.arm(files);
+        const auto error = files.write_atomic(text(target), fresh);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("\"" + text(target) + "\"" + c.error), std::string::npos) << *error;
+        EXPECT_TRUE(error->ends_with(" The old file is unchanged.")) << *error;
+        EXPECT_EQ(slurp(target), old);
+        EXPECT_EQ(listing(dir_), std::vector<std::wstring>{target.filename().wstring()});
+    }
+}
+
+TEST_F(Win32FileSystemTest, AnOldFileThatCannotBePutBackIsNamedWhereItIs) {
+    const fs::path target = dir_ / L"moved.json";
+    put_file(target, awkward_bytes());
+    FaultyFileSystem files;
+    files.replace = moved_aside;
+    files.move = [](const wchar_t*, const wchar_t*) { return true; };
+    const auto error = files.write_atomic(text(target), "new bytes");
+    ASSERT_TRUE(error.has_value());
+    const std::vector<std::wstring> left = listing(dir_);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(is_backup(left[0].c_str()));
+    EXPECT_EQ(slurp(dir_ / left[0]), awkward_bytes());
+    EXPECT_TRUE(error->ends_with(" The old file is now \"" + text(dir_ / left[0]) + "\".")) << *error;
+    EXPECT_EQ(error->find("unchanged"), std::string::npos) << *error;
+}
+
+TEST_F(Win32FileSystemTest, ANewFileNeverReplacesOneAnotherProgramMadeMeanwhile) {
+    const fs::path target = dir_ / L"theirs.json";
+    struct Case {
+        const char* what;
+        bool existed;  // when the save looked
+    };
+    for (const Case c : {Case{"a new file", false}, Case{"a file that went away during the replace", true}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(target);
+        if (c.existed) put_file(target, "old");
+        FaultyFileSystem files;
+        if (c.existed)
+            files.replace = [](const wchar_t* p, const wchar_t*) {
+                DeleteFileW(p);
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                return true;
+            };
+        files.move = [&](const wchar_t*, const wchar_t*) {
+            put_file(target, "theirs");
+            return false;
+        };
+        const auto error = files.write_atomic(text(target), "ours");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, "Cannot create \"" + text(target) +
+                              "\": another program made a file of that name meanwhile. That file was left as it is.");
+        EXPECT_EQ(slurp(target), "theirs");
+        EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"theirs.json"});
+    }
+}
+
+TEST_F(Win32FileSystemTest, MoveFailuresOfANewFileOrAVanishedTargetLeaveNothingBehind) {
+    const fs::path target = dir_ / L"new.json";
+    FaultyFileSystem files;
+    files.move = [](const wchar_t*, const wchar_t*) { return true; };
+    const auto error = files.write_atomic(text(target), "ours");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->rfind("Cannot create \"" + text(target) + "\": ", 0), 0u) << *error;
+    EXPECT_TRUE(listing(dir_).empty());
+
+    // The target vanishes between the look and the replace: the new file simply takes its name.
+    put_file(target, "old");
+    files.move = nullptr;
+    files.replace = [](const wchar_t* p, const wchar_t*) {
+        DeleteFileW(p);
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return true;
+    };
+    EXPECT_EQ(files.write_atomic(text(target), "ours"), std::nullopt);
+    EXPECT_EQ(slurp(target), "ours");
+    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"new.json"});
+}
+
+TEST_F(Win32FileSystemTest, ABackupThatCannotBeDeletedIsReusedNotPiledUp) {
+    const fs::path target = dir_ / L"scanned.json";
+    put_file(target, "old");
+    FaultyFileSystem files;
+    files.refuse_delete = [](const wchar_t* p) { return is_backup(p); };
+    for (int save = 0; save < 4; ++save) {
+        SCOPED_TRACE(save);
+        EXPECT_EQ(files.write_atomic(text(target), "save " + std::to_string(save)), std::nullopt);
+        EXPECT_EQ(slurp(target), "save " + std::to_string(save));
+        EXPECT_EQ(listing(dir_).size(), 2u);
+    }
+    EXPECT_GT(files.backup_deletes_refused, 4);  // the delete was tried again
+
+    files.refuse_delete = nullptr;
+    EXPECT_EQ(files.write_atomic(text(target), "clean"), std::nullopt);
+    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"scanned.json"});
 }
 
 TEST_F(Win32FileSystemTest, ReadAllFailsOnMissingFilesAndFoldersNamingThem) {
     std::string out = "left over";
-    const auto missing = files_->read_all(dir_ / L"none-\u2713.json", out);
+    const auto missing = files_->read_all(text(dir_ / L"none-\u2713.json"), out);
     ASSERT_TRUE(missing.has_value());
-    EXPECT_EQ(missing->rfind("Cannot open \"" + path_text(dir_ / L"none-\u2713.json") + "\": ", 0), 0u) << *missing;
+    EXPECT_EQ(missing->rfind("Cannot open \"" + text(dir_ / L"none-\u2713.json") + "\": ", 0), 0u) << *missing;
     EXPECT_EQ(out, "");
-    const auto folder = files_->read_all(dir_, out);
+    const auto folder = files_->read_all(text(dir_), out);
     ASSERT_TRUE(folder.has_value());
-    EXPECT_EQ(*folder, "\"" + path_text(dir_) + "\" is a folder.");
+    EXPECT_EQ(*folder, "\"" + text(dir_) + "\" is a folder.");
 }
 
 TEST_F(Win32FileSystemTest, CreateDirectoriesMakesParentsAndAcceptsExistingOnes) {
-    EXPECT_TRUE(files_->create_directories(dir_ / L"a" / L"\u00FC" / L"recordings"));
+    EXPECT_TRUE(files_->create_directories(text(dir_ / L"a" / L"\u00FC" / L"recordings")));
     EXPECT_TRUE(fs::is_directory(dir_ / L"a" / L"\u00FC" / L"recordings"));
-    EXPECT_TRUE(files_->create_directories(dir_ / L"a"));
+    EXPECT_TRUE(files_->create_directories(text(dir_ / L"a")));
+    EXPECT_TRUE(files_->create_directories(text(dir_) + "\\b\\"));
+    EXPECT_TRUE(fs::is_directory(dir_ / L"b"));
     put_file(dir_ / L"file", "x");
-    EXPECT_FALSE(files_->create_directories(dir_ / L"file" / L"recordings"));
+    EXPECT_FALSE(files_->create_directories(text(dir_ / L"file" / L"recordings")));
+    EXPECT_FALSE(files_->create_directories(text(dir_ / L"file")));
 }
 
-TEST_F(Win32FileSystemTest, DocumentsFolderIsAnExistingFolder) {
-    EXPECT_TRUE(fs::is_directory(files_->documents_folder()));
+TEST_F(Win32FileSystemTest, PathsJoinAndSplitAtEitherSlash) {
+    struct Case {
+        const char *folder, *name, *joined, *base;
+    };
+    const Case cases[] = {
+        {"C:\\Quorvel", "recordings", "C:\\Quorvel\\recordings", "recordings"},
+        {"C:\\", "a.json", "C:\\a.json", "a.json"},
+        {"C:/x/", "\xC3\xBC.json", "C:/x/\xC3\xBC.json", "\xC3\xBC.json"},
+        {"\\\\server\\share", "b.json", "\\\\server\\share\\b.json", "b.json"},
+        {"", "c.json", "c.json", "c.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.joined);
+        EXPECT_EQ(files_->join(c.folder, c.name), c.joined);
+        EXPECT_EQ(files_->base_name(c.joined), c.base);
+    }
+    EXPECT_EQ(files_->base_name("D:\\a/b\\c.json"), "c.json");
+}
+
+TEST(LongPathTest, IsAbsoluteWithBackslashesAndThePrefixThatLiftsMaxPath) {
+    // Windows limits a path without the prefix to MAX_PATH unless both the machine and the
+    // program opt into long paths; Wine never does, so only the form can be checked here.
+    struct Case {
+        const char* path;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"C:\\Quorvel\\a.json", L"\\\\?\\C:\\Quorvel\\a.json"},
+        {"C:/Quorvel/x/../b.json", L"\\\\?\\C:\\Quorvel\\b.json"},
+        {"\\\\server\\share\\c.json", L"\\\\?\\UNC\\server\\share\\c.json"},
+        {"\\\\?\\C:\\as\\given", L"\\\\?\\C:\\as\\given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(long_path(c.path), c.expected);
+    }
+    EXPECT_EQ(long_path("rel.json"), L"\\\\?\\" + fs::absolute(L"rel.json").wstring());
+}
+
+TEST_F(Win32FileSystemTest, DocumentsAndProgramFoldersAreExistingFolders) {
+    EXPECT_TRUE(fs::is_directory(widen(files_->documents_folder())));
+    const std::string program = program_folder();
+    EXPECT_TRUE(fs::is_directory(widen(program)));
+    EXPECT_TRUE(fs::exists(widen(files_->join(program, "quorvel_tests.exe")))) << program;
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ protected:
         MSG stale{};
         while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
-        window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), dir_);
+        window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(dir_.wstring()));
         window_->build();
         return *window_;
     }

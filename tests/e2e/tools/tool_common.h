@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "win/utf16_win32.h"
+
 namespace tool {
 
 // Milliseconds since the first call, which each tool makes as its main begins.
@@ -25,13 +27,7 @@ inline double now_ms() {
     return 1000.0 * static_cast<double>(t.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
-inline std::string utf8(const std::wstring& w) {
-    if (w.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
+inline std::string utf8(const std::wstring& w) { return quorvel::narrow(w); }
 
 inline std::string json_string(const std::wstring& w) {
     std::string out = "\"";
