@@ -1,3 +1,5 @@
+// What the exe takes from the static runtime, trimmed where the runtime brings more than Quorvel uses.
+//
 // The static thread runtime (winpthreads) keeps functions this program needs in the same object files as
 // a few it never calls, and those bring kernel32 imports that no part of Quorvel uses:
 //   thread.o  pthread_cancel of a thread in asynchronous mode: SuspendThread, GetThreadContext,
@@ -9,6 +11,9 @@
 // exe does not import these functions at all. A call that were ever made fails as the function fails
 // when it is refused. tests/suites/exe_imports.sh checks that none of them comes back.
 #include <windows.h>
+
+#include <cstdlib>
+#include <exception>
 
 namespace {
 
@@ -56,3 +61,8 @@ decltype(&SetProcessAffinityMask) quorvel_slot_set_affinity __asm__("__imp_SetPr
 decltype(&SetSystemTime) quorvel_slot_set_system_time __asm__("__imp_SetSystemTime") = refuse_set_system_time;
 decltype(&OpenProcess) quorvel_slot_open_process __asm__("__imp_OpenProcess") = refuse_open_process;
 }
+
+// The runtime's own terminate handler writes the exception's demangled type to stderr before it aborts;
+// a GUI program has no stderr, and the demangler alone is 45 KiB. Defined here, the linker takes this one.
+// main catches every std::exception, so only a fault that escapes everything ends up here.
+void __gnu_cxx::__verbose_terminate_handler() { std::abort(); }
