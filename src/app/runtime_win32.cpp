@@ -6,6 +6,10 @@
 //             SetThreadContext; pthread_setaffinity_np: SetProcessAffinityMask
 //   clock.o   clock_settime: SetSystemTime
 //   sched.o   the scheduling policy of another process: OpenProcess
+// and the MinGW start-up code (pseudo-reloc.o) changes page protections to patch the exe's own image
+// for data imported from a DLL (VirtualQuery, VirtualProtect). The exe is linked with
+// --disable-runtime-pseudo-reloc, which makes such an import a link error, so the start-up code finds
+// nothing to patch and never calls them.
 // An import is a pointer slot named __imp_<function>; defining the slots here, in an object of the exe
 // itself, satisfies the runtime's references before the linker reaches kernel32's import library, so the
 // exe does not import these functions at all. A call that were ever made fails as the function fails
@@ -42,6 +46,16 @@ BOOL WINAPI refuse_set_system_time(const SYSTEMTIME*) {
     return FALSE;
 }
 
+BOOL WINAPI refuse_virtual_protect(void*, SIZE_T, DWORD, DWORD*) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+SIZE_T WINAPI refuse_virtual_query(const void*, MEMORY_BASIC_INFORMATION*, SIZE_T) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+}
+
 HANDLE WINAPI refuse_open_process(DWORD, BOOL, DWORD) {
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
@@ -60,6 +74,8 @@ decltype(&SetProcessAffinityMask) quorvel_slot_set_affinity __asm__("__imp_SetPr
     refuse_set_affinity;
 decltype(&SetSystemTime) quorvel_slot_set_system_time __asm__("__imp_SetSystemTime") = refuse_set_system_time;
 decltype(&OpenProcess) quorvel_slot_open_process __asm__("__imp_OpenProcess") = refuse_open_process;
+decltype(&VirtualProtect) quorvel_slot_virtual_protect __asm__("__imp_VirtualProtect") = refuse_virtual_protect;
+decltype(&VirtualQuery) quorvel_slot_virtual_query __asm__("__imp_VirtualQuery") = refuse_virtual_query;
 }
 
 // The runtime's own terminate handler writes the exception's demangled type to stderr before it aborts;

@@ -40,6 +40,7 @@ check "the lists name nothing later than Windows 7" "$([[ -z $late ]] && echo ok
 
 # The runtime's unused calls stay out (src/app/runtime_win32.cpp), and so does the Windows 8 loader call.
 for fn in SuspendThread GetThreadContext SetThreadContext SetSystemTime OpenProcess SetProcessAffinityMask \
+          VirtualProtect VirtualQuery \
           SetDefaultDllDirectories; do
     check "does not import $fn" "$(grep -qE " $fn\$" <<<"$imports" || echo ok)" "it is imported again"
 done
