@@ -24,16 +24,18 @@ bool restrict_dll_search() {
 }
 
 HMODULE load_system_library(const wchar_t* name, bool search_flag) {
-    if (search_flag) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // The flag is refused as an invalid parameter where it is unknown: the full path does the same.
+    // Always by the full path: Wine, for one, looks in the current directory even with
+    // LOAD_LIBRARY_SEARCH_SYSTEM32, and systems without the flag refuse it as an invalid parameter.
     std::wstring path(MAX_PATH, L'\0');
     const UINT length = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
     if (length == 0 || length >= path.size()) return nullptr;
     path.resize(length);
     path += L'\\';
     path += name;
-    // The DLL's own dependencies are then looked for in its folder too.
-    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The flags decide where the DLL's own dependencies are looked for: the system folder only, or
+    // the DLL's folder (the system folder) first.
+    const DWORD flags = search_flag ? LOAD_LIBRARY_SEARCH_SYSTEM32 : LOAD_WITH_ALTERED_SEARCH_PATH;
+    return LoadLibraryExW(path.c_str(), nullptr, flags);
 }
 
 HMODULE load_system_library(const wchar_t* name) {

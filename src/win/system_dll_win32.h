@@ -17,9 +17,9 @@ Fn entry_point(HMODULE module, const char* name) {
 // without it the current directory at least goes. Returns whether SetDefaultDllDirectories was there.
 bool restrict_dll_search();
 
-// LoadLibraryEx of a system DLL by name, never from the program's folder: through
-// LOAD_LIBRARY_SEARCH_SYSTEM32 where the system has it (`search_flag`), else by its full path in the
-// system folder. nullptr when it cannot be loaded.
+// A system DLL by name, loaded by its full path in the system folder and never from the program's
+// folder or the current directory; its dependencies are looked for with LOAD_LIBRARY_SEARCH_SYSTEM32
+// where the system has it (`search_flag`). nullptr when it cannot be loaded.
 HMODULE load_system_library(const wchar_t* name, bool search_flag);
 HMODULE load_system_library(const wchar_t* name);
 

@@ -1,4 +1,4 @@
-// System DLLs come from the system folder with or without LOAD_LIBRARY_SEARCH_SYSTEM32, which
+// System DLLs come from the system folder only, with or without LOAD_LIBRARY_SEARCH_SYSTEM32, which
 // Windows 7 without KB2533623 refuses.
 #include "win/system_dll_win32.h"
 
@@ -40,6 +40,30 @@ TEST_P(SystemLibrary, LoadsFromTheSystemFolderOnly) {
 
 TEST_P(SystemLibrary, AMissingDllIsNull) {
     EXPECT_EQ(load_system_library(L"quorvel-no-such-library.dll", GetParam()), nullptr);
+}
+
+// A DLL planted in the current directory, which an ordinary search would find (and Wine 8 finds even
+// with LOAD_LIBRARY_SEARCH_SYSTEM32 alone).
+TEST_P(SystemLibrary, NeverLoadsADllFromTheCurrentDirectory) {
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring folder = std::wstring(temp) + L"quorvel-dll-plant";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring planted = folder + L"\\quorvel_planted.dll";
+    ASSERT_TRUE(CopyFileW((system_folder() + L"\\winmm.dll").c_str(), planted.c_str(), FALSE));
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+
+    HMODULE ordinary = LoadLibraryExW(L"quorvel_planted.dll", nullptr, 0);
+    HMODULE loaded = load_system_library(L"quorvel_planted.dll", GetParam());
+    SetCurrentDirectoryW(previous);
+    EXPECT_NE(ordinary, nullptr) << "the plant is not found by an ordinary search, so this shows nothing";
+    EXPECT_EQ(loaded, nullptr);
+    if (ordinary) FreeLibrary(ordinary);
+    if (loaded) FreeLibrary(loaded);
+    DeleteFileW(planted.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutTheSearchFlag, SystemLibrary, ::testing::Bool());
