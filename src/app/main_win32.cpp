@@ -17,6 +17,7 @@
 #include "win/hook_os.h"
 #include "win/os.h"
 #include "win/platform_win32.h"
+#include "win/system_dll_win32.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ int run(HINSTANCE instance, int show_command) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
-    // No DLL is ever loaded from the program's folder or the current directory.
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // No DLL is loaded from the current directory, nor, where the system allows it, the program's folder.
+    quorvel::restrict_dll_search();
     // Before any window exists, so that every coordinate is a physical pixel.
     quorvel::set_dpi_aware();
     ComApartment com;

@@ -1,15 +1,10 @@
 #include "win/dpi_win32.h"
 
+#include "win/system_dll_win32.h"
+
 namespace quorvel {
 
 namespace {
-
-// Entry points are looked up at run time: older systems lack them and the program must still start.
-template <class Fn>
-Fn entry_point(HMODULE module, const char* name) {
-    if (!module) return nullptr;
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 HMODULE user32() { return GetModuleHandleW(L"user32.dll"); }
 
@@ -23,7 +18,7 @@ void set_dpi_aware() {
         return;
     }
     // Only the system folder: a shcore.dll planted beside the program must never be loaded.
-    if (HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+    if (HMODULE shcore = load_system_library(L"shcore.dll")) {
         using SetAwareness = HRESULT(WINAPI*)(int);
         auto set_awareness = entry_point<SetAwareness>(shcore, "SetProcessDpiAwareness");
         if (set_awareness) set_awareness(2);  // PROCESS_PER_MONITOR_DPI_AWARE

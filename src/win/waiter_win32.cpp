@@ -11,6 +11,7 @@
 
 #include "player/waiter.h"
 #include "win/platform_win32.h"
+#include "win/system_dll_win32.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -106,7 +107,7 @@ public:
         if (!high_resolution_) {
             // winmm is not a known DLL: linked normally it would be searched for beside the
             // program first, where anyone could plant one.
-            if (HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+            if (HMODULE winmm = load_system_library(L"winmm.dll")) {
                 begin_period_ = reinterpret_cast<TimerPeriodFn>(
                     reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")));
                 end_period_ = reinterpret_cast<TimerPeriodFn>(

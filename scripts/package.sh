@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the release Quorvel.exe and packs it for users:
+#   dist/Quorvel-<version>-windows-x64.zip   Quorvel.exe and README.txt
+#   dist/SHA256SUMS                          the zip's SHA-256, as sha256sum writes it
+#   scripts/package.sh [--build DIR] [--dist DIR]   (default build/windows and dist)
+# The version is the CMake project's. The zip holds the same bytes on every run for one exe: fixed
+# order, fixed time stamps and attributes.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$root/build/windows
+dist=$root/dist
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --build) build=$2; shift 2 ;;
+        --dist) dist=$2; shift 2 ;;
+        *) echo "usage: package.sh [--build DIR] [--dist DIR]" >&2; exit 2 ;;
+    esac
+done
+cd "$root"
+
+if [[ $build == "$root/build/windows" ]]; then
+    cmake --preset windows >/dev/null
+else
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target Quorvel -j"${QUORVEL_JOBS:-4}" >/dev/null
+
+version=$(sed -nE 's/^project\(Quorvel VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+[[ -n $version ]] || { echo "package: no version in CMakeLists.txt's project()" >&2; exit 1; }
+name=Quorvel-$version-windows-x64.zip
+mkdir -p "$dist"
+
+python3 - "$build/Quorvel.exe" assets/read-me.txt.in "$version" "$dist/$name" <<'PY'
+import os, sys, zipfile
+
+exe, readme, version, out = sys.argv[1:]
+text = open(readme, encoding="utf-8").read().replace("@PROJECT_VERSION@", version)
+# Notepad on Windows 7 reads only CR LF line ends.
+text = text.replace("\r\n", "\n").replace("\n", "\r\n")
+entries = [("Quorvel.exe", open(exe, "rb").read()), ("README.txt", text.encode("utf-8"))]
+tmp = out + ".tmp"
+with zipfile.ZipFile(tmp, "w") as z:
+    for name, data in entries:
+        info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        info.create_system = 0  # MS-DOS attributes: no Unix owner or mode in the zip
+        info.external_attr = 0x20  # FILE_ATTRIBUTE_ARCHIVE
+        z.writestr(info, data, compresslevel=9)
+os.replace(tmp, out)
+PY
+
+(cd "$dist" && sha256sum "$name" >SHA256SUMS)
+echo "$dist/$name"
+cat "$dist/SHA256SUMS"
