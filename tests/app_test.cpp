@@ -29,6 +29,9 @@ using namespace std::chrono_literals;
 const char* const NOTHING_RECORDED =
     "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
     "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
+const char* const NOTHING_TO_REPLAY =
+    "Nothing to replay.\n\nThe recording holds only pointer moves, and “Replay cursor movement” is off.\n\n"
+    "Tick “Replay cursor movement”, or record some clicks.";
 
 // Holds the player inside its wait at a virtual time, so that the test thread, standing for the
 // GUI thread, can run commands while a playback is under way.
@@ -177,6 +180,25 @@ TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixe
     EXPECT_EQ(sent[0].input.dwFlags & MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTDOWN);
 }
 
+TEST_F(AppTest, PlayWhenEveryEventWouldBeSkippedExplainsAndDoesNotStart) {
+    app->recorder().replace_events({make_event(0.1, Kind::mv, 1, 1), make_event(0.2, Kind::mv, 2, 2)});
+    view.options.move = false;
+    for (bool fixed : {false, true}) {
+        view.options.fixed = fixed;
+        app->toggle_play();
+        EXPECT_FALSE(app->player().playing());
+        EXPECT_EQ(view.looks.count(ButtonId::play), 0u);  // never given its playing look
+    }
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>(2, NOTHING_TO_REPLAY));
+    EXPECT_EQ(view.status, "Idle");
+    // With the moves replayed the same recording plays.
+    view.options.move = true;
+    app->toggle_play();
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    finish_playback();
+    EXPECT_EQ(mouse.sent().size(), 2u);
+}
+
 TEST_F(AppTest, PlaybackShowsEveryStatusInOrderAndEndsIdle) {
     record_clicks(1);
     view.statuses.clear();
@@ -293,6 +315,40 @@ TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     app->cmd_q().put("record");
     app->tick();
     EXPECT_FALSE(app->recorder().recording());
+}
+
+// A click at one moment, forever, no pause: the player posts a status per pass as fast as it can,
+// faster than this window shows them (each shown status waits for more passes). Every tick still
+// ends after a bounded number of statuses, and Stop acts in the next one.
+TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
+    app->recorder().replace_events({make_event(0.0, Kind::ld, 5, 5), make_event(0.0, Kind::lu, 5, 5)});
+    view.options.forever = true;
+    std::atomic<long> sends{0};
+    mouse.on_send([&](const MouseInput&) { ++sends; });
+    std::size_t shown = 0;
+    view.on_status = [&] {
+        // A tick that never ends is ended here, so that the count below can fail.
+        if (++shown > 100 * STATUS_BACKLOG) app->player().stop();
+        const long seen = sends;
+        const auto limit = std::chrono::steady_clock::now() + 5s;
+        while (sends < seen + 4 && app->player().playing() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    };
+    app->toggle_play();
+    for (int i = 0; i < 1000 && sends < 1000; ++i) std::this_thread::sleep_for(5ms);
+    for (int tick = 0; tick < 3; ++tick) {
+        shown = 0;
+        app->tick();
+        EXPECT_GE(shown, 1u) << "tick " << tick;
+        EXPECT_LE(shown, STATUS_BACKLOG + 1) << "tick " << tick;
+    }
+    EXPECT_TRUE(app->player().playing());
+    view.on_status = nullptr;
+    app->cmd_q().put("stop");
+    app->tick();
+    finish_playback();
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(view.status, "Idle");
 }
 
 TEST_F(AppTest, ModeAndSpeedControlsFollowTheWindow) {

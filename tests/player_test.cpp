@@ -329,6 +329,56 @@ TEST(Player, FirstEventWaitsItsOwnTimeFromThePassStart) {
     expect_times(r.sent_times(), {3.75, 3.75});
 }
 
+// A click at one moment, forever, no pause: nothing ever waits, every pass posts its status and
+// nobody takes them. The backlog stays bounded: the oldest statuses in order, the newest last.
+TEST(Player, PassesThatTakeNoTimeKeepTheWaitingStatusesBounded) {
+    constexpr int PASSES = 20000;
+    Rig r;
+    PlaybackOptions o;
+    o.forever = true;
+    int sends = 0;
+    r.mouse.on_send([&](const MouseInput&) {
+        if (++sends == 2 * PASSES) r.player.stop();  // after the last pass's release
+    });
+    r.player.start({ev(0.0, Kind::ld, 1, 1), ev(0.0, Kind::lu, 1, 1)}, o);
+    ASSERT_TRUE(r.player.wait_idle(30.0));
+    std::vector<std::string> expected = COUNTDOWN_TEXTS;
+    while (expected.size() < STATUS_BACKLOG - 1)
+        expected.push_back("Playing \u2014 pass " + std::to_string(expected.size() - COUNTDOWN + 1));
+    expected.push_back("Playing \u2014 pass " + std::to_string(PASSES));
+    expected.push_back("done");
+    EXPECT_EQ(texts(r.drain()), expected);
+    EXPECT_EQ(r.sent().size(), 2u * PASSES);
+}
+
+// Passes that would send nothing would also wait for nothing and follow each other without end:
+// such a playback ends at once, without a countdown.
+TEST(Player, APlaybackThatWouldSendNothingEndsAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        bool fixed;
+    };
+    const std::vector<Event> moves = {ev(0.0, Kind::mv, 1, 1), ev(0.5, Kind::mv, 2, 2), no_pos(1.0, Kind::mv)};
+    const Case cases[] = {{"only moves, movement off", moves, false},
+                          {"only moves, movement off, fixed interval", moves, true},
+                          {"nothing recorded, recorded timing", {}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        PlaybackOptions o;
+        o.forever = true;
+        o.move = false;
+        o.fixed = c.fixed;
+        ASSERT_NE(r.player.start(c.events, o), 0u);
+        ASSERT_TRUE(r.player.wait_idle(5.0));
+        EXPECT_EQ(texts(r.drain()), std::vector<std::string>{"done"});
+        EXPECT_TRUE(r.sent().empty());
+        EXPECT_TRUE(r.waiter.waits().empty());
+        EXPECT_EQ(r.waiter.ends(), 1);
+    }
+}
+
 TEST(Player, StartIsIgnoredWhilePlayingAndNumbersPlaybacks) {
     StatusQueue q;
     FakeMouseOs mouse;

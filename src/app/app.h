@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/view.h"
+#include "model/event.h"
 #include "model/messages.h"
 
 namespace quorvel {
@@ -68,7 +70,7 @@ public:
 private:
     void _set_status(std::string_view text, std::string_view color);
     void _refresh_info();
-    void _begin_play(const PlaybackOptions& opts);
+    void _begin_play(const PlaybackOptions& opts, std::vector<Event> events);
     PlaybackOptions _opts();
     void _sync();
     void _command_phase();
