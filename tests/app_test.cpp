@@ -295,17 +295,20 @@ TEST_F(AppTest, AHotkeyWakesTheWindowAndRunsWithoutWaitingForTheTick) {
 
 TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     record_clicks(1);
-    // F7 and F8 in one poll: the playback starts and is stopped in its countdown. Virtual time
-    // would let the player run ahead of the tick, so it is held within its first second.
-    Gate countdown;
-    waiter.at(0.5, countdown.at_player());
-    app->cmd_q().put("play");
-    app->cmd_q().put("stop");
-    app->tick();
-    countdown.release();
-    finish_playback();
-    EXPECT_TRUE(mouse.sent().empty());
-    EXPECT_EQ(view.status, "Idle");
+    // F7 and then F8 or Esc in one poll: the playback starts and is stopped in its countdown.
+    // Virtual time would let the player run ahead of the tick, so it is held within its first second.
+    for (const char* stop : {"stop", "abort"}) {
+        SCOPED_TRACE(stop);
+        Gate countdown;
+        waiter.at(waiter.now() + 0.5, countdown.at_player());
+        app->cmd_q().put("play");
+        app->cmd_q().put(stop);
+        app->tick();
+        countdown.release();
+        finish_playback();
+        EXPECT_TRUE(mouse.sent().empty());
+        EXPECT_EQ(view.status, "Idle");
+    }
 
     app->cmd_q().put("record");
     app->cmd_q().put("abort");  // Esc leaves a recording alone
@@ -438,16 +441,14 @@ TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {
     // A drag whose release comes long after the quit; the player is held inside the drag's wait
     // until the quit has begun.
     app->recorder().replace_events({make_event(0.1, Kind::ld, 50, 60), make_event(100.0, Kind::lu, 70, 80)});
-    std::atomic<bool> in_drag{false}, quitting{false};
+    std::atomic<bool> in_drag{false};
     waiter.at(3.5, [&] {
         in_drag = true;
-        for (int i = 0; i < 400 && !quitting; ++i) std::this_thread::sleep_for(5ms);
-        std::this_thread::sleep_for(100ms);  // quit's stop comes right after the flag
+        waiter.hold_until_stopped(5.0);  // the quit's stop ends this wait, as it would a real one
     });
     app->toggle_play();
     for (int i = 0; i < 400 && !in_drag; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(in_drag);
-    quitting = true;
     app->quit();
     EXPECT_FALSE(app->player().playing());
     auto sent = mouse.sent();
