@@ -208,6 +208,14 @@ class WinProcess:
     def output(self) -> str:
         return self.stdout.read_text(errors="replace") if self.stdout.exists() else ""
 
+    def peak_memory_mb(self) -> float:
+        """The most memory the running program has held so far (its peak resident set), in MiB. Under
+        Wine the program is the very process started (the launcher execs into it)."""
+        for line in Path(f"/proc/{self.pid}/status").read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+        raise HarnessError(f"no peak memory in /proc/{self.pid}/status")
+
     def stop(self) -> None:
         _end(self.popen)
 

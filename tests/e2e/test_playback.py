@@ -2,6 +2,8 @@
 Esc to stop, the Play button's two looks, the status line's course, the auto-clicker, repeats, and
 quitting in the middle of a playback."""
 
+import json
+import re
 import statistics
 import time
 import unittest
@@ -11,6 +13,9 @@ import harness as h
 
 TARGET = (600, 150, 800, 600)
 LEFT, TOP = TARGET[0], TARGET[1]
+
+NOTHING_TO_REPLAY = ("Nothing to replay.\n\nThe recording holds only pointer moves, and “Replay cursor movement” is "
+                     "off.\n\nTick “Replay cursor movement”, or record some clicks.")
 
 
 def drag_path(n: int = 15):
@@ -214,6 +219,67 @@ class PlaybackTest(d.AppTestCase):
         self.assertEqual(d.button_log(self.target), [("WM_LBUTTONDOWN", *click), ("WM_LBUTTONUP", *click)] * 2)
         downs = self.target.events("WM_LBUTTONDOWN")
         self.assertGreaterEqual(downs[1].ms - downs[0].ms, 1000 * pause_s)
+
+    # --- passes that take no time -------------------------------------------------------------
+
+    def test_f8_ends_a_forever_playback_whose_passes_take_no_time(self):
+        # One move at one moment, forever, no pause: the passes follow each other as fast as the
+        # player can send, and each one announces itself.
+        crafted = self.app.recordings / "one_moment.json"
+        crafted.write_text(json.dumps({"version": 1, "events": [[0.0, "mv", LEFT + 400, TOP + 300, 0]]}))
+        self.app.use_file_dialog("Load", d.LOAD_TITLE, crafted.name)
+        self.app.wait_status("Loaded one_moment.json")
+        self.app.choose("Forever")
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status(r"Playing — pass \d+", timeout=d.COUNTDOWN_S + 5, mark=mark)
+        time.sleep(5.0)
+
+        before_stop = self.app.watch.mark()
+        pressed = self.app.hotkey("F8")
+        ended = self.app.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play" and self.app.status_of(s) == "Idle",
+                              10, "the playback to end", before_stop)
+        self.assertLess(ended.at - pressed, 0.5, "F8 took too long to end the playback")
+        passes = [int(m.group(1)) for m in (re.fullmatch(r"Playing — pass (\d+)", t or "")
+                                              for t in self.app.statuses_since(mark)) if m]
+        # The window kept showing the passes as they went, and they really came by the thousand.
+        self.assertGreater(len(passes), 10, passes)
+        self.assertGreater(max(passes), 1000, passes)
+        peak = self.app.process.peak_memory_mb()
+        print(f"\n  F8 to idle {1000 * (ended.at - pressed):.0f} ms, {max(passes)} passes, peak {peak:.0f} MB", end=" ")
+        self.assertLess(peak, 200)
+        # Still answering: the next command acts at once.
+        self.app.click_button("Clear")
+        self.app.wait_status("Cleared")
+
+    def test_f7_with_only_pointer_moves_and_movement_replay_off_explains_instead_of_playing(self):
+        path = drag_path(10)
+        self.app.record(lambda: self.session.path(path, step_delay=0.05))
+        self.app.wait_info(r"\d+ events · 0 clicks · [\d.]+ s")
+        self.app.choose("Replay cursor movement (needed for drags)")  # now off
+        self.app.choose("Forever")
+        self.fresh_target()
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        box = self.app.wait_dialog(mark=mark)
+        self.assertEqual(self.app.dialog_text(box).replace("\r\n", "\n"), NOTHING_TO_REPLAY)
+        self.app.press_dialog_button(box, "OK")
+        self.app.wait_no_dialog()
+        self.assertNotIn("Starting in 3…", self.app.statuses_since(mark))
+        self.assertEqual(self.app.play_button()["text"], "▶ Play")
+        self.assertEqual(self.target.button_events(), [])
+        self.assertEqual([e for e in self.target.events("WM_MOUSEMOVE") if (e.x, e.y) in path], [])
+
+        # With the moves replayed again the same recording plays, and its moves reach the target.
+        self.app.choose("Replay cursor movement (needed for drags)")
+        logged = len(self.target.events())
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Playing — pass 2", timeout=d.COUNTDOWN_S + 10, mark=mark)
+        self.app.hotkey("F8")
+        self.app.wait_status("Idle", mark=mark)
+        moves = {(e.x, e.y) for e in self.target.events()[logged:] if e.name == "WM_MOUSEMOVE"}
+        self.assertTrue(moves and moves <= set(path), moves)
 
     # --- quitting -----------------------------------------------------------------------------
 
