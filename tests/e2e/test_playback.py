@@ -31,8 +31,9 @@ class PlaybackTest(d.AppTestCase):
         self.target = self.session.start_click_target(*TARGET, moves=True)
         self.addCleanup(self.target.stop)
 
-    def record_slow_drag(self, seconds: float = 4.0) -> int:
-        """Records a left-button drag that holds the button down for about that long."""
+    def record_slow_drag(self, seconds: float = 4.0) -> tuple[list[tuple[int, int]], float]:
+        """Records a left-button drag that holds the button down for about that long; returns its path
+        and how long the button was down as the target saw it, in ms."""
         s = self.session
         path = drag_path(20)
 
@@ -42,7 +43,9 @@ class PlaybackTest(d.AppTestCase):
             s.path(path[1:], step_delay=seconds / len(path))
             s.up(h.LEFT)
 
-        return self.app.record(drag)
+        self.app.record(drag)
+        down, up = self.target.events("WM_LBUTTONDOWN")[0], self.target.events("WM_LBUTTONUP")[0]
+        return path, up.ms - down.ms
 
     def start_playback(self) -> int:
         """Presses F7 and waits for the first pass; returns the watch mark taken before the press."""
@@ -106,31 +109,32 @@ class PlaybackTest(d.AppTestCase):
 
     # --- stopping ------------------------------------------------------------------------------
 
-    def test_f8_mid_playback_stops_it_and_releases_the_held_button(self):
-        self.record_slow_drag()
+    def assert_key_stops_the_drag(self, key: str) -> None:
+        """Replays a slow drag, presses key half a second into it, and checks that the drag ends there:
+        released early and where it had got to, and nothing of the rest of the recording comes out."""
+        path, held_ms = self.record_slow_drag()
         self.fresh_target()
         mark = self.start_playback()
-        self.target.wait_event("WM_LBUTTONDOWN", timeout=5)
+        down = self.target.wait_event("WM_LBUTTONDOWN", timeout=5)[0]
         time.sleep(0.5)
-        self.app.hotkey("F8")
-        self.target.wait_event("WM_LBUTTONUP", timeout=5)
+        self.app.hotkey(key)
+        up = self.target.wait_event("WM_LBUTTONUP", timeout=5)[0]
+        # The recording's own release would come held_ms after the press, at the path's end.
+        self.assertLess(up.ms - down.ms, held_ms - 1000, f"released as recorded, not by {key}")
+        self.assertIn((up.x, up.y), path[:len(path) // 2], "not released where the drag had got to")
         self.app.wait_status("Idle", mark=mark)
         self.assertEqual(self.app.play_button()["text"], "▶ Play")
-        # Nothing more of the recording comes out after the stop.
-        count = len(self.target.events())
-        time.sleep(1.0)
-        self.assertEqual(self.target.events()[count:], [])
+        # Nothing more of the recording comes out after the release, until well after its drag would
+        # have ended.
+        time.sleep((held_ms - (up.ms - down.ms)) / 1000 + 1.0)
+        self.assertEqual([e for e in self.target.events() if e.ms > up.ms], [])
         self.assert_no_button_left_down()
 
+    def test_f8_mid_playback_stops_it_and_releases_the_held_button(self):
+        self.assert_key_stops_the_drag("F8")
+
     def test_esc_stops_a_playback(self):
-        self.record_slow_drag()
-        self.fresh_target()
-        mark = self.start_playback()
-        self.target.wait_event("WM_LBUTTONDOWN", timeout=5)
-        self.app.hotkey("Escape")
-        self.target.wait_event("WM_LBUTTONUP", timeout=5)
-        self.app.wait_status("Idle", mark=mark)
-        self.assert_no_button_left_down()
+        self.assert_key_stops_the_drag("Escape")
 
     def test_esc_does_not_stop_a_recording(self):
         mark = self.app.watch.mark()
@@ -310,10 +314,7 @@ class PlaybackTest(d.AppTestCase):
         self.assertNotEqual((up[0].x, up[0].y), path[-1])
         self.assert_no_button_left_down()
 
-    # Under Wine the click on the close box takes the mouse from the target, which holds the capture
-    # for its pressed button; the release the program sends without a position then goes to the
-    # pointer's place, the close box, and the target never sees it.
-    @unittest.expectedFailure
+    @h.expected_failure_in_steps
     def test_clicking_the_close_box_during_a_playback_releases_the_held_button(self):
         # A right-button drag: the user's own left click then presses and releases another button,
         # so the right button's release can only come from the program.
@@ -325,7 +326,12 @@ class PlaybackTest(d.AppTestCase):
         self.target.wait_event("WM_RBUTTONDOWN", timeout=5)
         self.session.click(*close_box)
         self.assertEqual(self.app.process.wait_exit(20), 0)
-        self.assertEqual(len(self.target.wait_event("WM_RBUTTONUP", timeout=5)), 1)
+        self.assert_no_button_left_down()
+        # Under Wine the click on the close box takes the mouse from the target, which holds the
+        # capture for its pressed button; the release the program sends without a position then goes
+        # to the pointer's place, the close box, and the target never sees it.
+        with self.expected_failure():
+            self.assertEqual(len(self.target.wait_event("WM_RBUTTONUP", timeout=5)), 1)
 
 
 if __name__ == "__main__":
