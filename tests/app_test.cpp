@@ -29,6 +29,9 @@ using namespace std::chrono_literals;
 const char* const NOTHING_RECORDED =
     "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
     "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
+const char* const NOTHING_TO_REPLAY =
+    "Nothing to replay.\n\nThe recording holds only pointer moves, and “Replay cursor movement” is off.\n\n"
+    "Tick “Replay cursor movement”, or record some clicks.";
 
 // Holds the player inside its wait at a virtual time, so that the test thread, standing for the
 // GUI thread, can run commands while a playback is under way.
@@ -177,6 +180,25 @@ TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixe
     EXPECT_EQ(sent[0].input.dwFlags & MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTDOWN);
 }
 
+TEST_F(AppTest, PlayWhenEveryEventWouldBeSkippedExplainsAndDoesNotStart) {
+    app->recording().replace({make_event(0.1, Kind::mv, 1, 1), make_event(0.2, Kind::mv, 2, 2)});
+    view.options.move = false;
+    for (bool fixed : {false, true}) {
+        view.options.fixed = fixed;
+        app->toggle_play();
+        EXPECT_FALSE(app->player().playing());
+        EXPECT_EQ(view.looks.count(ButtonId::play), 0u);  // never given its playing look
+    }
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>(2, NOTHING_TO_REPLAY));
+    EXPECT_EQ(view.status, "Idle");
+    // With the moves replayed the same recording plays.
+    view.options.move = true;
+    app->toggle_play();
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    finish_playback();
+    EXPECT_EQ(mouse.sent().size(), 2u);
+}
+
 TEST_F(AppTest, PlaybackShowsEveryStatusInOrderAndEndsIdle) {
     record_clicks(1);
     view.statuses.clear();
@@ -273,17 +295,20 @@ TEST_F(AppTest, AHotkeyWakesTheWindowAndRunsWithoutWaitingForTheTick) {
 
 TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     record_clicks(1);
-    // F7 and F8 in one poll: the playback starts and is stopped in its countdown. Virtual time
-    // would let the player run ahead of the tick, so it is held within its first second.
-    Gate countdown;
-    waiter.at(0.5, countdown.at_player());
-    app->cmd_q().put(Command::play);
-    app->cmd_q().put(Command::stop);
-    app->tick();
-    countdown.release();
-    finish_playback();
-    EXPECT_TRUE(mouse.sent().empty());
-    EXPECT_EQ(view.status, "Idle");
+    // F7 and then F8 or Esc in one poll: the playback starts and is stopped in its countdown.
+    // Virtual time would let the player run ahead of the tick, so it is held within its first second.
+    for (Command stop : {Command::stop, Command::abort}) {
+        SCOPED_TRACE(command_name(stop));
+        Gate countdown;
+        waiter.at(waiter.now() + 0.5, countdown.at_player());
+        app->cmd_q().put(Command::play);
+        app->cmd_q().put(stop);
+        app->tick();
+        countdown.release();
+        finish_playback();
+        EXPECT_TRUE(mouse.sent().empty());
+        EXPECT_EQ(view.status, "Idle");
+    }
 
     app->cmd_q().put(Command::record);
     app->cmd_q().put(Command::abort);  // Esc leaves a recording alone
@@ -292,6 +317,40 @@ TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     app->cmd_q().put(Command::record);
     app->tick();
     EXPECT_FALSE(app->recorder().recording());
+}
+
+// A click at one moment, forever, no pause: the player posts a status per pass as fast as it can,
+// faster than this window shows them (each shown status waits for more passes). Every tick still
+// ends after a bounded number of statuses, and Stop acts in the next one.
+TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
+    app->recording().replace({make_event(0.0, Kind::ld, 5, 5), make_event(0.0, Kind::lu, 5, 5)});
+    view.options.forever = true;
+    std::atomic<long> sends{0};
+    mouse.on_send([&](const MouseInput&) { ++sends; });
+    std::size_t shown = 0;
+    view.on_status = [&] {
+        // A tick that never ends is ended here, so that the count below can fail.
+        if (++shown > 100 * STATUS_BACKLOG) app->player().stop();
+        const long seen = sends;
+        const auto limit = std::chrono::steady_clock::now() + 5s;
+        while (sends < seen + 4 && app->player().playing() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    };
+    app->toggle_play();
+    for (int i = 0; i < 1000 && sends < 1000; ++i) std::this_thread::sleep_for(5ms);
+    for (int tick = 0; tick < 3; ++tick) {
+        shown = 0;
+        app->tick();
+        EXPECT_GE(shown, 1u) << "tick " << tick;
+        EXPECT_LE(shown, STATUS_BACKLOG + 1) << "tick " << tick;
+    }
+    EXPECT_TRUE(app->player().playing());
+    view.on_status = nullptr;
+    app->cmd_q().put(Command::stop);
+    app->tick();
+    finish_playback();
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(view.status, "Idle");
 }
 
 TEST_F(AppTest, ModeAndSpeedControlsFollowTheWindow) {
@@ -381,16 +440,14 @@ TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {
     // A drag whose release comes long after the quit; the player is held inside the drag's wait
     // until the quit has begun.
     app->recording().replace({make_event(0.1, Kind::ld, 50, 60), make_event(100.0, Kind::lu, 70, 80)});
-    std::atomic<bool> in_drag{false}, quitting{false};
+    std::atomic<bool> in_drag{false};
     waiter.at(3.5, [&] {
         in_drag = true;
-        for (int i = 0; i < 400 && !quitting; ++i) std::this_thread::sleep_for(5ms);
-        std::this_thread::sleep_for(100ms);  // quit's stop comes right after the flag
+        waiter.hold_until_stopped(5.0);  // the quit's stop ends this wait, as it would a real one
     });
     app->toggle_play();
     for (int i = 0; i < 400 && !in_drag; ++i) std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(in_drag);
-    quitting = true;
     app->quit();
     EXPECT_FALSE(app->player().playing());
     auto sent = mouse.sent();

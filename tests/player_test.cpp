@@ -61,10 +61,11 @@ std::string describe(const MouseInput& in, const VirtualDesktop& d) {
 }
 
 // A player on a virtual clock: a whole playback runs in microseconds and every time is exact.
+// Each input is stamped with the moment its send completed.
 struct Rig {
     StatusQueue q;
     FakeWaiter waiter;
-    FakeMouseOs mouse{[this] { return waiter.now(); }};
+    FakeMouseOs mouse{[this] { return waiter.send_done(); }};
     Player player{q, mouse, waiter};
 
     std::vector<StatusMessage> play(std::vector<Event> events, const PlaybackOptions& opts) {
@@ -327,6 +328,90 @@ TEST(Player, FirstEventWaitsItsOwnTimeFromThePassStart) {
     r.play({ev(0.75, Kind::ld, 0, 0), ev(0.5, Kind::lu, 0, 0)}, opts_with());
     // A time earlier than the one before waits nothing.
     expect_times(r.sent_times(), {3.75, 3.75});
+}
+
+// A send takes its time (10 ms here); each wait still runs from the moment the previous event
+// began to go out, so recorded gaps and the auto-clicker's interval hold instead of growing by the
+// time spent sending. A send longer than the next gap delays what follows; nothing catches up.
+TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        bool fixed;
+        double stop_at;
+        std::vector<double> stamps;  // when each send completed
+    };
+    const Case cases[] = {
+        {"recorded timing",
+         {ev(0.1, Kind::mv, 1, 1), ev(0.3, Kind::ld, 1, 1), ev(0.35, Kind::lu, 1, 1), ev(0.355, Kind::rd, 1, 1),
+          ev(0.455, Kind::ru, 1, 1)},
+         false,
+         100.0,
+         {3.11, 3.31, 3.36, 3.37, 3.47}},
+        {"auto-clicker", {}, true, 3.6, {3.01, 3.02, 3.26, 3.27, 3.51, 3.52}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.waiter.set_send_cost(0.01);
+        r.waiter.at(c.stop_at, [&] { r.player.stop(); });
+        PlaybackOptions o;
+        o.fixed = c.fixed;
+        o.forever = c.fixed;
+        o.interval = 0.25;
+        r.play(c.events, o);
+        expect_times(r.sent_times(), c.stamps);
+    }
+}
+
+// A click at one moment, forever, no pause: nothing ever waits, every pass posts its status and
+// nobody takes them. The backlog stays bounded: the oldest statuses in order, the newest last.
+TEST(Player, PassesThatTakeNoTimeKeepTheWaitingStatusesBounded) {
+    constexpr int PASSES = 20000;
+    Rig r;
+    PlaybackOptions o;
+    o.forever = true;
+    int sends = 0;
+    r.mouse.on_send([&](const MouseInput&) {
+        if (++sends == 2 * PASSES) r.player.stop();  // after the last pass's release
+    });
+    r.player.start({ev(0.0, Kind::ld, 1, 1), ev(0.0, Kind::lu, 1, 1)}, o);
+    ASSERT_TRUE(r.player.wait_idle(30.0));
+    std::vector<std::string> expected = COUNTDOWN_TEXTS;
+    while (expected.size() < STATUS_BACKLOG - 1)
+        expected.push_back("Playing \u2014 pass " + std::to_string(expected.size() - COUNTDOWN + 1));
+    expected.push_back("Playing \u2014 pass " + std::to_string(PASSES));
+    expected.push_back("done");
+    EXPECT_EQ(texts(r.drain()), expected);
+    EXPECT_EQ(r.sent().size(), 2u * PASSES);
+}
+
+// Passes that would send nothing would also wait for nothing and follow each other without end:
+// such a playback ends at once, without a countdown.
+TEST(Player, APlaybackThatWouldSendNothingEndsAtOnce) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        bool fixed;
+    };
+    const std::vector<Event> moves = {ev(0.0, Kind::mv, 1, 1), ev(0.5, Kind::mv, 2, 2), no_pos(1.0, Kind::mv)};
+    const Case cases[] = {{"only moves, movement off", moves, false},
+                          {"only moves, movement off, fixed interval", moves, true},
+                          {"nothing recorded, recorded timing", {}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        PlaybackOptions o;
+        o.forever = true;
+        o.move = false;
+        o.fixed = c.fixed;
+        ASSERT_NE(r.player.start(c.events, o), 0u);
+        ASSERT_TRUE(r.player.wait_idle(5.0));
+        EXPECT_EQ(texts(r.drain()), std::vector<std::string>{"done"});
+        EXPECT_TRUE(r.sent().empty());
+        EXPECT_TRUE(r.waiter.waits().empty());
+        EXPECT_EQ(r.waiter.ends(), 1);
+    }
 }
 
 TEST(Player, StartIsIgnoredWhilePlayingAndNumbersPlaybacks) {

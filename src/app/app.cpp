@@ -24,6 +24,12 @@ const char* const NOTHING_RECORDED =
     "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
     "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
 
+// Every pass would skip every event: refused at Play, with the way out, rather than a playback that
+// counts down and then does nothing.
+const char* const NOTHING_TO_REPLAY =
+    "Nothing to replay.\n\nThe recording holds only pointer moves, and \u201cReplay cursor movement\u201d is "
+    "off.\n\nTick \u201cReplay cursor movement\u201d, or record some clicks.";
+
 std::string fixed(double value, int decimals) {
     // to_chars rounds the exact binary value, the same on every C runtime.
     char buf[64];
@@ -127,11 +133,16 @@ void App::toggle_play() {
         view_.info_box(NOTHING_RECORDED);
         return;
     }
-    _begin_play(opts);
+    std::vector<Event> events = recording_->copy();
+    if (!sends_input(events, opts)) {
+        view_.info_box(NOTHING_TO_REPLAY);
+        return;
+    }
+    _begin_play(opts, std::move(events));
 }
 
-void App::_begin_play(const PlaybackOptions& opts) {
-    std::uint64_t playback = player_->start(recording_->copy(), opts);
+void App::_begin_play(const PlaybackOptions& opts, std::vector<Event> events) {
+    std::uint64_t playback = player_->start(std::move(events), opts);
     if (playback == 0) return;
     playback_ = playback;
     _show_play_look(true);
@@ -201,12 +212,14 @@ void App::_command_phase() {
 }
 
 void App::_status_phase() {
-    while (auto msg = status_q_.try_take()) {
+    // Only what waits as the phase begins: a player that posts faster than the window can show
+    // must not hold the tick, or no command would ever run again.
+    for (const StatusMessage& msg : status_q_.take_all()) {
         // Messages of an earlier playback may still wait here when a new one has begun.
-        if (msg->playback != playback_) continue;
-        if (msg->kind == StatusMessage::Kind::status) {
-            _set_status(msg->text, msg->color);
-        } else if (msg->kind == StatusMessage::Kind::done) {
+        if (msg.playback != playback_) continue;
+        if (msg.kind == StatusMessage::Kind::status) {
+            _set_status(msg.text, msg.color);
+        } else if (msg.kind == StatusMessage::Kind::done) {
             _show_play_look(false);
             _set_status("Idle", INK3);
         }

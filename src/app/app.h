@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/view.h"
+#include "model/event.h"
 #include "model/messages.h"
 
 namespace quorvel {
@@ -69,7 +71,7 @@ public:
 private:
     void _set_status(std::string_view text, std::string_view color);
     void _refresh_info();
-    void _begin_play(const PlaybackOptions& opts);
+    void _begin_play(const PlaybackOptions& opts, std::vector<Event> events);
     PlaybackOptions _opts();
     void _sync();
     void _command_phase();

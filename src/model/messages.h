@@ -1,5 +1,6 @@
 #pragma once
 // What the worker threads tell the GUI thread.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,5 +22,16 @@ enum class Command : std::uint8_t { record, play, stop, abort };
 
 using StatusQueue = SyncQueue<StatusMessage>;
 using CommandQueue = SyncQueue<Command>;
+
+// How many statuses may wait for the window. A playback whose passes take no time posts them far
+// faster than any window shows them; beyond this many a new one replaces the newest waiting one,
+// which costs nothing visible (only the last status stays on screen) and keeps memory bounded.
+inline constexpr std::size_t STATUS_BACKLOG = 16;
+
+// Every status goes through here. A "done" is never merged: the window must see each one.
+inline void post(StatusQueue& q, StatusMessage m) {
+    q.put_merging(std::move(m), STATUS_BACKLOG,
+                  [](const StatusMessage& w) { return w.kind == StatusMessage::Kind::status; });
+}
 
 }  // namespace quorvel

@@ -1,8 +1,10 @@
 #pragma once
-// An unbounded FIFO shared between threads; only the GUI thread takes, and never waits.
+// A FIFO shared between threads; only the GUI thread takes, and never waits.
+#include <cstddef>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -13,12 +15,29 @@ public:
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(item));
     }
+    // Like put, except that once `limit` items wait and both the newest of them and `item` are
+    // `mergeable`, `item` takes the newest's place: a producer that outruns the consumer then
+    // holds at most `limit` items, plus those it never merges.
+    template <class Mergeable>
+    void put_merging(T item, std::size_t limit, Mergeable mergeable) {
+        std::lock_guard lock(mutex_);
+        if (items_.size() >= limit && !items_.empty() && mergeable(items_.back()) && mergeable(item))
+            items_.back() = std::move(item);
+        else
+            items_.push_back(std::move(item));
+    }
     std::optional<T> try_take() {
         std::lock_guard lock(mutex_);
         if (items_.empty()) return std::nullopt;
         T item = std::move(items_.front());
         items_.pop_front();
         return item;
+    }
+    // What waits now, oldest first. What is put meanwhile waits for the next call, so a consumer
+    // that takes this way does a bounded amount of work however fast the producer puts.
+    std::deque<T> take_all() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(items_, {});
     }
 
 private:

@@ -10,6 +10,11 @@
 
 namespace quorvel {
 
+bool sends_input(const std::vector<Event>& events, const PlaybackOptions& opts) {
+    if (opts.fixed && events.empty()) return true;  // the auto-clicker
+    return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.kind != Kind::mv || opts.move; });
+}
+
 Player::Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter) : q_(q), mouse_(mouse), waiter_(waiter) {}
 
 Player::~Player() {
@@ -56,14 +61,14 @@ void Player::_post(std::string text, const char* color) {
     m.text = std::move(text);
     m.color = color;
     m.playback = number_;
-    q_.put(std::move(m));
+    post(q_, std::move(m));
 }
 
 void Player::_post_done() {
     StatusMessage m;
     m.kind = StatusMessage::Kind::done;
     m.playback = number_;
-    q_.put(std::move(m));
+    post(q_, std::move(m));
 }
 
 bool Player::_sleep_from(double from, double seconds) {
@@ -73,7 +78,8 @@ bool Player::_sleep_from(double from, double seconds) {
 void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts) {
     waiter_.begin_playback();
     char text[64];
-    bool go = true;
+    // Passes that send nothing take no time either: they would follow each other without end.
+    bool go = sends_input(events, opts);
     for (int n = COUNTDOWN; n >= 1 && go; --n) {
         if (_stopped()) break;
         std::snprintf(text, sizeof text, "Starting in %d\u2026", n);

@@ -22,6 +22,10 @@ class Waiter;
 // Seconds of countdown, one status message each.
 inline constexpr int COUNTDOWN = 3;
 
+// Whether a pass over `events` with `opts` sends any input at all; a playback that would not ends
+// at once, without a countdown.
+bool sends_input(const std::vector<Event>& events, const PlaybackOptions& opts);
+
 class Player {
 public:
     Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter);

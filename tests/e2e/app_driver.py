@@ -329,6 +329,18 @@ class QuorvelApp:
 
     # --- boxes and dialogs ---------------------------------------------------------------------
 
+    def use_file_dialog(self, button: str, title: str, name: str) -> None:
+        """Opens the dialog with the button, types name into it and confirms with Enter."""
+        mark = self.watch.mark()
+        self.click_button(button)
+        self.wait_dialog(title, timeout=30, mark=mark,
+                         condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
+        # The file list fills in after the dialog shows; typing before that can lose keys.
+        time.sleep(1.0)
+        self.session.xdotool("type", "--delay", "40", name)
+        self.session.key("Return")
+        self.wait_no_dialog(title)
+
     @staticmethod
     def box_is_complete(dialog: dict) -> bool:
         """A message box is seen as soon as it exists, before its text and buttons do."""

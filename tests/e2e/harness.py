@@ -17,7 +17,9 @@ Python 3 standard library only. Needs wine, Xvfb, xdotool and ImageMagick's impo
 from __future__ import annotations
 
 import atexit
+import contextlib
 import fcntl
+import functools
 import json
 import os
 import re
@@ -207,6 +209,14 @@ class WinProcess:
 
     def output(self) -> str:
         return self.stdout.read_text(errors="replace") if self.stdout.exists() else ""
+
+    def peak_memory_mb(self) -> float:
+        """The most memory the running program has held so far (its peak resident set), in MiB. Under
+        Wine the program is the very process started (the launcher execs into it)."""
+        for line in Path(f"/proc/{self.pid}/status").read_text().splitlines():
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+        raise HarnessError(f"no peak memory in /proc/{self.pid}/status")
 
     def stop(self) -> None:
         _end(self.popen)
@@ -615,10 +625,32 @@ class Session:
         return Image.from_ppm(r.stdout, path)
 
 
+def expected_failure_in_steps(test: Callable) -> Callable:
+    """Like unittest.expectedFailure, but only a step inside `with self.expected_failure():` may fail as
+    expected; a failure anywhere else in the case fails the run as usual. unittest knows expected
+    failures of whole cases only, so this sets the case's outcome around the step."""
+
+    @functools.wraps(test)
+    def steps(self, *args, **kwargs):
+        self._outcome.expecting_failure = False
+        return test(self, *args, **kwargs)
+
+    steps.__unittest_expecting_failure__ = True
+    return steps
+
+
 class SessionTestCase(unittest.TestCase):
     """One X display and Wine desktop shared by every case of the class, closed after the last."""
 
     maxDiff = None
+
+    @contextlib.contextmanager
+    def expected_failure(self):
+        """The one step of an expected_failure_in_steps case that is known to fail (see there)."""
+        self._outcome.expecting_failure = True
+        yield
+        # Only reached when the step passed: what follows it counts as usual again.
+        self._outcome.expecting_failure = False
 
     @classmethod
     def setUpClass(cls):

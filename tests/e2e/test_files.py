@@ -32,16 +32,7 @@ class FilesTest(d.AppTestCase):
         return self.app.record(act)
 
     def use_file_dialog(self, button: str, title: str, name: str) -> None:
-        """Opens the dialog with the button, types name into it and confirms with Enter."""
-        mark = self.app.watch.mark()
-        self.app.click_button(button)
-        self.app.wait_dialog(title, timeout=30, mark=mark,
-                             condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
-        # The file list fills in after the dialog shows; typing before that can lose keys.
-        time.sleep(1.0)
-        self.session.xdotool("type", "--delay", "40", name)
-        self.session.key("Return")
-        self.app.wait_no_dialog(title)
+        self.app.use_file_dialog(button, title, name)
 
     def test_a_saved_recording_survives_clear_and_load_and_replays_the_same(self):
         n = self.record_clicks()

@@ -2,6 +2,8 @@
 Esc to stop, the Play button's two looks, the status line's course, the auto-clicker, repeats, and
 quitting in the middle of a playback."""
 
+import json
+import re
 import statistics
 import time
 import unittest
@@ -11,6 +13,9 @@ import harness as h
 
 TARGET = (600, 150, 800, 600)
 LEFT, TOP = TARGET[0], TARGET[1]
+
+NOTHING_TO_REPLAY = ("Nothing to replay.\n\nThe recording holds only pointer moves, and “Replay cursor movement” is "
+                     "off.\n\nTick “Replay cursor movement”, or record some clicks.")
 
 
 def drag_path(n: int = 15):
@@ -26,8 +31,9 @@ class PlaybackTest(d.AppTestCase):
         self.target = self.session.start_click_target(*TARGET, moves=True)
         self.addCleanup(self.target.stop)
 
-    def record_slow_drag(self, seconds: float = 4.0) -> int:
-        """Records a left-button drag that holds the button down for about that long."""
+    def record_slow_drag(self, seconds: float = 4.0) -> tuple[list[tuple[int, int]], float]:
+        """Records a left-button drag that holds the button down for about that long; returns its path
+        and how long the button was down as the target saw it, in ms."""
         s = self.session
         path = drag_path(20)
 
@@ -37,7 +43,9 @@ class PlaybackTest(d.AppTestCase):
             s.path(path[1:], step_delay=seconds / len(path))
             s.up(h.LEFT)
 
-        return self.app.record(drag)
+        self.app.record(drag)
+        down, up = self.target.events("WM_LBUTTONDOWN")[0], self.target.events("WM_LBUTTONUP")[0]
+        return path, up.ms - down.ms
 
     def start_playback(self) -> int:
         """Presses F7 and waits for the first pass; returns the watch mark taken before the press."""
@@ -101,31 +109,32 @@ class PlaybackTest(d.AppTestCase):
 
     # --- stopping ------------------------------------------------------------------------------
 
-    def test_f8_mid_playback_stops_it_and_releases_the_held_button(self):
-        self.record_slow_drag()
+    def assert_key_stops_the_drag(self, key: str) -> None:
+        """Replays a slow drag, presses key half a second into it, and checks that the drag ends there:
+        released early and where it had got to, and nothing of the rest of the recording comes out."""
+        path, held_ms = self.record_slow_drag()
         self.fresh_target()
         mark = self.start_playback()
-        self.target.wait_event("WM_LBUTTONDOWN", timeout=5)
+        down = self.target.wait_event("WM_LBUTTONDOWN", timeout=5)[0]
         time.sleep(0.5)
-        self.app.hotkey("F8")
-        self.target.wait_event("WM_LBUTTONUP", timeout=5)
+        self.app.hotkey(key)
+        up = self.target.wait_event("WM_LBUTTONUP", timeout=5)[0]
+        # The recording's own release would come held_ms after the press, at the path's end.
+        self.assertLess(up.ms - down.ms, held_ms - 1000, f"released as recorded, not by {key}")
+        self.assertIn((up.x, up.y), path[:len(path) // 2], "not released where the drag had got to")
         self.app.wait_status("Idle", mark=mark)
         self.assertEqual(self.app.play_button()["text"], "▶ Play")
-        # Nothing more of the recording comes out after the stop.
-        count = len(self.target.events())
-        time.sleep(1.0)
-        self.assertEqual(self.target.events()[count:], [])
+        # Nothing more of the recording comes out after the release, until well after its drag would
+        # have ended.
+        time.sleep((held_ms - (up.ms - down.ms)) / 1000 + 1.0)
+        self.assertEqual([e for e in self.target.events() if e.ms > up.ms], [])
         self.assert_no_button_left_down()
 
+    def test_f8_mid_playback_stops_it_and_releases_the_held_button(self):
+        self.assert_key_stops_the_drag("F8")
+
     def test_esc_stops_a_playback(self):
-        self.record_slow_drag()
-        self.fresh_target()
-        mark = self.start_playback()
-        self.target.wait_event("WM_LBUTTONDOWN", timeout=5)
-        self.app.hotkey("Escape")
-        self.target.wait_event("WM_LBUTTONUP", timeout=5)
-        self.app.wait_status("Idle", mark=mark)
-        self.assert_no_button_left_down()
+        self.assert_key_stops_the_drag("Escape")
 
     def test_esc_does_not_stop_a_recording(self):
         mark = self.app.watch.mark()
@@ -215,6 +224,67 @@ class PlaybackTest(d.AppTestCase):
         downs = self.target.events("WM_LBUTTONDOWN")
         self.assertGreaterEqual(downs[1].ms - downs[0].ms, 1000 * pause_s)
 
+    # --- passes that take no time -------------------------------------------------------------
+
+    def test_f8_ends_a_forever_playback_whose_passes_take_no_time(self):
+        # One move at one moment, forever, no pause: the passes follow each other as fast as the
+        # player can send, and each one announces itself.
+        crafted = self.app.recordings / "one_moment.json"
+        crafted.write_text(json.dumps({"version": 1, "events": [[0.0, "mv", LEFT + 400, TOP + 300, 0]]}))
+        self.app.use_file_dialog("Load", d.LOAD_TITLE, crafted.name)
+        self.app.wait_status("Loaded one_moment.json")
+        self.app.choose("Forever")
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status(r"Playing — pass \d+", timeout=d.COUNTDOWN_S + 5, mark=mark)
+        time.sleep(5.0)
+
+        before_stop = self.app.watch.mark()
+        pressed = self.app.hotkey("F8")
+        ended = self.app.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play" and self.app.status_of(s) == "Idle",
+                              10, "the playback to end", before_stop)
+        self.assertLess(ended.at - pressed, 0.5, "F8 took too long to end the playback")
+        passes = [int(m.group(1)) for m in (re.fullmatch(r"Playing — pass (\d+)", t or "")
+                                              for t in self.app.statuses_since(mark)) if m]
+        # The window kept showing the passes as they went, and they really came by the thousand.
+        self.assertGreater(len(passes), 10, passes)
+        self.assertGreater(max(passes), 1000, passes)
+        peak = self.app.process.peak_memory_mb()
+        print(f"\n  F8 to idle {1000 * (ended.at - pressed):.0f} ms, {max(passes)} passes, peak {peak:.0f} MB", end=" ")
+        self.assertLess(peak, 200)
+        # Still answering: the next command acts at once.
+        self.app.click_button("Clear")
+        self.app.wait_status("Cleared")
+
+    def test_f7_with_only_pointer_moves_and_movement_replay_off_explains_instead_of_playing(self):
+        path = drag_path(10)
+        self.app.record(lambda: self.session.path(path, step_delay=0.05))
+        self.app.wait_info(r"\d+ events · 0 clicks · [\d.]+ s")
+        self.app.choose("Replay cursor movement (needed for drags)")  # now off
+        self.app.choose("Forever")
+        self.fresh_target()
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        box = self.app.wait_dialog(mark=mark)
+        self.assertEqual(self.app.dialog_text(box).replace("\r\n", "\n"), NOTHING_TO_REPLAY)
+        self.app.press_dialog_button(box, "OK")
+        self.app.wait_no_dialog()
+        self.assertNotIn("Starting in 3…", self.app.statuses_since(mark))
+        self.assertEqual(self.app.play_button()["text"], "▶ Play")
+        self.assertEqual(self.target.button_events(), [])
+        self.assertEqual([e for e in self.target.events("WM_MOUSEMOVE") if (e.x, e.y) in path], [])
+
+        # With the moves replayed again the same recording plays, and its moves reach the target.
+        self.app.choose("Replay cursor movement (needed for drags)")
+        logged = len(self.target.events())
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Playing — pass 2", timeout=d.COUNTDOWN_S + 10, mark=mark)
+        self.app.hotkey("F8")
+        self.app.wait_status("Idle", mark=mark)
+        moves = {(e.x, e.y) for e in self.target.events()[logged:] if e.name == "WM_MOUSEMOVE"}
+        self.assertTrue(moves and moves <= set(path), moves)
+
     # --- quitting -----------------------------------------------------------------------------
 
     def record_right_drag(self) -> list[tuple[int, int]]:
@@ -244,10 +314,7 @@ class PlaybackTest(d.AppTestCase):
         self.assertNotEqual((up[0].x, up[0].y), path[-1])
         self.assert_no_button_left_down()
 
-    # Under Wine the click on the close box takes the mouse from the target, which holds the capture
-    # for its pressed button; the release the program sends without a position then goes to the
-    # pointer's place, the close box, and the target never sees it.
-    @unittest.expectedFailure
+    @h.expected_failure_in_steps
     def test_clicking_the_close_box_during_a_playback_releases_the_held_button(self):
         # A right-button drag: the user's own left click then presses and releases another button,
         # so the right button's release can only come from the program.
@@ -259,7 +326,12 @@ class PlaybackTest(d.AppTestCase):
         self.target.wait_event("WM_RBUTTONDOWN", timeout=5)
         self.session.click(*close_box)
         self.assertEqual(self.app.process.wait_exit(20), 0)
-        self.assertEqual(len(self.target.wait_event("WM_RBUTTONUP", timeout=5)), 1)
+        self.assert_no_button_left_down()
+        # Under Wine the click on the close box takes the mouse from the target, which holds the
+        # capture for its pressed button; the release the program sends without a position then goes
+        # to the pointer's place, the close box, and the target never sees it.
+        with self.expected_failure():
+            self.assertEqual(len(self.target.wait_event("WM_RBUTTONUP", timeout=5)), 1)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ public:
         status = text;
         status_color = color;
         statuses.emplace_back(text);
+        if (on_status) on_status();
     }
     void set_info(std::string_view text) override { info = text; }
     void set_button_look(ButtonId id, std::string_view text, std::string_view fg, std::string_view bg) override {
@@ -45,6 +47,7 @@ public:
     void destroy() override { ++destroys; }
     void wake() override { ++wakes; }
 
+    std::function<void()> on_status;  // after each status shown: a window that takes its time
     std::atomic<int> wakes{0};
     int builds = 0;
     int destroys = 0;

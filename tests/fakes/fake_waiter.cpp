@@ -1,8 +1,15 @@
 #include "fakes/fake_waiter.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace quorvel {
+
+namespace {
+// The stop flag of the wait this thread is in, for actions that run inside it.
+thread_local const std::atomic<bool>* waiting_on = nullptr;
+}  // namespace
 
 double FakeWaiter::now() {
     std::lock_guard lock(mutex_);
@@ -21,13 +28,36 @@ bool FakeWaiter::wait_until(double deadline, const std::atomic<bool>& stop) {
         t_ = std::max(t_, node.key());
         // The action may call back into the player (stop) or this fake (now): run it unlocked.
         lock.unlock();
+        waiting_on = &stop;
         node.mapped()();
+        waiting_on = nullptr;
         lock.lock();
         if (stop.load()) return false;
     }
     t_ = target;
     waits_[index].completed = true;
     return true;
+}
+
+bool FakeWaiter::hold_until_stopped(double limit) {
+    if (waiting_on == nullptr) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (!waiting_on->load()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void FakeWaiter::set_send_cost(double seconds) {
+    std::lock_guard lock(mutex_);
+    send_cost_ = seconds;
+}
+
+double FakeWaiter::send_done() {
+    std::lock_guard lock(mutex_);
+    t_ += send_cost_;
+    return t_;
 }
 
 void FakeWaiter::begin_playback() {

@@ -1,7 +1,8 @@
 #pragma once
 // A Waiter on a virtual clock: every wait completes at once by moving the clock to its deadline,
 // so player tests are exact and fast. Actions scheduled at a virtual time (a stop, a pointer move)
-// run inside the wait that reaches that time, on the waiting thread.
+// run inside the wait that reaches that time, on the waiting thread. A send can be given a cost,
+// so that what a player does with the time spent sending shows in its schedule.
 #include <functional>
 #include <map>
 #include <mutex>
@@ -26,6 +27,15 @@ public:
 
     // Runs `action` when virtual time reaches `t` (e.g. [&] { player.stop(); }).
     void at(double t, std::function<void()> action);
+    // From inside an action: stands still, in real time, until the wait running the action is
+    // stopped from another thread (as a real wait would end), or `limit` seconds have passed.
+    // True when it was stopped.
+    bool hold_until_stopped(double limit);
+    // How long one send takes on the virtual clock (0 unless set); send_done() is called as a
+    // send completes (a FakeMouseOs stamping its inputs with it), moves the clock on by the cost
+    // and returns the time it completed. An action falling inside a send runs at the next wait.
+    void set_send_cost(double seconds);
+    double send_done();
     std::vector<FakeWait> waits() const;
     int begins() const;
     int ends() const;
@@ -33,6 +43,7 @@ public:
 private:
     mutable std::mutex mutex_;
     double t_ = 0.0;
+    double send_cost_ = 0.0;
     std::multimap<double, std::function<void()>> actions_;
     std::vector<FakeWait> waits_;
     int begins_ = 0;
