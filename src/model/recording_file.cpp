@@ -839,9 +839,14 @@ ParseOutcome parse_once(std::string_view bytes, std::string& text, bool mask, st
 
 // The events of a whole file, or its first fault.
 std::string parse_events(std::string_view bytes, std::vector<Event>& events) {
-    events.reserve(most_events(bytes));
+    // The copy the parse needs first, then the room for events, which is only a saving: without
+    // it the list grows as needed.
     std::string text;
     text.reserve(bytes.size() + 3);
+    try {
+        events.reserve(most_events(bytes));
+    } catch (const std::bad_alloc&) {
+    }
     ParseOutcome outcome = parse_once(bytes, text, false, events);
     if (outcome.code == rapidjson::kParseErrorNumberTooBig) {
         // Rare, so the common file pays nothing for it: one more parse, with the numbers masked.
