@@ -175,10 +175,13 @@ const Crafted CRAFTED[] = {
     {"valid-minimal", "the shortest records, the most events a byte",
      [](std::size_t bytes) { return "{\"events\": [" + repeated("[0,\"mv\",0,0,0],", bytes) + "[0,\"mv\",0,0,0]]}"; }},
     {"deep", "arrays nested as deep as the file allows, under an ignored key",
-     [](std::size_t bytes) { return "{\"pad\": " + std::string(bytes / 2, '[') + std::string(bytes / 2, ']') + ", \"events\": []}"; }},
+     [](std::size_t bytes) {
+         return "{\"pad\": " + std::string(bytes / 2, '[') + std::string(bytes / 2, ']') + ", \"events\": []}";
+     }},
     {"nesting-at-limit", "arrays 999 deep, again and again",
      [](std::size_t bytes) {
-         return "{\"events\": [], \"pad\": [" + repeated(std::string(998, '[') + std::string(998, ']') + ",", bytes) + "0]}";
+         const std::string nest = std::string(998, '[') + std::string(998, ']') + ",";
+         return "{\"events\": [], \"pad\": [" + repeated(nest, bytes) + "0]}";
      }},
     {"empty-arrays", "an ignored array of empty arrays",
      [](std::size_t bytes) { return "{\"events\": [], \"pad\": [" + repeated("[],", bytes) + "[]]}"; }},

@@ -124,7 +124,7 @@ std::string_view describe(Value v) {
 // Surrogates count as well-formed here: an escape such as \udc00 in the file decodes to one.
 std::size_t utf8_sequence(std::string_view s, unsigned& code) {
     const unsigned char lead = static_cast<unsigned char>(s[0]);
-    const std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? (lead < 0xF0 ? 3 : 0) : lead >= 0xC2 ? 2 : 0;
+    const std::size_t n = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
     if (n == 0 || s.size() < n) return 0;
     code = lead & (0x7F >> n);
     for (std::size_t k = 1; k < n; ++k) {
@@ -379,13 +379,14 @@ void mask_huge_numbers(std::string& text) {
             if (i < size && (text[i] == '-' || text[i] == '+')) ++i;
             long long exponent = 0;
             const std::size_t from = i;
-            for (; i < size && is_digit(text[i]); ++i) exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000LL);
+            for (; i < size && is_digit(text[i]); ++i)
+                exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000LL);
             complete = i > from;
             huge = huge || (!negative && exponent > 308);
         }
         if (complete && huge) {
             text[start] = '0';
-            std::fill(text.begin() + static_cast<std::ptrdiff_t>(start) + 1, text.begin() + static_cast<std::ptrdiff_t>(i), ' ');
+            text.replace(start + 1, i - start - 1, i - start - 1, ' ');
         }
         if (i == start) ++i;
     }
@@ -707,7 +708,8 @@ std::string parse_error_words(rapidjson::ParseErrorCode code, std::string_view b
     const char at = at_end ? '\0' : bytes[offset];
     // The parser takes a NUL byte for the end of the text, so a NUL inside the file looks like a
     // cut-off file to it.
-    if (!at_end && at == '\0') return code == kParseErrorStringMissQuotationMark ? CONTROL_IN_STRING : "a NUL byte, which is not JSON text";
+    if (!at_end && at == '\0')
+        return code == kParseErrorStringMissQuotationMark ? CONTROL_IN_STRING : "a NUL byte, which is not JSON text";
     switch (code) {
         case kParseErrorStringMissQuotationMark:
         case kParseErrorNumberMissFraction:
