@@ -91,10 +91,11 @@ class FilesTest(d.AppTestCase):
                 self.use_file_dialog("Load", d.LOAD_TITLE, f"{name}.json")
                 box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
                 message = self.app.dialog_text(box)
-                self.assertTrue(message.startswith("Could not load that file.\n\n"), message)
-                self.assertIn(reason, message)
+                # Closed before the checks, so that one wrong message does not block the next file.
                 self.app.press_dialog_button(box, "OK")
                 self.app.wait_no_dialog()
+                self.assertTrue(message.startswith("Could not load that file.\n\n"), message)
+                self.assertIn(reason, message)
                 self.assertEqual((self.app.info, self.app.status), (info, status))
 
     def test_a_loaded_file_of_a_huge_duration_shows_it_in_full(self):
