@@ -62,10 +62,11 @@ TEST(ParseNumbers, StripTheUnicodeBlanksPythonStrips) {
     // Look-alikes that str.strip() keeps: zero-width space, word joiner, byte-order mark, and stray
     // bytes of a cut sequence.
     for (const char* other : {"\u200b", "\u2060", "\ufeff", "\xc2", "\xa0", "\xe3\x80"}) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(other)));
-        EXPECT_EQ(parse_whole(std::string(other) + "5"), std::nullopt);
-        EXPECT_EQ(parse_whole("5" + std::string(other)), std::nullopt);
-        EXPECT_EQ(parse_decimal(std::string(other) + "5"), std::nullopt);
+        const std::string o = other;
+        SCOPED_TRACE(::testing::PrintToString(o));
+        EXPECT_EQ(parse_whole(o + "5"), std::nullopt);
+        EXPECT_EQ(parse_whole(std::string("5") + o), std::nullopt);
+        EXPECT_EQ(parse_decimal(o + "5"), std::nullopt);
     }
 }
 
@@ -77,11 +78,11 @@ TEST(GatherOptions, FallsBackToDefaultsAndLowerBounds) {
         double interval;
         double speed;
     };
-    auto texts = [](const char* repeat, const char* gap, const char* interval, double speed = 1.0) {
+    auto texts = [](std::string repeat, std::string gap, std::string interval, double speed = 1.0) {
         OptionTexts t;
-        t.repeat = repeat;
-        t.gap = gap;
-        t.interval = interval;
+        t.repeat = std::move(repeat);
+        t.gap = std::move(gap);
+        t.interval = std::move(interval);
         t.speed = speed;
         return t;
     };
