@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Recording file load and save, Quorvel against Python's json module, side by side on one file
 # of 1 000 000 events (about 33 MB). Builds bench/file_bench.cpp natively at -O2, runs both, and
-# prints the figures, the ratios and each goal.
-#   bench/files.sh [EVENTS] [REPEATS]      (build directory: FILES_BENCH_BUILD, default build-files-bench)
+# prints the figures, the ratios and each goal. Then the cost per MB of crafted files beside valid
+# ones: a load runs on the GUI thread, so no file may cost much more per byte than a recording.
+#   bench/files.sh [EVENTS] [REPEATS] [CRAFTED_MB]
+#   (build directory: FILES_BENCH_BUILD, default build-files-bench; CRAFTED_MB default 100)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${FILES_BENCH_BUILD:-$root/build-files-bench}
 events=${1:-1000000}
 repeats=${2:-5}
+crafted_mb=${3:-100}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -57,4 +60,27 @@ goals = [
 ]
 for name, met in goals:
     print(f"goal {'met   ' if met else 'MISSED'} {name}")
+PY
+
+echo
+echo "load cost per MB of crafted files ($crafted_mb MB each), beside valid ones"
+for kind in $("$bench" crafted-kinds); do
+    "$bench" crafted "$kind" "$crafted_mb" >"$work/crafted-$kind"
+done
+python3 - "$work" $("$bench" crafted-kinds) <<'PY'
+import sys
+work, kinds = sys.argv[1], sys.argv[2:]
+rows = []
+for kind in kinds:
+    with open(f"{work}/crafted-{kind}") as f:
+        rows.append(dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line))
+valid = max(float(r["s_per_mb"]) for r in rows if r["kind"].startswith("valid"))
+print(f"{'file':18}{'MB':>7}{'events':>10}{'ms/MB':>9}{'vs valid':>10}{'peak MB/MB':>12}  outcome")
+for r in rows:
+    s = float(r["s_per_mb"])
+    print(f"{r['kind']:18}{float(r['mb']):>7.1f}{int(r['events']):>10}{s * 1e3:>9.2f}{s / valid:>9.2f}x"
+          f"{float(r['peak_mb_per_mb']):>12.2f}  {r['outcome'][:60]}")
+worst = max((r for r in rows if not r["kind"].startswith("valid")), key=lambda r: float(r["s_per_mb"]))
+print(f"worst crafted file: {worst['kind']}, {float(worst['s_per_mb']) * 1e3:.2f} ms/MB, "
+      f"{float(worst['s_per_mb']) / valid:.2f}x the slower valid file ({valid * 1e3:.2f} ms/MB)")
 PY

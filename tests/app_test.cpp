@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -143,6 +144,25 @@ TEST(InfoText, FormatsCountsAndOneDecimal) {
     EXPECT_EQ(info_text({12, 3, 4.25}), "12 events · 3 clicks · 4.2 s");
     EXPECT_EQ(info_text({1, 0, 0.0}), "1 events · 0 clicks · 0.0 s");
     EXPECT_EQ(info_text({2, 1, 0.35}), "2 events · 1 clicks · 0.3 s");  // 0.35 lies below 0.35
+}
+
+TEST(InfoText, ShowsAnyLoadedDurationInFullAsPrintfDoes) {
+    // What "%.1f" prints (Python's, which rounds the exact value); times this long load from a file.
+    struct Case {
+        double duration;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {1e62, "100000000000000003502199685943161173046080317798311825604870144.0"},
+        {-DBL_MAX,
+         "-17976931348623157081452742373170435679807056752584499659891747680315726078002853876058955863276687817154"
+         "04589535143824642343213268894641827684675467035375169860499105765512820762454900903893289440758685084551"
+         "33942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368.0"},
+        {1.0000000000000002e16, "10000000000000002.0"},
+        {2.5e-300, "0.0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(info_text({1, 1, c.duration}), "1 events · 1 clicks · " + c.shown + " s");
+    EXPECT_EQ(speed_label(1e300).size(), 301u + 3 + std::string("×").size());
 }
 
 TEST(SpeedLabel, ShowsTwoDecimalsAndTheTimesSign) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -84,32 +85,55 @@ TEST(EventRecord, MakeEventFillsEveryFieldAndDefaultsDataToZero) {
 
 // --- round_time ---
 
-// The exact value of the double d is m * 2^e. Scaling by 10000 and rounding to the nearest integer,
-// ties to even, is done here in integer arithmetic; strtod then gives the double nearest that
-// decimal. Slow, but it shares nothing with the production code's printing.
-double exact_round_time(double d) {
-    if (!std::isfinite(d)) return d;
-    const bool negative = std::signbit(d);
+// The exact value of a double written out in decimal: m * 2^e is m * 5^k / 10^k for k = -e. Its
+// digits are rounded at the fourth decimal, ties to even, by decimal digit rules, and strtod reads
+// the result back. Slow, and it shares nothing with round_time's binary scaling or its printing.
+double decimal_round_time(double d) {
+    if (!std::isfinite(d) || d == 0.0) return d;
     int exponent = 0;
     const double fraction = std::frexp(std::fabs(d), &exponent);
     const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int e = exponent - 53;
-    if (e >= 0 || m == 0) return d;  // an integer is already a multiple of 0.0001
-    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 10000u;
-    const int shift = -e;
-    unsigned __int128 q = 0;
-    if (shift < 100) {
-        q = scaled >> shift;
-        const unsigned __int128 rest = scaled - (q << shift);
-        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-    }  // else scaled < 2^67 is far below half of 2^shift: rounds to 0
+    int k = 53 - exponent;
+    if (k <= 0) return d;  // an integer is already a multiple of 0.0001
+
+    // m * 5^k in base 10^9, least significant limb first.
+    constexpr std::uint64_t BASE = 1'000'000'000;
+    std::vector<std::uint64_t> limbs = {m % BASE, m / BASE % BASE, m / BASE / BASE};
+    for (int left = k; left > 0;) {
+        const int step = std::min(left, 13);  // 5^13 < 2^31 keeps every product within 64 bits
+        std::uint64_t factor = 1;
+        for (int i = 0; i < step; ++i) factor *= 5;
+        std::uint64_t carry = 0;
+        for (std::uint64_t& limb : limbs) {
+            const std::uint64_t v = limb * factor + carry;
+            limb = v % BASE;
+            carry = v / BASE;
+        }
+        while (carry) limbs.push_back(carry % BASE), carry /= BASE;
+        left -= step;
+    }
     std::string digits;
-    for (unsigned __int128 v = q; v != 0; v /= 10) digits.insert(digits.begin(), char('0' + int(v % 10)));
-    while (digits.size() < 5) digits.insert(digits.begin(), '0');
-    digits.insert(digits.size() - 4, ".");
-    const double value = std::strtod(digits.c_str(), nullptr);
-    return negative ? -value : value;
+    for (auto it = limbs.rbegin(); it != limbs.rend(); ++it) {
+        std::string limb = std::to_string(*it);
+        digits += std::string(9 - limb.size(), '0') + limb;
+    }
+    // Now |d| = digits * 10^-k; with at least four decimals and one digit before the point.
+    if (k < 4) digits.append(static_cast<std::size_t>(4 - k), '0'), k = 4;
+    if (digits.size() < static_cast<std::size_t>(k) + 1) digits.insert(0, k + 1 - digits.size(), '0');
+    const std::size_t keep = digits.size() - static_cast<std::size_t>(k) + 4;
+    std::string kept = digits.substr(0, keep);
+    const std::string dropped = digits.substr(keep);
+    const bool beyond_half = !dropped.empty() && (dropped[0] > '5' || (dropped[0] == '5' &&
+                                                  dropped.find_first_not_of('0', 1) != std::string::npos));
+    const bool tie = !dropped.empty() && dropped[0] == '5' && !beyond_half;
+    if (beyond_half || (tie && (kept.back() - '0') % 2 == 1)) {
+        std::size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0) kept.insert(kept.begin(), '1');
+        else ++kept[i - 1];
+    }
+    kept.insert(kept.size() - 4, ".");
+    return std::copysign(std::strtod(kept.c_str(), nullptr), d);
 }
 
 struct RoundCase {
@@ -147,9 +171,9 @@ TEST(RoundTime, NonFiniteValuesPassThrough) {
 
 TEST(RoundTime, ReferenceAgreesWithTheKnownCases) {
     // The slow reference is itself checked on the values the rule names.
-    EXPECT_EQ(exact_round_time(0.03125), 0.0312);
-    EXPECT_EQ(exact_round_time(2.00005), 2.0);
-    EXPECT_EQ(exact_round_time(0.09375), 0.0938);
+    EXPECT_EQ(decimal_round_time(0.03125), 0.0312);
+    EXPECT_EQ(decimal_round_time(2.00005), 2.0);
+    EXPECT_EQ(decimal_round_time(0.09375), 0.0938);
 }
 
 TEST(RoundTime, MatchesExactReferenceOverManyDoubles) {
@@ -187,7 +211,7 @@ TEST(RoundTime, MatchesExactReferenceOverManyDoubles) {
     int mismatches = 0;
     for (double d : values) {
         const double got = round_time(d);
-        const double want = exact_round_time(d);
+        const double want = decimal_round_time(d);
         if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want) && ++mismatches <= 5)
             ADD_FAILURE() << "round_time(" << std::hexfloat << d << ") = " << got << ", want " << want;
     }
@@ -209,9 +233,9 @@ TEST(RoundTime, MatchesExactReferenceAroundRangeEdges) {
     for (double d : values) {
         SCOPED_TRACE(d);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(round_time(d)),
-                  std::bit_cast<std::uint64_t>(exact_round_time(d)));
+                  std::bit_cast<std::uint64_t>(decimal_round_time(d)));
         EXPECT_EQ(std::bit_cast<std::uint64_t>(round_time(-d)),
-                  std::bit_cast<std::uint64_t>(exact_round_time(-d)));
+                  std::bit_cast<std::uint64_t>(decimal_round_time(-d)));
     }
 }
 

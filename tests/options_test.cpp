@@ -38,6 +38,38 @@ TEST(ParseDecimal, AcceptsFractionAndExponentButNoWords) {
     for (const auto& c : cases) EXPECT_EQ(parse_decimal(c.text), c.expected) << '"' << c.text << '"';
 }
 
+// Python's str.strip() strips exactly these (every code point for which str.isspace() holds).
+const char* const UNICODE_BLANKS[] = {
+    "\t",     "\n",     "\v",     "\f",     "\r",     "\x1c",   "\x1d",   "\x1e",   "\x1f",   " ",
+    "\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
+};
+
+TEST(ParseNumbers, StripTheUnicodeBlanksPythonStrips) {
+    for (const char* blank : UNICODE_BLANKS) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(blank)));
+        const std::string b = blank;
+        EXPECT_EQ(parse_whole(b + "5" + b), 5);
+        EXPECT_EQ(parse_whole(b + b + "-12" + b), -12);
+        EXPECT_EQ(parse_decimal(b + "0.5" + b + b), 0.5);
+        EXPECT_EQ(parse_decimal(b + b + "2e1"), 20.0);
+        // Only around the number, never inside it, and never as the whole text.
+        EXPECT_EQ(parse_whole("1" + b + "2"), std::nullopt);
+        EXPECT_EQ(parse_decimal("1." + b + "5"), std::nullopt);
+        EXPECT_EQ(parse_whole(b), std::nullopt);
+        EXPECT_EQ(parse_decimal(b + b), std::nullopt);
+    }
+    // Look-alikes that str.strip() keeps: zero-width space, word joiner, byte-order mark, and stray
+    // bytes of a cut sequence.
+    for (const char* other : {"\u200b", "\u2060", "\ufeff", "\xc2", "\xa0", "\xe3\x80"}) {
+        const std::string o = other;
+        SCOPED_TRACE(::testing::PrintToString(o));
+        EXPECT_EQ(parse_whole(o + "5"), std::nullopt);
+        EXPECT_EQ(parse_whole(std::string("5") + o), std::nullopt);
+        EXPECT_EQ(parse_decimal(o + "5"), std::nullopt);
+    }
+}
+
 TEST(GatherOptions, FallsBackToDefaultsAndLowerBounds) {
     struct Case {
         OptionTexts texts;
@@ -46,11 +78,11 @@ TEST(GatherOptions, FallsBackToDefaultsAndLowerBounds) {
         double interval;
         double speed;
     };
-    auto texts = [](const char* repeat, const char* gap, const char* interval, double speed = 1.0) {
+    auto texts = [](std::string repeat, std::string gap, std::string interval, double speed = 1.0) {
         OptionTexts t;
-        t.repeat = repeat;
-        t.gap = gap;
-        t.interval = interval;
+        t.repeat = std::move(repeat);
+        t.gap = std::move(gap);
+        t.interval = std::move(interval);
         t.speed = speed;
         return t;
     };
@@ -59,6 +91,7 @@ TEST(GatherOptions, FallsBackToDefaultsAndLowerBounds) {
         {texts("letters", "x", "letters"), 1, 0.0, 0.1, 1.0},
         {texts("-5", "-3", "-20"), 1, 0.0, 0.0, 1.0},
         {texts(" 3 ", " 0.5 ", " 250 "), 3, 0.5, 0.25, 1.0},
+        {texts("\u00a05\u00a0", "\u30001.5\u3000", "\u2009250\u2009"), 5, 1.5, 0.25, 1.0},
         {texts("250000", "1e1", "1.5e3"), 250000, 10.0, 1.5, 1.0},
         {texts("1", "1e400", "1e400"), 1, MAX_WAIT_SECONDS, MAX_WAIT_SECONDS, 1.0},
         {texts("1", "inf", "nan", 0.01), 1, 0.0, 0.1, MIN_SPEED},

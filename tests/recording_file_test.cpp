@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,22 @@ void expect_same(const std::vector<Event>& got, const std::vector<Event>& want) 
 }
 
 std::string file_with(const std::string& events) { return "{\"version\": 1, \"events\": [" + events + "]}"; }
+
+struct Refusal {
+    const char* what;
+    std::string file;
+    std::string error;
+};
+
+void expect_refusals(std::span<const Refusal> cases) {
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoadResult r = read_recording(c.file);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.events.empty());
+    }
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -116,6 +133,29 @@ TEST(RecordingFileWrite, WritesEveryKindByItsName) {
     EXPECT_EQ(write_recording(events), file_with(want));
 }
 
+TEST(RecordingFileWrite, RefusesAFileLargerThanTheLimitSoThatEverySavedFileLoads) {
+    std::vector<Event> events;
+    for (int i = 0; i < 1000; ++i) events.push_back(make_event(round_time(i * 0.0137), Kind::mv, i, -i));
+    const std::string full = write_recording(events);
+    struct Case {
+        std::size_t limit;
+        bool written;
+    };
+    // The last records and the closing brackets count too.
+    const Case cases[] = {{full.size(), true}, {full.size() + 1, true}, {full.size() - 1, false},
+                          {full.size() - 2, false}, {full.size() / 2, false}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("limit " + std::to_string(c.limit) + " for " + std::to_string(full.size()) + " bytes");
+        const std::optional<std::string> written = write_recording(events, c.limit);
+        ASSERT_EQ(written.has_value(), c.written);
+        if (written) {
+            EXPECT_EQ(*written, full);
+        }
+    }
+    EXPECT_EQ(write_recording({}, 28), "{\"version\": 1, \"events\": []}");
+    EXPECT_EQ(write_recording({}, 27), std::nullopt);
+}
+
 // ---------------------------------------------------------------- round trip
 
 TEST(RecordingFileRoundTrip, GivesBackTheSameEventsBitForBit) {
@@ -189,9 +229,19 @@ TEST(RecordingFileRead, AcceptsTheOdditiesAFileMayHold) {
          {make_event(1.0, Kind::wh, 1, 1, -32768), make_event(1.0, Kind::wh, 1, 1, 32767)}},
         {"times that go back are taken unchanged", file_with("[5.0, \"mv\", 1, 1, 0], [1.0, \"mv\", 1, 1, 0]"),
          {make_event(5.0, Kind::mv, 1, 1), make_event(1.0, Kind::mv, 1, 1)}},
-        {"deep nesting in an ignored key",
-         "{\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + ", \"events\": [[1.0, \"mv\", 1, 1, 0]]}",
+        {"nesting in an ignored key up to the limit, the root object counted",
+         "{\"deep\": " + std::string(MAX_NESTING - 1, '[') + std::string(MAX_NESTING - 1, ']') +
+             ", \"events\": [[1.0, \"mv\", 1, 1, 0]]}",
          {make_event(1.0, Kind::mv, 1, 1)}},
+        {"numbers beyond a double in ignored keys, which Python reads as inf or zero",
+         "{\"version\": 1e400, \"v\": [-1e400, 0e400, 1.5E+99999, 1" + std::string(400, '0') +
+             ", 2e308], \"events\": [[1.0, \"mv\", 1, 1, 0]], \"w\": -9e99999}",
+         {make_event(1.0, Kind::mv, 1, 1)}},
+        {"zero times with huge exponents, as Python reads them",
+         file_with("[0e400, \"mv\", 1, 2, 0], [-0.0e99999, \"mv\", 1, 2, 0], [0E+309, \"mv\", 1, 2, 0]"),
+         {make_event(0.0, Kind::mv, 1, 2), make_event(-0.0, Kind::mv, 1, 2), make_event(0.0, Kind::mv, 1, 2)}},
+        {"lone surrogates in an ignored string, which Python keeps",
+         "{\"note\": \"\\udc00 \\udfff\", \"events\": []}", {}},
         {"no events", "{\"events\": []}", {}},
     };
     for (const Case& c : cases) {
@@ -203,13 +253,8 @@ TEST(RecordingFileRead, AcceptsTheOdditiesAFileMayHold) {
 }
 
 TEST(RecordingFileRead, RefusesBadFilesNamingTheFirstFault) {
-    struct Case {
-        const char* what;
-        std::string file;
-        const char* error;
-    };
     const std::string good = "[0.5, \"mv\", 1, 2, 0]";
-    const Case cases[] = {
+    const Refusal cases[] = {
         {"an array instead of an object", "[[0.5, \"mv\", 1, 2, 0]]", "the file holds an array, not a JSON object"},
         {"a bare number", "42", "the file holds a number, not a JSON object"},
         {"an empty file", "", "the file is empty"},
@@ -268,12 +313,12 @@ TEST(RecordingFileRead, RefusesBadFilesNamingTheFirstFault) {
         {"a trailing comma", file_with(good + ","), "line 1, column 48: a comma before ']' (trailing commas are not JSON)"},
         {"a comment", "// mine\n{\"events\": []}", "line 1, column 1: comments are not JSON"},
         {"a missing bracket", "{\"version\": 1, \"events\": [[0.5, \"mv\", 1, 2, 0]}", "line 1, column 47: missing ',' or ']'"},
-        {"a cut-off file", "{\"events\": [[0.5, \"mv\", 1, 2, 0]", "line 1, column 33: missing ',' or ']'"},
+        {"a cut-off file", "{\"events\": [[0.5, \"mv\", 1, 2, 0]",
+         "line 1, column 33: the file ends too early (missing ',' or ']')"},
         {"text after the object", "{\"events\": []} {}", "line 1, column 16: unexpected text after the end of the JSON"},
         {"a NUL byte after the object", std::string("{\"events\": []}\0{}", 17),
          "line 1, column 15: unexpected text after the end of the JSON"},
         {"a single-quoted key", "{'events': []}", "line 1, column 2: missing a key in double quotes"},
-        {"a number too large for JSON", "{\"v\": 1e400, \"events\": []}", "line 1, column 7: a number too large for a double"},
         {"invalid UTF-8 in an ignored string", "{\"v\": \"\xC3\x28\", \"events\": []}",
          "line 1, column 8: text that is not valid UTF-8"},
         {"a UTF-8 lead byte at the very end", "{\"v\": \"ab\xF2", "line 1, column 10: text that is not valid UTF-8"},
@@ -286,14 +331,123 @@ TEST(RecordingFileRead, RefusesBadFilesNamingTheFirstFault) {
         {"100 000 nested arrays in an event", file_with(std::string(100000, '[') + std::string(100000, ']')),
          "event 1: the time is an array, not a number"},
         {"100 000 unclosed arrays in an ignored key", "{\"v\": " + std::string(100000, '['),
-         "line 1, column 100007: not a valid JSON value"},
+         "line 1, column 1006: arrays and objects nested more than 1000 levels deep (a recording needs 3)"},
+    };
+    expect_refusals(cases);
+}
+
+// Each message names the fault a user has to mend, not a neighbouring one.
+TEST(RecordingFileRead, NamesTheRealFaultOfOddFiles) {
+    auto utf16 = [](const std::string& ascii, bool big_endian, bool mark) {
+        std::string out = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+        for (char c : ascii) out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    auto utf32 = [](const std::string& ascii, bool big_endian, bool mark) {
+        std::string out = mark ? (big_endian ? std::string("\0\0\xFE\xFF", 4) : std::string("\xFF\xFE\0\0", 4)) : "";
+        for (char c : ascii) out += big_endian ? std::string{'\0', '\0', '\0', c} : std::string{c, '\0', '\0', '\0'};
+        return out;
+    };
+    const std::string doc = "{\"events\": []}";
+    const char* const UTF16 = "this file is UTF-16; a recording is UTF-8";
+    const char* const UTF32 = "this file is UTF-32; a recording is UTF-8";
+    const char* const DEEP = "arrays and objects nested more than 1000 levels deep (a recording needs 3)";
+    const Refusal cases[] = {
+        // Cut off: the end of the file is the fault, whatever the parser expected next.
+        {"cut off inside nested arrays", "{\"v\": [[[", "line 1, column 10: the file ends too early (a value is missing)"},
+        {"cut off after a key", "{\"events\"", "line 1, column 10: the file ends too early (missing ':' after a key)"},
+        {"cut off after the events", "{\"events\": []", "line 1, column 14: the file ends too early (missing ',' or '}')"},
+        {"cut off after the brace", "{", "line 1, column 2: the file ends too early (missing a key in double quotes)"},
+        {"cut off inside a string", "{\"events\": [[0.5, \"mv", "line 1, column 22: the file ends too early, inside a string"},
+        {"cut off inside an escape", "{\"v\": \"a\\", "line 1, column 9: the file ends too early, inside a string"},
+        {"cut off inside a \\u escape", "{\"v\": \"\\u00", "line 1, column 8: the file ends too early, inside a string"},
+        {"cut off inside a number", "{\"events\": [[0.", "line 1, column 16: the file ends too early, inside a number"},
+        {"a bad hex digit is not a cut", "{\"v\": \"\\u00g", "line 1, column 8: a \\u escape without four hex digits"},
+        // NUL bytes, which the parser takes for the end of the text.
+        {"a NUL inside a string", std::string("{\"v\": \"a\0b\", \"events\": []}", 24),
+         "line 1, column 9: a control character inside a string (JSON needs it written as an escape)"},
+        {"a leading NUL", std::string("\0{\"events\": []}", 15), "line 1, column 1: a NUL byte, which is not JSON text"},
+        {"blanks then a NUL", std::string(" \n\0", 3), "line 2, column 1: a NUL byte, which is not JSON text"},
+        {"a NUL in place of a value", std::string("{\"events\": [\0]}", 15),
+         "line 1, column 13: a NUL byte, which is not JSON text"},
+        // Numbers beyond a double are read as Python reads them, then judged by the field's rule.
+        {"a time of 1e400", file_with("[1e400, \"mv\", 1, 2, 0]"), "event 1: the time 1e400 is not a finite number"},
+        {"a negative time of -1e400 after a masked ignored number", "{\"v\": 1e999, \"events\": [[-1e400, \"mv\", 1, 2, 0]]}",
+         "event 1: the time -1e400 is not a finite number"},
+        {"a NaN after a masked number keeps its place", "{\"v\": 1e999, \"events\": [[NaN, \"mv\", 1, 2, 0]]}",
+         "line 1, column 26: NaN and Infinity are not JSON numbers"},
+        {"a masked number does not mend a leading zero", "{\"v\": 01e400, \"events\": []}", "line 1, column 8: missing ',' or '}'"},
+        // A range fault comes before the form of the number.
+        {"x of 1000000000000.0", file_with("[1.0, \"mv\", 1000000000000.0, 2, 0]"),
+         "event 1: x 1000000000000.0 is outside the 32-bit range"},
+        {"x of 2147483647.5", file_with("[1.0, \"mv\", 2147483647.5, 2, 0]"), "event 1: x 2147483647.5 is outside the 32-bit range"},
+        {"y of -3e9", file_with("[1.0, \"mv\", 1, -3e9, 0]"), "event 1: y -3e9 is outside the 32-bit range"},
+        {"x of 1e400", file_with("[1.0, \"mv\", 1e400, 2, 0]"), "event 1: x 1e400 is outside the 32-bit range"},
+        {"a wheel delta of 40000.5", file_with("[1.0, \"wh\", 1, 2, 40000.5]"),
+         "event 1: the wheel delta 40000.5 is outside -32768..32767"},
+        {"x of 1e-400 is in range", file_with("[1.0, \"mv\", 1e-400, 2, 0]"), "event 1: x 1e-400 is not a whole number"},
+        {"x of 2147483647.0 is in range", file_with("[1.0, \"mv\", 2147483647.0, 2, 0]"),
+         "event 1: x 2147483647.0 is not a whole number"},
+        // What a message echoes stays valid UTF-8.
+        {"a kind of a lone low surrogate", file_with("[1.0, \"\\udc00\", 1, 2, 0]"),
+         "event 1: kind \"\\udc00\" is not a mouse action"},
+        {"a kind with a letter and a lone surrogate", file_with("[1.0, \"\\u00e9\\udfff\", 1, 2, 0]"),
+         "event 1: kind \"é\\udfff\" is not a mouse action"},
+        {"a kind of a surrogate pair", file_with("[1.0, \"\\ud83d\\ude00\", 1, 2, 0]"),
+         "event 1: kind \"😀\" is not a mouse action"},
+        // Wide Unicode forms, with and without a byte-order mark.
+        {"UTF-16 LE with a mark", utf16(doc, false, true), UTF16},
+        {"UTF-16 BE with a mark", utf16(doc, true, true), UTF16},
+        {"UTF-16 LE", utf16(doc, false, false), UTF16},
+        {"UTF-16 BE", utf16(doc, true, false), UTF16},
+        {"UTF-16 LE after a blank", utf16(" " + doc, false, false), UTF16},
+        {"UTF-16 of two bytes", utf16("{", false, false), UTF16},
+        {"UTF-32 LE with a mark", utf32(doc, false, true), UTF32},
+        {"UTF-32 BE with a mark", utf32(doc, true, true), UTF32},
+        {"UTF-32 LE", utf32(doc, false, false), UTF32},
+        {"UTF-32 BE", utf32(doc, true, false), UTF32},
+        // Nesting: the depth and the place of the first level too many.
+        {"arrays one level too deep in an ignored key",
+         "{\"v\": " + std::string(MAX_NESTING, '[') + std::string(MAX_NESTING, ']') + ", \"events\": []}",
+         std::string("line 1, column 1006: ") + DEEP},
+        {"objects too deep on the second line", "{\"events\": [],\n\"v\": " + [] {
+             std::string nest;
+             for (int i = 0; i < MAX_NESTING; ++i) nest += "{\"a\": ";
+             return nest;
+         }(), std::string("line 2, column ") + std::to_string(6 + 6 * (MAX_NESTING - 1)) + ": " + DEEP},
+        {"10 000 000 levels are refused at the first too many",
+         "{\"pad\": " + std::string(10'000'000, '[') + std::string(10'000'000, ']') + ", \"events\": []}",
+         std::string("line 1, column 1008: ") + DEEP},
+    };
+    expect_refusals(cases);
+}
+
+TEST(RecordingFileRead, ReservesOnlyForRecordsTheFileCanHold) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::size_t most;
+    };
+    const std::string record = "[0.5, \"mv\", 1, 2, 0]";
+    std::string records;
+    for (int i = 0; i < 1000; ++i) records += (i ? ", " : "") + record;
+    const Case cases[] = {
+        {"brackets in a text", "{\"note\": \"" + std::string(1'000'000, '[') + "\", \"events\": []}", 0},
+        {"arrays of arrays in an ignored key", "{\"v\": " + std::string(999, '[') + std::string(999, ']') + ", \"events\": []}",
+         0},
+        {"a thousand records", file_with(records), 1000},
+        {"records with blanks after the bracket", file_with("[ 0.5, \"mv\", 1, 2, 0], [\n-1, \"mv\", 1, 2, 0]"), 2},
+        // A text can still mimic records, but never more than the file's size allows.
+        {"record openings in a text", "{\"note\": \"" + [] {
+             std::string mimic;
+             for (int i = 0; i < 150'000; ++i) mimic += "[0";
+             return mimic;
+         }() + "\"}",
+         300'012 / 15 + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const LoadResult r = read_recording(c.file);
-        EXPECT_FALSE(r.ok());
-        EXPECT_EQ(r.error, c.error);
-        EXPECT_TRUE(r.events.empty());
+        EXPECT_EQ(most_events(c.file), c.most);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "app/app.h"
 
+#include <cfloat>
 #include <charconv>
 #include <string>
+#include <system_error>
 
 #include "app/options.h"
 #include "app/theme.h"
@@ -30,10 +32,17 @@ const char* const NOTHING_TO_REPLAY =
     "Nothing to replay.\n\nThe recording holds only pointer moves, and \u201cReplay cursor movement\u201d is "
     "off.\n\nTick \u201cReplay cursor movement\u201d, or record some clicks.";
 
+// What Save writes, Load must read back.
+static_assert(MAX_FILE_BYTES <= MAX_READ_BYTES);
+
+constexpr int MAX_DECIMALS = 2;
+
 std::string fixed(double value, int decimals) {
-    // to_chars rounds the exact binary value, the same on every C runtime.
-    char buf[64];
-    auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals).ptr;
+    // to_chars rounds the exact binary value, the same on every C runtime. The buffer holds the
+    // largest double in full (309 digits before the point) with its sign and decimals.
+    char buf[1 + DBL_MAX_10_EXP + 1 + 1 + MAX_DECIMALS];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "?";  // only more decimals than MAX_DECIMALS could get here
     return std::string(buf, end);
 }
 
@@ -166,8 +175,13 @@ void App::save() {
     }
     auto path = view_.ask_save_path(dialog_dir_);
     if (!path) return;
-    std::string bytes = write_recording(recording_->copy());
-    if (auto error = platform_.files.write_atomic(*path, bytes)) {
+    const std::optional<std::string> bytes = write_recording(recording_->copy(), MAX_FILE_BYTES);
+    if (!bytes) {
+        view_.error_box("Could not save that file.\n\nThis recording would make a file larger than 1 GB, which is "
+                        "more than Load reads. Nothing was written.");
+        return;
+    }
+    if (auto error = platform_.files.write_atomic(*path, *bytes)) {
         view_.error_box("Could not save that file.\n\n" + *error);
         return;
     }

@@ -12,12 +12,41 @@ namespace quorvel {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The blanks Python's str.strip() removes: Unicode white space, as a paste from a web page or a
+// word processor brings (no-break spaces, ideographic spaces), not only ASCII ones.
+bool is_blank(char32_t c) {
+    switch (c) {
+        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || (c >= 0x2000 && c <= 0x200A);
+    }
+}
+
+// The length of the UTF-8 sequence at the front (back) of s when it is a blank, else 0. The
+// blanks beyond ASCII are all two or three bytes long.
+std::size_t blank_at_front(std::string_view s) {
+    if (s.empty()) return 0;
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    if (b(0) < 0x80) return is_blank(b(0)) ? 1 : 0;
+    if (s.size() >= 2 && (b(0) & 0xE0) == 0xC0 && (b(1) & 0xC0) == 0x80)
+        return is_blank(((b(0) & 0x1Fu) << 6) | (b(1) & 0x3Fu)) ? 2 : 0;
+    if (s.size() >= 3 && (b(0) & 0xF0) == 0xE0 && (b(1) & 0xC0) == 0x80 && (b(2) & 0xC0) == 0x80)
+        return is_blank(((b(0) & 0x0Fu) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu)) ? 3 : 0;
+    return 0;
+}
+
+std::size_t blank_at_back(std::string_view s) {
+    for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n)
+        if (blank_at_front(s.substr(s.size() - n)) == n) return n;
+    return 0;
+}
+
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    while (std::size_t n = blank_at_front(s)) s.remove_prefix(n);
+    while (std::size_t n = blank_at_back(s)) s.remove_suffix(n);
     return s;
 }
 

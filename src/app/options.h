@@ -9,6 +9,9 @@
 
 namespace quorvel {
 
+// Blanks, in both, are what Python's str.strip() removes: Unicode white space, the no-break space
+// included.
+
 // A whole decimal number with optional sign and surrounding blanks. Beyond the 64-bit range it
 // saturates, which for a repeat count means "more passes than anyone will wait for".
 std::optional<std::int64_t> parse_whole(std::string_view text);

@@ -1,5 +1,15 @@
 #include "model/recording_file.h"
 
+#include <cstdlib>
+#include <new>
+
+namespace quorvel {
+// RapidJSON checks its own invariants with this; in a release build a plain assert would vanish
+// and a broken invariant would write through a bad pointer instead. A failed check ends the load.
+struct JsonParserFault {};
+}  // namespace quorvel
+#define RAPIDJSON_ASSERT(x) ((x) ? static_cast<void>(0) : throw ::quorvel::JsonParserFault{})
+
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
@@ -10,6 +20,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <system_error>
 
 namespace quorvel {
 
@@ -109,22 +120,45 @@ std::string_view describe(Value v) {
     return "a value";
 }
 
-// A file's text as it may appear in a message: short, and printable.
+// The length of the well-formed UTF-8 sequence at the start of s and its code point, or 0.
+// Surrogates count as well-formed here: an escape such as \udc00 in the file decodes to one.
+std::size_t utf8_sequence(std::string_view s, unsigned& code) {
+    const unsigned char lead = static_cast<unsigned char>(s[0]);
+    const std::size_t n = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (n == 0 || s.size() < n) return 0;
+    code = lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (c & 0x3F);
+    }
+    static constexpr unsigned LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
+    return code >= LEAST[n] && code <= 0x10FFFF ? n : 0;
+}
+
+// A file's text as it may appear in a message: short, printable and valid UTF-8. A lone
+// surrogate is shown as Python shows it (\udc00), any other stray byte as \xNN.
 std::string quoted(std::string_view text) {
     constexpr std::size_t LIMIT = 24;
+    static constexpr char HEX[] = "0123456789abcdef";
     std::string out = "\"";
     std::size_t i = 0;
-    for (; i < text.size() && i < LIMIT; ++i) {
+    while (i < text.size() && i < LIMIT) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
-            static constexpr char HEX[] = "0123456789abcdef";
-            out += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : std::string{'\\', 'x', HEX[c >> 4], HEX[c & 15]};
-        } else {
+        unsigned code = 0;
+        const std::size_t n = c < 0x80 ? 1 : utf8_sequence(text.substr(i), code);
+        if (c == '"' || c == '\\') {
+            out += '\\';
             out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F || n == 0) {
+            out += {'\\', 'x', HEX[c >> 4], HEX[c & 15]};
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            out += {'\\', 'u', HEX[code >> 12], HEX[(code >> 8) & 15], HEX[(code >> 4) & 15], HEX[code & 15]};
+        } else {
+            out.append(text.substr(i, n));
         }
+        i += n == 0 ? 1 : n;  // a character begun before the limit is never cut in half
     }
-    // Never cut a character in half.
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) out += text[i++];
     if (i < text.size()) out += "…";
     out += '"';
     return out;
@@ -226,10 +260,18 @@ std::optional<Kind> parse_kind(std::string_view s) {
     return guess;
 }
 
-// How many '[' bytes, eight at a time: the count sizes the event list before the parse.
-std::size_t count_brackets(std::string_view s) {
+// How many '[' open what could be a record: a '[' followed, after blank space, by the first
+// character of a number. Every record's time is a number, so this bounds the events of any file
+// that loads, while brackets in texts or in arrays of other things reserve nothing. Eight bytes
+// at a time, since nearly all of them hold no '['.
+std::size_t count_record_starts(std::string_view s) {
     constexpr std::uint64_t ONES = 0x0101010101010101ull;
     constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    auto opens_record = [&](std::size_t at) {
+        std::size_t j = at + 1;
+        while (j < s.size() && (s[j] == ' ' || s[j] == '\t' || s[j] == '\n' || s[j] == '\r')) ++j;
+        return j < s.size() && (s[j] == '-' || (s[j] >= '0' && s[j] <= '9'));
+    };
     std::size_t n = 0;
     std::size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
@@ -237,11 +279,10 @@ std::size_t count_brackets(std::string_view s) {
         std::memcpy(&word, s.data() + i, 8);
         const std::uint64_t x = word ^ (ONES * static_cast<unsigned char>('['));
         // The high bit of each byte that was '[', and of no other.
-        const std::uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
-        // One bit a byte: the multiply adds the eight bytes into the top one.
-        n += static_cast<std::size_t>(((zero >> 7) * ONES) >> 56);
+        if (~(((x & LOW7) + LOW7) | x | LOW7) == 0) continue;
+        for (std::size_t k = i; k < i + 8; ++k) n += s[k] == '[' && opens_record(k);
     }
-    for (; i < s.size(); ++i) n += s[i] == '[';
+    for (; i < s.size(); ++i) n += s[i] == '[' && opens_record(i);
     return n;
 }
 
@@ -282,17 +323,96 @@ bool is_below_one(std::string_view number) {
     return lead + exp < 0;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the number that begins at `at`, already checked by the parser.
+std::size_t number_length(std::string_view text, std::size_t at) {
+    std::size_t i = at;
+    while (i < text.size() && (is_digit(text[i]) || text[i] == '-' || text[i] == '+' || text[i] == '.' ||
+                               text[i] == 'e' || text[i] == 'E'))
+        ++i;
+    return i - at;
+}
+
+// RapidJSON refuses numbers beyond a double's range although JSON has no such limit: Python reads
+// 1e400 as inf, and 0e400 as zero. So where a parse stops on one, each such number outside a
+// string is overwritten in the copy by "0" and blanks, which the parser accepts at the same place,
+// and the loader reads the real number from the file. Only complete JSON numbers are replaced, so
+// a file that is not JSON stays so.
+void mask_huge_numbers(std::string& text) {
+    const std::size_t size = text.size();
+    auto digits = [&](std::size_t& i) {
+        const std::size_t from = i;
+        while (i < size && is_digit(text[i])) ++i;
+        return i - from;
+    };
+    bool in_string = false;
+    for (std::size_t i = 0; i < size;) {
+        const char c = text[i];
+        if (in_string) {
+            i += c == '\\' ? 2 : 1;
+            in_string = c != '"';
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            ++i;
+            continue;
+        }
+        if (c != '-' && !is_digit(c)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        if (c == '-') ++i;
+        // A leading zero stands alone; further digits are a fault the parser reports.
+        const std::size_t whole_digits = i < size && text[i] == '0' ? (++i, 1) : digits(i);
+        bool complete = whole_digits > 0;
+        bool huge = whole_digits >= 300;  // where the parser's own check starts, 1.79e307, with room
+        if (complete && i < size && text[i] == '.') {
+            ++i;
+            complete = digits(i) > 0;
+        }
+        if (complete && i < size && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            const bool negative = i < size && text[i] == '-';
+            if (i < size && (text[i] == '-' || text[i] == '+')) ++i;
+            long long exponent = 0;
+            const std::size_t from = i;
+            for (; i < size && is_digit(text[i]); ++i)
+                exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000LL);
+            complete = i > from;
+            huge = huge || (!negative && exponent > 308);
+        }
+        if (complete && huge) {
+            text[start] = '0';
+            text.replace(start + 1, i - start - 1, i - start - 1, ' ');
+        }
+        if (i == start) ++i;
+    }
+}
+
 // Every SAX event of the parse goes through one small state machine; the first fault stops it.
 class Loader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Loader> {
 public:
-    explicit Loader(std::vector<Event>& out) : out_(out) {}
+    // `original`, when given, is the file as read, to take numbers from where the parsed copy
+    // holds a stand-in (see mask_huge_numbers); `base` is where that copy begins.
+    Loader(std::vector<Event>& out, const char* base, std::string_view original)
+        : out_(out), base_(base), original_(original) {}
 
     std::string error;
+    // Whether the fault lies where the parse stopped, so that the message needs that place.
+    bool error_at_stop = false;
     bool events_seen() const { return events_seen_; }
 
     bool Null() { return scalar(Value::null, {}); }
     bool Bool(bool) { return scalar(Value::boolean, {}); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        if (!original_.empty()) [[unlikely]] {
+            const std::size_t at = static_cast<std::size_t>(s - base_);
+            s = original_.data() + at;
+            n = static_cast<rapidjson::SizeType>(number_length(original_, at));
+        }
         // Nearly every number of a file is one of these; each case leaves the rest, and every
         // fault, to the general path.
         if (state_ == State::record) [[likely]] {
@@ -396,7 +516,14 @@ private:
                 state_ = State::skip;
                 depth_ = 1;
                 return true;
-            case State::skip: ++depth_; return true;
+            case State::skip:
+                // The ignored value sits one level below the root object.
+                if (++depth_ + 1 > MAX_NESTING) {
+                    error_at_stop = true;
+                    return fail("arrays and objects nested more than " + std::to_string(MAX_NESTING) +
+                                " levels deep (a recording needs 3)");
+                }
+                return true;
             case State::events_value:
                 if (v != Value::array)
                     return fail("\"events\" is " + std::string(describe(v)) + ", not an array of events");
@@ -489,10 +616,19 @@ private:
         if (v != Value::number)
             return fail_event(std::string(name) + " is " + std::string(describe(v)) + ", not a whole number");
         const Number n = scan(text);
-        if (!n.whole()) return fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
-        const long long value = n.as_int64();
-        if (!n.fits_int64() || value < lo || value > hi)
+        const auto outside = [&] {
             return fail_event(std::string(name) + " " + shortened(text) + " is outside " + std::string(range));
+        };
+        if (!n.whole()) {
+            // Out of range is the first problem of 1000000000000.0: a whole form would not mend it.
+            double value = 0.0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (r.ec == std::errc::result_out_of_range ? !is_below_one(text) : value < lo || value > hi)
+                return outside();
+            return fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
+        }
+        const long long value = n.as_int64();
+        if (!n.fits_int64() || value < lo || value > hi) return outside();
         out = static_cast<std::int32_t>(value);
         return true;
     }
@@ -519,6 +655,8 @@ private:
     }
 
     std::vector<Event>& out_;
+    const char* base_;
+    std::string_view original_;
     State state_ = State::top;
     bool events_seen_ = false;
     std::size_t depth_ = 0;  // nesting inside a skipped value: the parser holds the real stack
@@ -526,18 +664,8 @@ private:
     Event event_;
 };
 
-// What went wrong in plain words; the byte at the fault tells the usual hand edits apart.
-std::string parse_error_words(rapidjson::ParseErrorCode code, std::string_view bytes, std::size_t offset) {
+std::string_view code_words(rapidjson::ParseErrorCode code) {
     using namespace rapidjson;
-    const char at = offset < bytes.size() ? bytes[offset] : '\0';
-    if (code == kParseErrorValueInvalid) {
-        if (at == ']' || at == '}') return std::string("a comma before '") + at + "' (trailing commas are not JSON)";
-        if (at == 'N' || at == 'I' || (at == '-' && bytes.substr(offset, 2) == "-I"))
-            return "NaN and Infinity are not JSON numbers";
-        if (at == '/') return "comments are not JSON";
-    }
-    if (code == kParseErrorStringEscapeInvalid && static_cast<unsigned char>(at) < 0x20)
-        return "a control character inside a string (JSON needs it written as an escape)";
     switch (code) {
         case kParseErrorDocumentEmpty: return "the file holds no JSON";
         case kParseErrorDocumentRootNotSingular: return "unexpected text after the end of the JSON";
@@ -558,6 +686,64 @@ std::string parse_error_words(rapidjson::ParseErrorCode code, std::string_view b
     }
 }
 
+// Whether the fault at `offset` is only that the file stops inside an escape that would be
+// complete as `pattern` ('#' a hex digit, '?' any character).
+bool cut_in_escape(std::string_view bytes, std::size_t offset, std::string_view pattern) {
+    const std::string_view rest = bytes.substr(std::min(offset, bytes.size()));
+    if (rest.size() >= pattern.size()) return false;
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+        const char c = rest[k];
+        const bool hex = is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (pattern[k] == '#' ? !hex : pattern[k] != '?' && pattern[k] != c) return false;
+    }
+    return true;
+}
+
+// What went wrong in plain words; the byte at the fault tells the usual hand edits apart.
+std::string parse_error_words(rapidjson::ParseErrorCode code, std::string_view bytes, std::size_t offset) {
+    using namespace rapidjson;
+    static constexpr const char* CONTROL_IN_STRING =
+        "a control character inside a string (JSON needs it written as an escape)";
+    const bool at_end = offset >= bytes.size();
+    const char at = at_end ? '\0' : bytes[offset];
+    // The parser takes a NUL byte for the end of the text, so a NUL inside the file looks like a
+    // cut-off file to it.
+    if (!at_end && at == '\0')
+        return code == kParseErrorStringMissQuotationMark ? CONTROL_IN_STRING : "a NUL byte, which is not JSON text";
+    switch (code) {
+        case kParseErrorStringMissQuotationMark:
+        case kParseErrorNumberMissFraction:
+        case kParseErrorNumberMissExponent:
+            if (at_end) return code == kParseErrorStringMissQuotationMark ? "the file ends too early, inside a string"
+                                                                          : "the file ends too early, inside a number";
+            break;
+        case kParseErrorStringEscapeInvalid:
+        case kParseErrorStringUnicodeEscapeInvalidHex:
+        case kParseErrorStringUnicodeSurrogateInvalid:
+            if (cut_in_escape(bytes, offset, code == kParseErrorStringEscapeInvalid ? "\\?" : "\\u####\\u####"))
+                return "the file ends too early, inside a string";
+            break;
+        case kParseErrorValueInvalid:
+            if (at_end) return "the file ends too early (a value is missing)";
+            break;
+        case kParseErrorObjectMissName:
+        case kParseErrorObjectMissColon:
+        case kParseErrorObjectMissCommaOrCurlyBracket:
+        case kParseErrorArrayMissCommaOrSquareBracket:
+            if (at_end) return "the file ends too early (" + std::string(code_words(code)) + ")";
+            break;
+        default: break;
+    }
+    if (code == kParseErrorValueInvalid) {
+        if (at == ']' || at == '}') return std::string("a comma before '") + at + "' (trailing commas are not JSON)";
+        if (at == 'N' || at == 'I' || (at == '-' && bytes.substr(offset, 2) == "-I"))
+            return "NaN and Infinity are not JSON numbers";
+        if (at == '/') return "comments are not JSON";
+    }
+    if (code == kParseErrorStringEscapeInvalid && static_cast<unsigned char>(at) < 0x20) return CONTROL_IN_STRING;
+    return std::string(code_words(code));
+}
+
 // Line and column of a byte offset, both from 1, counting characters rather than bytes.
 std::string place(std::string_view bytes, std::size_t offset) {
     offset = std::min(offset, bytes.size());
@@ -574,18 +760,122 @@ std::string place(std::string_view bytes, std::size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
+// The wide Unicode forms, told apart as Python's json tells them: by a byte-order mark, or by the
+// NUL bytes that the first characters, always ASCII in JSON, carry there.
+const char* wide_encoding(std::string_view bytes) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const std::size_t n = bytes.size();
+    if (n >= 4 && ((b(0) == 0xFF && b(1) == 0xFE && b(2) == 0 && b(3) == 0) ||
+                   (b(0) == 0 && b(1) == 0 && b(2) == 0xFE && b(3) == 0xFF)))
+        return "UTF-32";
+    if (n >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF))) return "UTF-16";
+    if (n >= 4) {
+        if ((b(0) == 0 && b(1) == 0 && b(2) == 0 && b(3) != 0) || (b(0) != 0 && b(1) == 0 && b(2) == 0 && b(3) == 0))
+            return "UTF-32";
+        // Both patterns need two NULs, so a file that merely begins with one is not taken for UTF-16.
+        if ((b(0) == 0 && b(1) != 0 && b(2) == 0 && b(3) != 0) || (b(0) != 0 && b(1) == 0 && b(2) != 0 && b(3) == 0))
+            return "UTF-16";
+    } else if (n == 2 && (b(0) == 0) != (b(1) == 0)) {
+        return "UTF-16";
+    }
+    return nullptr;
+}
+
+// The parser's stack grows with the nesting, which MAX_NESTING keeps small; should even that fail,
+// the load is refused instead of the parser writing through a null pointer.
+struct StackAllocator {
+    static const bool kNeedFree = true;
+    void* Malloc(std::size_t size) {
+        if (size == 0) return nullptr;
+        void* p = std::malloc(size);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    void* Realloc(void* old, std::size_t, std::size_t size) {
+        if (size == 0) {
+            std::free(old);
+            return nullptr;
+        }
+        void* p = std::realloc(old, size);
+        if (!p) throw std::bad_alloc();
+        return p;
+    }
+    static void Free(void* p) { std::free(p); }
+};
+
+struct ParseOutcome {
+    std::string error;
+    rapidjson::ParseErrorCode code = rapidjson::kParseErrorNone;
+};
+
+// One parse of a fresh copy of the file into `events`; `mask` first replaces the numbers the
+// parser cannot take.
+ParseOutcome parse_once(std::string_view bytes, std::string& text, bool mask, std::vector<Event>& events) {
+    // The parse decodes strings over their own text, so it works on a copy, which also ends in
+    // the NUL the stream stops at. The UTF-8 check reads up to three bytes after a lead byte
+    // without looking for that NUL, so three more keep it inside the copy.
+    text.assign(bytes);
+    text.append(3, '\0');
+    if (mask) mask_huge_numbers(text);
+    Loader loader(events, text.data(), mask ? bytes : std::string_view{});
+    rapidjson::InsituStringStream stream(text.data());
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, StackAllocator> reader;
+    const rapidjson::ParseResult parsed = reader.Parse<PARSE_FLAGS>(stream, loader);
+    ParseOutcome out;
+    out.code = parsed.Code();
+    if (parsed.IsError()) {
+        if (!loader.error.empty())
+            out.error = loader.error_at_stop ? place(bytes, parsed.Offset()) + ": " + loader.error : loader.error;
+        else if (parsed.Code() == rapidjson::kParseErrorDocumentEmpty && parsed.Offset() >= bytes.size())
+            out.error = "the file holds only blank space, no JSON";
+        else
+            out.error = place(bytes, parsed.Offset()) + ": " + parse_error_words(parsed.Code(), bytes, parsed.Offset());
+    } else if (stream.Tell() != bytes.size()) {
+        // The stream takes a NUL byte for its end; Python would refuse the rest, and so do we.
+        out.error = place(bytes, stream.Tell()) + ": unexpected text after the end of the JSON";
+    } else if (!loader.events_seen()) {
+        out.error = "the file has no \"events\" key";
+    }
+    return out;
+}
+
+// The events of a whole file, or its first fault.
+std::string parse_events(std::string_view bytes, std::vector<Event>& events) {
+    // The copy the parse needs first, then the room for events, which is only a saving: without
+    // it the list grows as needed.
+    std::string text;
+    text.reserve(bytes.size() + 3);
+    try {
+        events.reserve(most_events(bytes));
+    } catch (const std::bad_alloc&) {
+    }
+    ParseOutcome outcome = parse_once(bytes, text, false, events);
+    if (outcome.code == rapidjson::kParseErrorNumberTooBig) {
+        // Rare, so the common file pays nothing for it: one more parse, with the numbers masked.
+        events.clear();
+        outcome = parse_once(bytes, text, true, events);
+    }
+    return outcome.error;
+}
+
 }  // namespace
+
+std::size_t most_events(std::string_view bytes) {
+    // Each record opens as count_record_starts counts, and takes MIN_RECORD_BYTES at least.
+    return std::min(count_record_starts(bytes), bytes.size() / MIN_RECORD_BYTES + 1);
+}
 
 std::string format_time(double t) {
     char buf[40];
     return std::string(buf, put_float(buf, t));
 }
 
-std::string write_recording(const std::vector<Event>& events) {
+std::optional<std::string> write_recording(const std::vector<Event>& events, std::size_t limit) {
     static constexpr std::string_view HEAD = "{\"version\": 1, \"events\": [";
+    static constexpr std::string_view TAIL = "]}";
     std::string out;
     // A recorded event takes about 30 bytes; one growth step at most for unusual files.
-    out.reserve(HEAD.size() + 2 + events.size() * 36);
+    out.reserve(std::min(HEAD.size() + TAIL.size() + events.size() * 36, limit));
     out += HEAD;
     char buf[128];
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -608,9 +898,16 @@ std::string write_recording(const std::vector<Event>& events) {
         o = put_int(o, e.data);
         *o++ = ']';
         out.append(buf, o);
+        // Stop as soon as the file is sure to be too large, before it takes all the memory.
+        if (out.size() > limit) return std::nullopt;
     }
-    out += "]}";
+    out += TAIL;
+    if (out.size() > limit) return std::nullopt;
     return out;
+}
+
+std::string write_recording(const std::vector<Event>& events) {
+    return *write_recording(events, std::numeric_limits<std::size_t>::max());
 }
 
 LoadResult read_recording(std::string_view bytes) {
@@ -619,41 +916,23 @@ LoadResult read_recording(std::string_view bytes) {
         result.error = "the file is empty";
         return result;
     }
+    if (const char* wide = wide_encoding(bytes)) {
+        result.error = std::string("this file is ") + wide + "; a recording is UTF-8";
+        return result;
+    }
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         result.error = "the file begins with a byte-order mark; a recording is plain UTF-8 JSON without one";
         return result;
     }
-    // Every record opens with '[', so their count bounds the events; the size bounds it too,
-    // should text or ignored keys hold many brackets.
-    const std::size_t brackets = count_brackets(bytes);
-    result.events.reserve(std::min(brackets, bytes.size() / MIN_RECORD_BYTES + 1));
-
-    Loader loader(result.events);
-    // The parse decodes strings over their own text, so it works on a copy, which also ends in
-    // the NUL the stream stops at. The UTF-8 check reads up to three bytes after a lead byte
-    // without looking for that NUL, so three more keep it inside the copy.
-    std::string text;
-    text.reserve(bytes.size() + 3);
-    text.assign(bytes);
-    text.append(3, '\0');
-    rapidjson::InsituStringStream stream(text.data());
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult parsed = reader.Parse<PARSE_FLAGS>(stream, loader);
-    if (parsed.IsError()) {
-        if (!loader.error.empty())
-            result.error = loader.error;
-        else if (parsed.Code() == rapidjson::kParseErrorDocumentEmpty)
-            result.error = "the file holds only blank space, no JSON";
-        else
-            result.error = place(bytes, parsed.Offset()) + ": " + parse_error_words(parsed.Code(), bytes, parsed.Offset());
-    } else if (stream.Tell() != bytes.size()) {
-        // The stream takes a NUL byte for its end; Python would refuse the rest, and so do we.
-        result.error = place(bytes, stream.Tell()) + ": unexpected text after the end of the JSON";
-    } else if (!loader.events_seen()) {
-        result.error = "the file has no \"events\" key";
+    try {
+        result.error = parse_events(bytes, result.events);
+    } catch (const std::bad_alloc&) {
+        result.error = "there is not enough memory to load a file of " + std::to_string(bytes.size() >> 20) + " MB";
+    } catch (const JsonParserFault&) {
+        result.error = "the JSON parser stopped on a check of its own; the file cannot be read";
     }
     if (!result.ok()) {
-        result.events = {};
+        std::vector<Event>().swap(result.events);
         return result;
     }
     // Keep the promise of at most 32 bytes an event when the estimate ran far over.

@@ -3,6 +3,8 @@
 // The writer lays it out byte for byte as Python's json.dumps does, so files from either side
 // compare equal; the reader checks every record, so a bad file is refused with its first fault
 // instead of failing later in the player.
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +17,17 @@ inline constexpr int FILE_VERSION = 1;
 // Integer times beyond this cannot all be held exactly by a double.
 inline constexpr long long MAX_INT_TIME = 9007199254740992LL;  // 2^53
 
-// The exact bytes of the file for these events.
+// The largest recording file: Load reads no more, so Save writes no more, and every saved file
+// loads again. About 30 million recorded events fit.
+inline constexpr std::size_t MAX_FILE_BYTES = std::size_t{1} << 30;
+// Arrays and objects nested deeper than this are refused: a recording needs three levels, and
+// Python's json gives up at about a thousand.
+inline constexpr int MAX_NESTING = 1000;
+
+// The exact bytes of the file for these events, or nothing when they would take more than
+// `limit` bytes.
+std::optional<std::string> write_recording(const std::vector<Event>& events, std::size_t limit);
+// The same without a limit, for files that never reach the disk.
 std::string write_recording(const std::vector<Event>& events);
 
 // A time as the file shows it: shortest text that reads back to the same double, always with
@@ -29,6 +41,9 @@ struct LoadResult {
     std::string error;
     bool ok() const { return error.empty(); }
 };
+
+// The most events a file of these bytes can hold if it loads at all; a load reserves this much.
+std::size_t most_events(std::string_view bytes);
 
 // Reads a whole file. Only "events" is read; "version" and other keys may hold anything.
 // Events are numbered from 1 in messages. A second "events" key is refused, since which one

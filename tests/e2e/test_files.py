@@ -11,12 +11,17 @@ import harness as h
 TARGET = (700, 150, 700, 600)
 CLICKS = [(900, 300, h.LEFT), (1000, 400, h.RIGHT), (1100, 500, h.LEFT)]
 
-# Contents the reader must refuse, each for its own reason.
+# Contents the reader must refuse, each for its own reason, which the message names.
 BROKEN = {
-    "array": b"[[0.5, \"ld\", 10, 10, 0]]",
-    "empty": b"",
-    "bom": b"\xef\xbb\xbf{\"version\": 1, \"events\": []}",
-    "no_events": b"{\"version\": 1, \"moves\": []}",
+    "array": (b"[[0.5, \"ld\", 10, 10, 0]]", "the file holds an array, not a JSON object"),
+    "empty": (b"", "the file is empty"),
+    "bom": (b"\xef\xbb\xbf{\"version\": 1, \"events\": []}", "byte-order mark"),
+    "no_events": (b"{\"version\": 1, \"moves\": []}", "the file has no \"events\" key"),
+    # What a text editor's "Unicode" save makes.
+    "utf16": ("{\"version\": 1, \"events\": []}".encode("utf-16"), "this file is UTF-16; a recording is UTF-8"),
+    "cut_off": (b"{\"version\": 1, \"events\": [[0.5, \"ld\", 10, 10, 0]", "the file ends too early"),
+    "deep": (b"{\"pad\": " + b"[" * 100000 + b"]" * 100000 + b", \"events\": []}",
+             "line 1, column 1008: arrays and objects nested more than 1000 levels deep"),
 }
 
 
@@ -70,18 +75,26 @@ class FilesTest(d.AppTestCase):
     def test_loading_a_broken_file_shows_the_error_and_keeps_the_recording(self):
         self.record_clicks()
         info, status = self.app.info, self.app.status
-        for name, content in BROKEN.items():
+        for name, (content, reason) in BROKEN.items():
             with self.subTest(file=name):
                 (self.app.recordings / f"{name}.json").write_bytes(content)
                 mark = self.app.watch.mark()
                 self.use_file_dialog("Load", d.LOAD_TITLE, f"{name}.json")
                 box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
                 message = self.app.dialog_text(box)
-                self.assertTrue(message.startswith("Could not load that file.\n\n"), message)
-                self.assertGreater(len(message), len("Could not load that file.\n\n"), "no reason given")
+                # Closed before the checks, so that one wrong message does not block the next file.
                 self.app.press_dialog_button(box, "OK")
                 self.app.wait_no_dialog()
+                self.assertTrue(message.startswith("Could not load that file.\n\n"), message)
+                self.assertIn(reason, message)
                 self.assertEqual((self.app.info, self.app.status), (info, status))
+
+    def test_a_loaded_file_of_a_huge_duration_shows_it_in_full(self):
+        # A legal time far beyond any recording: the info line shows what "%.1f" prints.
+        (self.app.recordings / "long.json").write_bytes(b"{\"version\": 1, \"events\": [[1e62, \"ld\", 10, 10, 0]]}")
+        self.use_file_dialog("Load", d.LOAD_TITLE, "long.json")
+        self.app.wait_status("Loaded long.json")
+        self.app.wait_info("1 events · 1 clicks · " + "%.1f" % 1e62 + " s")
 
     def test_save_with_nothing_recorded_shows_an_information_box_and_no_dialog(self):
         mark = self.app.watch.mark()

@@ -3,6 +3,7 @@
 //                                          (times as raw bits) and the file write_recording makes
 //   recording_file_gen read                for each line of stdin, the file read_recording and
 //                                          write_recording make of it, or "ERROR: <message>"
+//   recording_file_gen read-hex            the same for lines that hold a file's bytes in hex
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
@@ -117,9 +118,16 @@ int write_mode(unsigned long long seed, int count) {
     return 0;
 }
 
-int read_mode() {
+// Each line is a file, or with `hex` the file's bytes in hex, so that any byte can be sent.
+int read_mode(bool hex) {
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (hex) {
+            std::string bytes;
+            for (std::size_t i = 0; i + 1 < line.size(); i += 2)
+                bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+            line = bytes;
+        }
         const LoadResult r = read_recording(line);
         if (r.ok())
             std::cout << write_recording(r.events) << '\n';
@@ -134,7 +142,8 @@ int read_mode() {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     if (argc == 4 && std::string(argv[1]) == "write") return write_mode(std::stoull(argv[2]), std::stoi(argv[3]));
-    if (argc == 2 && std::string(argv[1]) == "read") return read_mode();
-    std::cerr << "usage: recording_file_gen write SEED COUNT | recording_file_gen read\n";
+    if (argc == 2 && std::string(argv[1]) == "read") return read_mode(false);
+    if (argc == 2 && std::string(argv[1]) == "read-hex") return read_mode(true);
+    std::cerr << "usage: recording_file_gen write SEED COUNT | recording_file_gen read | recording_file_gen read-hex\n";
     return 2;
 }

@@ -12,4 +12,22 @@ trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -Wall -Wextra -I"$root/src" \
     "$here/recording_file_gen.cpp" "$root/src/model/recording_file.cpp" "$root/src/model/event.cpp" \
     -o "$work/recording_file_gen"
+
+# The checker itself must fail a generator that writes nothing, or leaves out its last answer.
+gen=$work/recording_file_gen
+broken() {  # NAME MODE FILTER: the generator with FILTER applied to what MODE prints
+    printf '#!/bin/sh\nif [ "$1" = %s ]; then "%s" "$@" | %s; exit 0; fi\nexec "%s" "$@"\n' "$2" "$gen" "$3" "$gen" >"$work/$1"
+    chmod +x "$work/$1"
+}
+broken silent-writer write "head -c 0"
+broken short-writer write "head -n -2"
+broken short-reader read "head -n -1"
+for name in silent-writer short-writer short-reader; do
+    if python3 "$here/recording_file_python.py" "$work/$name" "$@" >"$work/$name.log" 2>&1; then
+        echo "the Python comparison passed a broken generator ($name):"
+        cat "$work/$name.log"
+        exit 1
+    fi
+done
+
 python3 "$here/recording_file_python.py" "$work/recording_file_gen" "$@"
