@@ -47,7 +47,7 @@ std::string info_text(const RecordingSummary& s) {
 
 App::App(View& view, Platform& platform) : view_(view), platform_(platform) {
     rec_ = std::make_unique<Recorder>(platform_.hooks);
-    player_ = std::make_unique<Player>(status_q_, platform_.mouse, platform_.waiter);
+    player_ = std::make_unique<Player>(status_q_, platform_.mouse, platform_.waiter, platform_.integrity);
     rec_dir_ = platform_.app_dir / "recordings";
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     dialog_dir_ = platform_.files.create_directories(rec_dir_) ? rec_dir_ : platform_.files.documents_folder();
@@ -213,6 +213,8 @@ void App::_status_phase() {
         } else if (msg->kind == StatusMessage::Kind::done) {
             _show_play_look(false);
             _set_status("Idle", INK3);
+            // The playback has ended on screen before the box says why it ended early.
+            if (!msg->error.empty()) view_.error_box(msg->error);
         }
     }
 }

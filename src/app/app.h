@@ -16,6 +16,7 @@ class MouseOs;
 class KeyStateOs;
 class Waiter;
 class FileSystem;
+class IntegrityOs;
 class Recorder;
 class Player;
 class Hotkeys;
@@ -34,6 +35,7 @@ struct Platform {
     KeyStateOs& keys;
     FileSystem& files;
     std::filesystem::path app_dir;
+    IntegrityOs* integrity = nullptr;  // none: nobody is taken to run above us
 };
 
 inline constexpr int TICK_MS = 60;
