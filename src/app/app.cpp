@@ -91,7 +91,18 @@ void App::_show_play_look(bool playing) {
 }
 
 bool App::_check_recorder() {
-    if (!recording_look_ || rec_->recording()) return false;
+    if (!recording_look_) return false;
+    if (rec_->recording()) {
+        // Windows removed the hook and the recorder put it back: the recording goes on, with a hole.
+        const HookRestores restores = rec_->hook_restores();
+        if (restores.count != restores_shown_) {
+            restores_shown_ = restores.count;
+            _set_status("Recording — Windows removed the mouse hook; it was put back after " +
+                            fixed(restores.last_gap, 1) + " s without input",
+                        AMBER);
+        }
+        return false;
+    }
     // The recorder ended without being asked: the hook could not be installed or its loop failed.
     _show_record_look(false);
     _refresh_info();
@@ -110,6 +121,7 @@ void App::toggle_record() {
         _refresh_info();
     } else {
         rec_->start();
+        restores_shown_ = 0;
         _show_record_look(true);
         _set_status("Recording — move and click normally", RED);
     }

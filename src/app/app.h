@@ -96,6 +96,7 @@ private:
     // after the player's thread has finished, so a replayed click on Record cannot start a recording.
     bool playing_look_ = false;
     std::string info_shown_;
+    int restores_shown_ = 0;  // hook restores of the current recording already told
     bool quitting_ = false;
 };
 
