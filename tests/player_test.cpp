@@ -683,7 +683,7 @@ TEST(PlayerElevated, StopsBeforeAPressThatWindowsWouldDropAndNamesTheProgram) {
     EXPECT_EQ(attempts(e.r), (std::vector<std::string>{"ld 5,5", "lu 5,5", "mv 1200,5"}));
     const std::string& error = messages.back().error;
     EXPECT_NE(error.find("before event 4 of 5 (ld at 1200, 5), pass 1"), std::string::npos) << error;
-    EXPECT_NE(error.find("run Quorvel as administrator to record or replay in Admin.exe"), std::string::npos)
+    EXPECT_NE(error.find("Run Quorvel as administrator to record or replay in Admin.exe"), std::string::npos)
         << error;
 }
 

@@ -45,7 +45,7 @@ std::string info_text(const RecordingSummary& s) {
            fixed(s.duration, 1) + " s";
 }
 
-App::App(View& view, Platform& platform) : view_(view), platform_(platform) {
+App::App(View& view, Platform& platform) : view_(view), platform_(platform), elevation_(platform.integrity) {
     rec_ = std::make_unique<Recorder>(platform_.hooks);
     player_ = std::make_unique<Player>(status_q_, platform_.mouse, platform_.waiter, platform_.integrity);
     rec_dir_ = platform_.app_dir / "recordings";
@@ -64,7 +64,25 @@ App::~App() {
     rec_.reset();
 }
 
-void App::_set_status(std::string_view text, std::string_view color) { view_.set_status(text, color); }
+void App::_set_status(std::string_view text, std::string_view color) {
+    status_text_ = text;
+    status_color_ = color;
+    if (elevated_shown_.empty()) view_.set_status(text, color);
+}
+
+void App::_check_elevated() {
+    const bool busy = recording_look_ || playing_look_;
+    // Process ids are reused: what was learnt holds for one recording or playback.
+    if (!busy) elevation_.forget();
+    const std::string* program = busy ? elevation_.blocked_foreground() : nullptr;
+    const std::string_view now = program ? std::string_view(*program) : std::string_view();
+    if (now == elevated_shown_) return;
+    elevated_shown_ = now;
+    if (program)
+        view_.set_status(elevated_notice(*program), AMBER);
+    else
+        view_.set_status(status_text_, status_color_);
+}
 
 void App::_refresh_info() {
     // Unchanged text is not sent again: a still mouse during a recording should cost no repaint.
@@ -240,6 +258,7 @@ void App::tick() {
     _check_recorder();
     _command_phase();
     _status_phase();
+    _check_elevated();
     if (rec_->recording()) _refresh_info();
     if (!quitting_) view_.schedule_tick(TICK_MS);
 }

@@ -8,6 +8,7 @@
 
 #include "app/view.h"
 #include "model/messages.h"
+#include "win/integrity.h"
 
 namespace quorvel {
 
@@ -79,6 +80,9 @@ private:
     void _show_record_look(bool recording);
     // Notices a recording that ended by itself and returns the window to idle; true when it did.
     bool _check_recorder();
+    // While recording or playing, says so when the program in front runs above us, where Windows
+    // keeps our input from it; the status it covers comes back when that program leaves the front.
+    void _check_elevated();
 
     View& view_;
     Platform& platform_;
@@ -97,6 +101,10 @@ private:
     bool playing_look_ = false;
     std::string info_shown_;
     int restores_shown_ = 0;  // hook restores of the current recording already told
+    ElevationCheck elevation_;
+    std::string elevated_shown_;  // the program named on the status line; "" when none
+    std::string status_text_ = "Idle";
+    std::string status_color_;
     bool quitting_ = false;
 };
 

@@ -21,8 +21,8 @@ const std::string* ElevationCheck::blocked(std::uint32_t pid) {
 }
 
 std::string elevated_notice(const std::string& program) {
-    return program + " runs as administrator, so Windows keeps Quorvel's input from it: run Quorvel as "
-                     "administrator to record or replay in " + program + ".";
+    return program + " runs as administrator: Windows blocks Quorvel there. Run Quorvel as administrator to "
+                     "record or replay in " + program + ".";
 }
 
 }  // namespace quorvel
