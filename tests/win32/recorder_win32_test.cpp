@@ -259,6 +259,13 @@ TEST(RecorderWin32, RawInputArrivesBesideTheHookAndARemovedHookIsPutBack) {
         << "raw inputs " << rec.raw_inputs() << ", events " << rec.summary().events;
     ASSERT_TRUE(keep_sending(move, [&] { return rec.raw_inputs() > 20; }));
     EXPECT_EQ(rec.hook_restores().count, 0) << "a live hook raised an alarm";
+    // Another program moving the pointer reaches neither the hook nor raw input: no alarm either.
+    for (int i = 0; i < 30; ++i) {
+        SetCursorPos(300 + 10 * i, 300);
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(keep_sending(move, [&] { return rec.raw_inputs() > 40; }));
+    EXPECT_EQ(rec.hook_restores().count, 0) << "the pointer moved by SetCursorPos raised an alarm";
     ASSERT_TRUE(os.drop());
     ASSERT_TRUE(keep_sending(move, [&] { return rec.hook_restores().count == 1; }));
     EXPECT_EQ(os.installs(), 2);
