@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/theme.h"
+#include "fakes/fake_integrity_os.h"
 #include "fakes/fake_mouse_os.h"
 #include "fakes/fake_waiter.h"
 #include "player/waiter.h"
@@ -669,6 +670,131 @@ TEST(Win32Waiter, ReturnsEarlyWhenStoppedFromAnotherThread) {
     EXPECT_LT(w->now() - start, 1.0);
 }
 #endif
+
+// ---- Input that Windows refuses or would drop: the playback ends at that event, with the reason.
+
+std::vector<StatusMessage> play_on(Rig& r, Player& player, std::vector<Event> events, const PlaybackOptions& opts) {
+    EXPECT_NE(player.start(std::move(events), opts), 0u);
+    EXPECT_TRUE(player.wait_idle(30.0));
+    EXPECT_FALSE(player.playing());
+    return r.drain();
+}
+
+// What went out, refused inputs marked: the release after a refusal is still tried.
+std::vector<std::string> attempts(Rig& r) {
+    std::vector<std::string> out;
+    for (const SentInput& s : r.mouse.sent())
+        out.push_back((s.refused ? "refused " : "") + describe(s.input, r.mouse.virtual_desktop()));
+    return out;
+}
+
+TEST(PlayerRefused, EndsAtTheRefusedEventReleasesWhatIsHeldAndSaysWhereInDone) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        PlaybackOptions opts;
+        int refuse_from;
+        std::vector<std::string> attempts;
+        const char* where;
+        int passes_announced;
+    };
+    PlaybackOptions three = opts_with(3);
+    PlaybackOptions clicker;
+    clicker.fixed = true;
+    clicker.forever = true;
+    clicker.interval = 0.1;
+    const std::vector<Case> cases = {
+        {"mid-drag move",
+         {ev(0.1, Kind::mv, 1, 1), ev(0.2, Kind::ld, 2, 2), ev(0.3, Kind::mv, 3, 3), ev(0.4, Kind::lu, 3, 3)},
+         opts_with(), 3, {"mv 1,1", "ld 2,2", "refused mv 3,3", "refused lu"},
+         "event 3 of 4 (mv at 3, 3), pass 1", 1},
+        {"the release itself",
+         {ev(0.1, Kind::ld, 2, 2), ev(0.2, Kind::lu, 2, 2), ev(0.3, Kind::mv, 9, 9)},
+         opts_with(), 2, {"ld 2,2", "refused lu 2,2", "refused lu"}, "event 2 of 3 (lu at 2, 2), pass 1", 1},
+        {"second pass", {ev(0.1, Kind::rd, 4, 4), ev(0.2, Kind::ru, 4, 4)}, three, 3,
+         {"rd 4,4", "ru 4,4", "refused rd 4,4"}, "event 1 of 2 (rd at 4, 4), pass 2", 2},
+        {"first event, no position", {no_pos(0.1, Kind::wh)}, opts_with(), 1, {"refused wh 0"},
+         "event 1 of 1 (wh), pass 1", 1},
+        {"auto-clicker", {}, clicker, 3, {"ld 7,8", "lu 7,8", "refused ld 7,8"}, "an auto-click, pass 1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.mouse.set_cursor({7, 8});
+        r.mouse.refuse_from(c.refuse_from, 5);
+        const auto messages = r.play(c.events, c.opts);
+        EXPECT_EQ(attempts(r), c.attempts);
+        ASSERT_FALSE(messages.empty());
+        const StatusMessage& done = messages.back();
+        ASSERT_EQ(done.kind, StatusMessage::Kind::done);
+        EXPECT_NE(done.error.find("Windows refused its input (error 5) at " + std::string(c.where) + "."),
+                  std::string::npos)
+            << done.error;
+        EXPECT_NE(done.error.find("Unlock the screen"), std::string::npos);
+        const auto passes = std::count_if(messages.begin(), messages.end(), [](const StatusMessage& m) {
+            return m.text.starts_with("Playing");
+        });
+        EXPECT_EQ(passes, c.passes_announced);
+    }
+}
+
+TEST(PlayerRefused, PlaybackWhoseSendsAreTakenEndsWithoutAnError) {
+    Rig r;
+    const auto messages = r.play({ev(0.1, Kind::ld, 2, 2), ev(0.2, Kind::lu, 2, 2)}, opts_with(2));
+    EXPECT_EQ(r.sent().size(), 4u);
+    ASSERT_EQ(messages.back().kind, StatusMessage::Kind::done);
+    EXPECT_EQ(messages.back().error, "");
+}
+
+// A desktop whose right half belongs to a program run as administrator (pid 20).
+struct ElevatedRig {
+    Rig r;
+    FakeIntegrityOs integrity;
+    Player player{r.q, r.mouse, r.waiter, &integrity};
+    ElevatedRig() {
+        integrity.add(20, INTEGRITY_HIGH, "Admin.exe");
+        integrity.add(30, INTEGRITY_MEDIUM, "notepad.exe");
+        integrity.set_owner_at([](Point p) { return p.x >= 1000 ? 20u : 30u; });
+    }
+};
+
+TEST(PlayerElevated, StopsBeforeAPressThatWindowsWouldDropAndNamesTheProgram) {
+    ElevatedRig e;
+    const auto messages = play_on(e.r, e.player,
+                                  {ev(0.1, Kind::ld, 5, 5), ev(0.2, Kind::lu, 5, 5), ev(0.3, Kind::mv, 1200, 5),
+                                   ev(0.4, Kind::ld, 1200, 5), ev(0.5, Kind::lu, 1200, 5)},
+                                  opts_with());
+    // The move over the elevated window goes out; the press there does not, nor anything after it.
+    EXPECT_EQ(attempts(e.r), (std::vector<std::string>{"ld 5,5", "lu 5,5", "mv 1200,5"}));
+    const std::string& error = messages.back().error;
+    EXPECT_NE(error.find("before event 4 of 5 (ld at 1200, 5), pass 1"), std::string::npos) << error;
+    EXPECT_NE(error.find("Run Quorvel as administrator to record or replay in Admin.exe"), std::string::npos)
+        << error;
+}
+
+TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOnce) {
+    ElevatedRig e;
+    std::vector<Event> clicks;
+    for (int i = 0; i < 50; ++i) {
+        clicks.push_back(ev(0.01 * i, Kind::ld, 10 + i, 10));
+        clicks.push_back(ev(0.01 * i + 0.005, Kind::lu, 10 + i, 10));
+    }
+    const auto messages = play_on(e.r, e.player, clicks, opts_with(2));
+    EXPECT_EQ(e.r.sent().size(), 200u);
+    EXPECT_EQ(messages.back().error, "");
+    EXPECT_EQ(e.integrity.token_reads(), 2);  // ours and notepad's, once for the whole playback
+}
+
+TEST(PlayerElevated, AnAutoClickOverAnElevatedWindowStopsBeforeItsPress) {
+    ElevatedRig e;
+    e.r.mouse.set_cursor({1500, 300});
+    PlaybackOptions o;
+    o.fixed = true;
+    o.forever = true;
+    const auto messages = play_on(e.r, e.player, {}, o);
+    EXPECT_TRUE(e.r.sent().empty());
+    EXPECT_NE(messages.back().error.find("before an auto-click, pass 1"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace quorvel

@@ -521,5 +521,107 @@ TEST(FakeHookOs, HookCallsRunOnTheInstallingThreadInsideItsGetMessageStep) {
     EXPECT_EQ(os.misplaced_removals(), 0);
 }
 
+// --- A hook that Windows removed without a word ---
+
+class RecorderHookLostTest : public RecorderTest {
+protected:
+    // One input the hook no longer sees: only its raw input arrives.
+    void unseen_at(double t) {
+        clock.set(T0 + t);
+        EXPECT_EQ(os.inject(WM_MOUSEMOVE, {}), 0);
+    }
+    std::vector<Kind> kinds() {
+        std::vector<Kind> out;
+        for (const Event& e : recording->copy()) out.push_back(e.kind);
+        return out;
+    }
+};
+
+TEST_F(RecorderHookLostTest, RawInputWithoutHookCallsPutsTheHookBackKeepingTheEvents) {
+    start_recording();
+    EXPECT_EQ(os.raw_watchers(), 1);
+    ASSERT_EQ(hook_at(0.1, WM_MOUSEMOVE, {1, 1}), 1);
+    ASSERT_EQ(hook_at(0.2, WM_LBUTTONDOWN, {1, 1}), 1);
+    const auto recorder_thread = os.hook_thread();
+    os.drop_hooks_silently();
+    unseen_at(0.3);
+    unseen_at(0.4);
+    EXPECT_EQ(os.installs(), 1) << "one unanswered spell shorter than HOOK_LOST_AFTER is not yet a loss";
+    unseen_at(0.55);
+    ASSERT_TRUE(eventually([&] { return os.hooks_now() == 1; }));
+    EXPECT_EQ(os.installs(), 2);
+    EXPECT_EQ(os.hook_thread(), recorder_thread);
+    EXPECT_EQ(hook_at(0.7, WM_LBUTTONUP, {1, 1}), 1);
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::mv, Kind::ld, Kind::lu}));
+    EXPECT_TRUE(rec.recording());
+    const HookRestores restores = rec.hook_restores();
+    EXPECT_EQ(restores.count, 1);
+    EXPECT_NEAR(restores.last_gap, 0.25, 1e-9);  // from the first input missed to the hook's return
+    rec.stop();
+    EXPECT_EQ(os.raw_watchers(), 0);
+    expect_nothing_left();
+}
+
+TEST_F(RecorderHookLostTest, AHookThatCannotBePutBackEndsTheRecordingAsAFailureKeepingTheEvents) {
+    start_recording();
+    ASSERT_EQ(hook_at(0.1, WM_RBUTTONDOWN), 1);
+    os.drop_hooks_silently();
+    os.fail_install(5);
+    unseen_at(0.2);
+    unseen_at(0.5);
+    ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
+    EXPECT_EQ(rec.error(), "Windows removed the mouse hook, and it could not be put back (error 5).");
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::rd}));
+    expect_nothing_left();
+}
+
+TEST_F(RecorderHookLostTest, NothingFiresWhileTheHookIsAlive) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, std::uint32_t>> inputs;  // time, message
+    };
+    std::vector<std::pair<double, std::uint32_t>> fast;  // 1000 Hz: most moves fall to the throttle
+    for (int i = 0; i < 1000; ++i) fast.push_back({0.1 + 0.001 * i, WM_MOUSEMOVE});
+    std::vector<std::pair<double, std::uint32_t>> clicks;
+    for (int i = 0; i < 50; ++i) {
+        clicks.push_back({0.1 + 0.3 * i, WM_LBUTTONDOWN});
+        clicks.push_back({0.15 + 0.3 * i, WM_LBUTTONUP});
+    }
+    const std::vector<Case> cases = {
+        {"idle spells", {{0.1, WM_MOUSEMOVE}, {30.0, WM_MOUSEMOVE}, {30.001, WM_MOUSEMOVE}, {95.0, WM_MOUSEWHEEL}}},
+        {"fast movement", fast},
+        {"clicks", clicks},
+        {"long hold", {{0.1, WM_LBUTTONDOWN}, {0.2, WM_MOUSEMOVE}, {20.0, WM_MOUSEMOVE}, {60.0, WM_LBUTTONUP}}},
+        {"messages not recorded", {{0.1, WM_MOUSEHWHEEL}, {0.5, WM_MOUSEHWHEEL}, {0.9, WM_MOUSEHWHEEL}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeHookOs hook_os;
+        FakeClock fake_clock;
+        Recorder r{hook_os, std::make_shared<Recording>(), fake_clock.reader()};
+        r.start();
+        ASSERT_TRUE(hook_os.wait_for_hook(5s));
+        for (const auto& [t, message] : c.inputs) {
+            fake_clock.set(T0 + t);
+            ASSERT_EQ(hook_os.inject(message, {}), 1);
+        }
+        EXPECT_EQ(r.hook_restores().count, 0);
+        EXPECT_EQ(hook_os.installs(), 1);
+        EXPECT_EQ(r.raw_inputs(), c.inputs.size());
+        r.stop();
+    }
+}
+
+TEST_F(RecorderHookLostTest, WithoutRawInputTheRecordingGoesOnAsBefore) {
+    os.fail_raw_watch(true);
+    start_recording();
+    EXPECT_EQ(hook_at(0.1, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(os.raw_watchers(), 0);
+    EXPECT_TRUE(rec.recording());
+    rec.stop();
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::ld}));
+    expect_nothing_left();
+}
+
 }  // namespace
 }  // namespace quorvel

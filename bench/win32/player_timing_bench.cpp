@@ -35,9 +35,9 @@ double cpu_seconds() {
 class TimedMouse final : public MouseOs {
 public:
     TimedMouse(MouseOs& real, Waiter& clock) : real_(real), clock_(clock) {}
-    void send_input(const MouseInput& in) override {
+    std::optional<std::uint32_t> send_input(const MouseInput& in) override {
         const double t = clock_.now();
-        real_.send_input(in);
+        const auto refused = real_.send_input(in);
         const double sent = clock_.now();
         std::lock_guard lock(mutex_);
         if (times.empty()) first_cpu = cpu_seconds();
@@ -46,6 +46,7 @@ public:
         costs.push_back(sent - (desktop_read_at_ >= 0.0 ? desktop_read_at_ : t));
         desktop_read_at_ = -1.0;
         last_cpu = cpu_seconds();
+        return refused;
     }
     Point cursor_pos() override { return real_.cursor_pos(); }
     VirtualDesktop virtual_desktop() override {
@@ -120,7 +121,7 @@ private:
 // Output switched off: what the waits alone do to the drift.
 class NoMouse final : public MouseOs {
 public:
-    void send_input(const MouseInput&) override {}
+    std::optional<std::uint32_t> send_input(const MouseInput&) override { return std::nullopt; }
     Point cursor_pos() override { return {}; }
     VirtualDesktop virtual_desktop() override { return {0, 0, 1920, 1080}; }
 };

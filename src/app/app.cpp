@@ -57,9 +57,9 @@ std::string info_text(const RecordingSummary& s) {
 }
 
 App::App(View& view, Platform& platform)
-    : view_(view), platform_(platform), recording_(std::make_shared<Recording>()) {
+    : view_(view), platform_(platform), recording_(std::make_shared<Recording>()), elevation_(platform.integrity) {
     rec_ = std::make_unique<Recorder>(platform_.hooks, recording_);
-    player_ = std::make_unique<Player>(status_q_, platform_.mouse, platform_.waiter);
+    player_ = std::make_unique<Player>(status_q_, platform_.mouse, platform_.waiter, platform_.integrity);
     rec_dir_ = platform_.files.join(platform_.app_dir, "recordings");
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     dialog_dir_ = platform_.files.create_directories(rec_dir_) ? rec_dir_ : platform_.files.documents_folder();
@@ -76,7 +76,25 @@ App::~App() {
     rec_.reset();
 }
 
-void App::_set_status(std::string_view text, std::string_view color) { view_.set_status(text, color); }
+void App::_set_status(std::string_view text, std::string_view color) {
+    status_text_ = text;
+    status_color_ = color;
+    if (elevated_shown_.empty()) view_.set_status(text, color);
+}
+
+void App::_check_elevated() {
+    const bool busy = recording_look_ || playing_look_;
+    // Process ids are reused: what was learnt holds for one recording or playback.
+    if (!busy) elevation_.forget();
+    const std::string* program = busy ? elevation_.blocked_foreground() : nullptr;
+    const std::string_view now = program ? std::string_view(*program) : std::string_view();
+    if (now == elevated_shown_) return;
+    elevated_shown_ = now;
+    if (program)
+        view_.set_status(elevated_notice(*program), AMBER);
+    else
+        view_.set_status(status_text_, status_color_);
+}
 
 void App::_refresh_info() {
     // Unchanged text is not sent again: a still mouse during a recording should cost no repaint.
@@ -103,7 +121,18 @@ void App::_show_play_look(bool playing) {
 }
 
 bool App::_check_recorder() {
-    if (!recording_look_ || rec_->recording()) return false;
+    if (!recording_look_) return false;
+    if (rec_->recording()) {
+        // Windows removed the hook and the recorder put it back: the recording goes on, with a hole.
+        const HookRestores restores = rec_->hook_restores();
+        if (restores.count != restores_shown_) {
+            restores_shown_ = restores.count;
+            _set_status("Recording — Windows removed the mouse hook; it was put back after " +
+                            fixed(restores.last_gap, 1) + " s without input",
+                        AMBER);
+        }
+        return false;
+    }
     // The recorder ended without being asked: the hook could not be installed or its loop failed.
     _show_record_look(false);
     _refresh_info();
@@ -122,6 +151,7 @@ void App::toggle_record() {
         _refresh_info();
     } else {
         rec_->start();
+        restores_shown_ = 0;
         _show_record_look(true);
         _set_status("Recording — move and click normally", RED);
     }
@@ -236,6 +266,8 @@ void App::_status_phase() {
         } else if (msg.kind == StatusMessage::Kind::done) {
             _show_play_look(false);
             _set_status("Idle", INK3);
+            // The playback has ended on screen before the box says why it ended early.
+            if (!msg.error.empty()) view_.error_box(msg.error);
         }
     }
 }
@@ -249,6 +281,7 @@ void App::tick() {
     _check_recorder();
     _command_phase();
     _status_phase();
+    _check_elevated();
     if (rec_->recording()) _refresh_info();
     if (!quitting_) view_.schedule_tick(TICK_MS);
 }

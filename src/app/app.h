@@ -9,6 +9,7 @@
 #include "app/view.h"
 #include "model/event.h"
 #include "model/messages.h"
+#include "win/integrity.h"
 
 namespace quorvel {
 
@@ -17,6 +18,7 @@ class MouseOs;
 class KeyStateOs;
 class Waiter;
 class FileSystem;
+class IntegrityOs;
 class Recorder;
 class Player;
 class Hotkeys;
@@ -36,6 +38,7 @@ struct Platform {
     KeyStateOs& keys;
     FileSystem& files;
     std::string app_dir;  // UTF-8, as every path the controller holds
+    IntegrityOs* integrity = nullptr;  // none: nobody is taken to run above us
 };
 
 inline constexpr int TICK_MS = 60;
@@ -80,6 +83,9 @@ private:
     void _show_record_look(bool recording);
     // Notices a recording that ended by itself and returns the window to idle; true when it did.
     bool _check_recorder();
+    // While recording or playing, says so when the program in front runs above us, where Windows
+    // keeps our input from it; the status it covers comes back when that program leaves the front.
+    void _check_elevated();
 
     View& view_;
     Platform& platform_;
@@ -99,6 +105,11 @@ private:
     // after the player's thread has finished, so a replayed click on Record cannot start a recording.
     bool playing_look_ = false;
     std::string info_shown_;
+    int restores_shown_ = 0;  // hook restores of the current recording already told
+    ElevationCheck elevation_;
+    std::string elevated_shown_;  // the program named on the status line; "" when none
+    std::string status_text_ = "Idle";
+    std::string status_color_;
     bool quitting_ = false;
 };
 

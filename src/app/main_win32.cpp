@@ -15,6 +15,7 @@
 #include "win/dpi_win32.h"
 #include "win/file_system_win32.h"
 #include "win/hook_os.h"
+#include "win/integrity.h"
 #include "win/os.h"
 #include "win/platform_win32.h"
 #include "win/system_dll_win32.h"
@@ -42,7 +43,8 @@ int run(HINSTANCE instance, int show_command) {
     auto waiter = make_waiter();
     auto keys = make_key_state_os();
     auto files = make_file_system();
-    Platform platform{*hooks, *mouse, *waiter, *keys, *files, program_folder()};
+    auto integrity = make_integrity_os();
+    Platform platform{*hooks, *mouse, *waiter, *keys, *files, program_folder(), integrity.get()};
 
     // The window outlives the controller, which reaches it until its destructor has run.
     MainWindow window(instance, platform.app_dir);

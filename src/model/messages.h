@@ -13,6 +13,8 @@ struct StatusMessage {
     Kind kind = Kind::status;
     std::string text;   // "status" only
     std::string color;  // "status" only, a theme colour such as "#FFB020"
+    // "done" only: why the playback ended before its end, for an error box; empty when it did not.
+    std::string error;
     // Which playback sent it, so that a late "done" cannot reset the look of a newer playback.
     std::uint64_t playback = 0;
 };

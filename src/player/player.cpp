@@ -15,7 +15,9 @@ bool sends_input(const std::vector<Event>& events, const PlaybackOptions& opts) 
     return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.kind != Kind::mv || opts.move; });
 }
 
-Player::Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter) : q_(q), mouse_(mouse), waiter_(waiter) {}
+
+Player::Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter, IntegrityOs* integrity)
+    : q_(q), mouse_(mouse), waiter_(waiter), elevation_(integrity) {}
 
 Player::~Player() {
     stop();
@@ -67,6 +69,7 @@ void Player::_post(std::string text, const char* color) {
 void Player::_post_done() {
     StatusMessage m;
     m.kind = StatusMessage::Kind::done;
+    m.error = halt_;
     m.playback = number_;
     post(q_, std::move(m));
 }
@@ -77,6 +80,8 @@ bool Player::_sleep_from(double from, double seconds) {
 
 void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts) {
     waiter_.begin_playback();
+    halt_.clear();
+    elevation_.forget();
     char text[64];
     // Passes that send nothing take no time either: they would follow each other without end.
     bool go = sends_input(events, opts);
@@ -89,6 +94,7 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
     std::int64_t i = 0;
     while (go && !_stopped()) {
         ++i;
+        pass_ = i;
         if (opts.forever)
             std::snprintf(text, sizeof text, "Playing \u2014 pass %lld", static_cast<long long>(i));
         else
@@ -96,7 +102,7 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
                           static_cast<long long>(opts.repeat));
         _post(text, theme::GREEN);
         _play_once(events, opts);
-        if (_stopped()) break;
+        if (_stopped() || !halt_.empty()) break;
         if (!opts.forever && i >= opts.repeat) break;
         if (opts.gap > 0.0 && !_sleep_from(waiter_.now(), opts.gap)) break;
     }
@@ -113,12 +119,13 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
 void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions& opts) {
     const double speed = std::max(MIN_SPEED, opts.speed);
     if (opts.fixed && events.empty()) {
+        event_ = nullptr;
         while (!_stopped()) {
             const Point p = cursor_pos(mouse_);
             // The click's moment starts the interval, so clicks come `interval` apart.
             const double clicked = waiter_.now();
-            send(mouse_, MOUSEEVENTF_LEFTDOWN, p);
-            send(mouse_, MOUSEEVENTF_LEFTUP, p);
+            // Held between its two halves, so that a refused release is tried again by the clean-up.
+            if (!_may_press(p) || !_press(Button::l, p) || !_release(Button::l, p)) return;
             if (!_sleep_from(clicked, opts.interval)) return;
             if (!opts.forever) return;
         }
@@ -128,7 +135,9 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
     // Each wait runs from the moment the previous event went out (the pass start for the first),
     // so the time spent sending is inside the gap rather than added to it.
     double mark = waiter_.now();
-    for (const Event& e : events) {
+    event_count_ = events.size();
+    for (std::size_t index = 0; index < events.size(); ++index) {
+        const Event& e = events[index];
         if (_stopped()) return;
         if (e.kind == Kind::mv && !opts.move) continue;  // prev stays: the next wait covers it
         const double wait = opts.fixed ? (e.kind == Kind::mv ? 0.0 : opts.interval) : (e.t - prev) / speed;
@@ -136,42 +145,87 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
         // A stop seen during the wait drops the event waited for.
         if (!_sleep_from(mark, wait)) return;
         mark = waiter_.now();
+        event_index_ = index + 1;
+        event_ = &e;
         const std::optional<Point> pos = e.has_pos ? std::optional<Point>(Point{e.x, e.y}) : std::nullopt;
+        bool sent = true;
         switch (e.kind) {
             case Kind::mv:
-                send(mouse_, MOUSEEVENTF_MOVE, pos);
+                sent = _send(MOUSEEVENTF_MOVE, pos);
                 break;
             case Kind::wh:
-                send(mouse_, MOUSEEVENTF_WHEEL, pos, e.data);
+                sent = _send(MOUSEEVENTF_WHEEL, pos, e.data);
                 break;
             case Kind::ld:
             case Kind::rd:
             case Kind::md:
             case Kind::x1d:
             case Kind::x2d:
-                _press(*button_of(e.kind), pos);
+                sent = _may_press(pos) && _press(*button_of(e.kind), pos);
                 break;
             case Kind::lu:
             case Kind::ru:
             case Kind::mu:
             case Kind::x1u:
             case Kind::x2u:
-                _release(*button_of(e.kind), pos);
+                sent = _release(*button_of(e.kind), pos);
                 break;
         }
+        if (!sent) return;
     }
 }
 
-void Player::_press(Button button, std::optional<Point> pos) {
+bool Player::_press(Button button, std::optional<Point> pos) {
     const ButtonFlags& b = button_flags(button);
-    send(mouse_, b.down, pos, b.data);
+    if (!_send(b.down, pos, b.data)) return false;
     _held.push_back(button);
+    return true;
 }
 
-void Player::_release(Button button, std::optional<Point> pos) {
+bool Player::_release(Button button, std::optional<Point> pos) {
     const ButtonFlags& b = button_flags(button);
-    send(mouse_, b.up, pos, b.data);
+    // A refused release leaves the button down: it stays on _held for the clean-up to try again.
+    if (!_send(b.up, pos, b.data)) return false;
     if (auto it = std::find(_held.begin(), _held.end(), button); it != _held.end()) _held.erase(it);
+    return true;
+}
+
+bool Player::_send(std::uint32_t flags, std::optional<Point> pos, std::int64_t data) {
+    const std::optional<std::uint32_t> refused = send(mouse_, flags, pos, data);
+    if (!refused) return true;
+    // Windows refuses all input while another desktop is in front; going on would replay blind.
+    halt_ = "The playback stopped: Windows refused its input (error " + std::to_string(*refused) + ") at " +
+            _where() +
+            ".\n\nThe screen may have been locked, or a UAC prompt or the Ctrl+Alt+Del screen was in front. "
+            "Unlock the screen or answer the prompt, then play again.";
+    return false;
+}
+
+bool Player::_may_press(std::optional<Point> pos) {
+    if (!elevation_.enabled()) return true;
+    const std::string* program = elevation_.blocked_at(pos ? *pos : cursor_pos(mouse_));
+    if (program == nullptr) return true;
+    // UIPI would drop the press without a word, and the rest would replay against a screen that
+    // never saw it: stopping here, with the reason, is the only honest outcome.
+    halt_ = "The playback stopped before " + _where() + ".\n\n" + elevated_notice(*program);
+    return false;
+}
+
+std::string Player::_where() const {
+    char text[128];
+    if (event_ == nullptr) {
+        std::snprintf(text, sizeof text, "an auto-click, pass %lld", static_cast<long long>(pass_));
+    } else {
+        const std::string kind(kind_name(event_->kind));
+        if (event_->has_pos)
+            std::snprintf(text, sizeof text, "event %zu of %zu (%s at %d, %d), pass %lld", event_index_,
+                          event_count_, kind.c_str(), static_cast<int>(event_->x), static_cast<int>(event_->y),
+                          static_cast<long long>(pass_));
+        else
+            std::snprintf(text, sizeof text, "event %zu of %zu (%s), pass %lld", event_index_, event_count_,
+                          kind.c_str(), static_cast<long long>(pass_));
+    }
+    return text;
 }
 
 void Player::_release_all() {

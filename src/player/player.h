@@ -13,6 +13,7 @@
 #include "model/event.h"
 #include "model/messages.h"
 #include "player/playback_options.h"
+#include "win/integrity.h"
 #include "win/os.h"
 
 namespace quorvel {
@@ -28,7 +29,8 @@ bool sends_input(const std::vector<Event>& events, const PlaybackOptions& opts);
 
 class Player {
 public:
-    Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter);
+    // `integrity`, when given, is asked before each press whether Windows would drop it.
+    Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter, IntegrityOs* integrity = nullptr);
     ~Player();  // stops and joins the playback thread (bounded by the 10 ms stop)
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -46,9 +48,16 @@ private:
     void _play_once(const std::vector<Event>& events, const PlaybackOptions& opts);
     // Waits `seconds` from `from` (a time on the waiter's clock); false when stopped.
     bool _sleep_from(double from, double seconds);
-    void _press(Button button, std::optional<Point> pos);
-    void _release(Button button, std::optional<Point> pos);
+    // False when Windows refused the input (see halt_).
+    bool _press(Button button, std::optional<Point> pos);
+    bool _release(Button button, std::optional<Point> pos);
     void _release_all();
+    // One output of the event being played; false once Windows has refused it (see halt_).
+    bool _send(std::uint32_t flags, std::optional<Point> pos, std::int64_t data = 0);
+    // False, with the reason in halt_, when the press at `pos` would go to a program above us.
+    bool _may_press(std::optional<Point> pos);
+    // Where the pass is, for the reason a playback stopped: "event 3 of 10 (ld at 5, 6), pass 2".
+    std::string _where() const;
     bool _stopped() const { return stop_flag_.load(std::memory_order_acquire); }
     void _post(std::string text, const char* color);
     void _post_done();
@@ -61,6 +70,13 @@ private:
     std::uint64_t number_ = 0;         // of the playback now running, read by its own thread
     std::uint64_t last_number_ = 0;    // GUI thread only
     std::vector<Button> _held;         // playback thread only: pressed here, not yet released
+    // Playback thread only: why the playback ended early, for the box shown after its "done".
+    std::string halt_;
+    std::int64_t pass_ = 0;
+    std::size_t event_index_ = 0;      // 1-based; 0 for an auto-click
+    const Event* event_ = nullptr;
+    std::size_t event_count_ = 0;
+    ElevationCheck elevation_;
     std::mutex idle_mutex_;
     std::condition_variable idle_cv_;
     bool running_ = false;             // guarded by idle_mutex_: the thread has not finished its clean-up

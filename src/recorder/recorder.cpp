@@ -1,5 +1,6 @@
 #include "recorder/recorder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -31,6 +32,8 @@ struct Recorder::Session final : HookSink {
     explicit Session(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
 
     void on_mouse(std::uint32_t message, Point pt, std::uint32_t mouseData) noexcept override {
+        // The hook's one sign of life: a plain count, as raw input is read on this same thread.
+        ++_hook_calls;
         if (!recording.load(std::memory_order_relaxed)) return;
         try {
             const auto e = translate(message, pt, mouseData, shared->clock() - _t0, _last_move);
@@ -42,8 +45,28 @@ struct Recorder::Session final : HookSink {
         }
     }
 
+    // Raw input arrives after the hook call for the same input; raw input that keeps arriving
+    // with no hook call since means Windows has removed the hook.
+    void on_raw_mouse() noexcept override {
+        raw_inputs.fetch_add(1, std::memory_order_relaxed);
+        if (_hook_calls != _hook_calls_at_raw) {
+            _hook_calls_at_raw = _hook_calls;
+            _unanswered = 0;
+            return;
+        }
+        try {
+            const double now = shared->clock();
+            if (_unanswered++ == 0) _silent_since = now;
+            if (_unanswered >= HOOK_LOST_INPUTS && now - _silent_since >= HOOK_LOST_AFTER) _hook_lost = true;
+        } catch (...) {
+            // A clock that fails now is read again at the next raw input.
+        }
+    }
+
     void run();
     void run_loop();
+    // Puts a removed hook back; false, with the recording failed, when Windows refuses.
+    bool restore_hook();
 
     void add_spare() noexcept {
         try {
@@ -70,6 +93,13 @@ struct Recorder::Session final : HookSink {
     double _t0 = 0.0;
     double _last_move = 0.0;
     UniqueHook _hook;
+    bool _watching_raw = false;
+    std::uint64_t _hook_calls = 0;
+    std::uint64_t _hook_calls_at_raw = 0;
+    int _unanswered = 0;
+    double _silent_since = 0.0;
+    bool _hook_lost = false;
+    std::atomic<std::uint64_t> raw_inputs{0};
 
     // Under `lock`: what the controlling thread and the recorder thread tell each other.
     mutable std::mutex lock;
@@ -79,6 +109,8 @@ struct Recorder::Session final : HookSink {
     bool stop_requested = false;
     bool done = false;
     std::optional<std::string> error;
+    int restores = 0;
+    double last_gap = 0.0;
 };
 
 namespace {
@@ -167,6 +199,16 @@ void Recorder::_reap_strays() {
     });
 }
 
+HookRestores Recorder::hook_restores() const {
+    if (!session_) return {};
+    std::lock_guard guard(session_->lock);
+    return {session_->restores, session_->last_gap};
+}
+
+std::uint64_t Recorder::raw_inputs() const {
+    return session_ ? session_->raw_inputs.load(std::memory_order_relaxed) : 0;
+}
+
 bool Recorder::recording() const { return session_ && session_->recording.load(std::memory_order_acquire); }
 
 std::optional<std::string> Recorder::error() const {
@@ -182,6 +224,9 @@ void Recorder::Session::run_loop() {
     os.ensure_message_queue();
     _t0 = shared->clock();
     _last_move = 0.0;
+    // Before the hook, so that every input the hook sees is followed by its raw input.
+    // Without raw input the recording works as before; it just cannot notice a removed hook.
+    _watching_raw = os.watch_raw_mouse(*this);
     _hook = os.install_mouse_hook(*this);
     std::optional<std::string> failure;
     if (!_hook) failure = with_code("Could not install the mouse hook (error ", os.last_error());
@@ -205,7 +250,31 @@ void Recorder::Session::run_loop() {
             break;
         }
         add_spare();
+        if (_hook_lost && !restore_hook()) break;
     }
+}
+
+bool Recorder::Session::restore_hook() {
+    _hook_lost = false;
+    _unanswered = 0;
+    HookOs& os = shared->os;
+    // Windows has forgotten the handle; ours is dropped so that this thread can hook again.
+    _hook.reset();
+    _hook = os.install_mouse_hook(*this);
+    if (!_hook) {
+        // As a failed first install: what was recorded before the gap stays.
+        fail(with_code("Windows removed the mouse hook, and it could not be put back (error ", os.last_error()));
+        return false;
+    }
+    double gap = 0.0;
+    try {
+        gap = std::max(0.0, shared->clock() - _silent_since);
+    } catch (...) {
+    }
+    std::lock_guard guard(lock);
+    ++restores;
+    last_gap = gap;
+    return true;
 }
 
 void Recorder::Session::run() {
@@ -216,6 +285,7 @@ void Recorder::Session::run() {
     }
     // The thread that installed the hook removes it.
     _hook.reset();
+    if (_watching_raw) shared->os.unwatch_raw_mouse();
     {
         std::lock_guard guard(lock);
         _tid = 0;

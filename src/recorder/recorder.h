@@ -3,6 +3,7 @@
 // runs a message loop, and the hook appends one event per mouse action.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,18 @@ double monotonic_seconds();
 
 // How long stop waits for the recorder thread to end.
 inline constexpr std::chrono::milliseconds STOP_TIMEOUT{2000};
+
+// A removed hook is taken for gone once this many raw inputs, over at least this long, have come
+// with no hook call since: a hook that is merely slow still answers within LowLevelHooksTimeout.
+inline constexpr int HOOK_LOST_INPUTS = 2;
+inline constexpr double HOOK_LOST_AFTER = 0.2;
+
+// How often Windows removed the current recording's hook and it was put back, and the last gap:
+// from the first input the hook missed to the moment it was back.
+struct HookRestores {
+    int count = 0;
+    double last_gap = 0.0;
+};
 
 // Called from one controlling thread (the GUI thread). The recorder thread and its hook reach only
 // state they share with it, so a thread that outlives a stop's wait is harmless; `os` must outlive
@@ -47,6 +60,8 @@ public:
     // False after stop, or once the recording failed on its own thread: then error() says why.
     bool recording() const;
     std::optional<std::string> error() const;
+    HookRestores hook_restores() const;
+    std::uint64_t raw_inputs() const;  // raw mouse inputs seen by this recording, 0 without raw input
 
 private:
     struct Shared;

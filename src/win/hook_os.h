@@ -14,6 +14,10 @@ namespace quorvel {
 class HookSink {
 public:
     virtual void on_mouse(std::uint32_t message, Point pt, std::uint32_t mouseData) noexcept = 0;
+    // One raw mouse input (WM_INPUT), on the same thread, after the hook call for the same input if
+    // the hook is still there. Windows removes a slow low-level hook without a word but keeps
+    // sending raw input, so raw input that no hook call answers means the hook is gone.
+    virtual void on_raw_mouse() noexcept {}
 
 protected:
     ~HookSink() = default;
@@ -63,6 +67,11 @@ public:
     virtual UniqueHook install_mouse_hook(HookSink& sink) = 0;
     virtual std::uint32_t last_error() = 0;         // GetLastError, read right after a failure
     virtual void remove_hook(HookHandle hook) = 0;  // UnhookWindowsHookEx, on the installing thread
+    // A message-only window of the calling thread, registered for raw mouse input with
+    // RIDEV_INPUTSINK, that feeds sink.on_raw_mouse from the get-message step. False when raw input
+    // is not to be had; the recording then goes on without noticing a removed hook.
+    virtual bool watch_raw_mouse(HookSink& sink) = 0;
+    virtual void unwatch_raw_mouse() = 0;  // on the same thread, before it ends
     // GetMessageW for any window and message, then TranslateMessage and DispatchMessageW unless
     // it returned 0 (WM_QUIT) or -1 (failure). Hook procedures run inside it.
     virtual int pump_message() = 0;

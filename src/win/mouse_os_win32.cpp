@@ -12,7 +12,7 @@ namespace {
 
 class Win32MouseOs final : public MouseOs {
 public:
-    void send_input(const MouseInput& in) override {
+    std::optional<std::uint32_t> send_input(const MouseInput& in) override {
         INPUT input{};
         input.type = INPUT_MOUSE;
         input.mi.dx = in.dx;
@@ -21,8 +21,10 @@ public:
         input.mi.dwFlags = in.dwFlags;
         input.mi.time = 0;
         input.mi.dwExtraInfo = 0;
-        // A rejected input (a secure desktop in front, say) is not the player's to report.
-        SendInput(1, &input, sizeof(INPUT));
+        if (SendInput(1, &input, sizeof(INPUT)) == 1) return std::nullopt;
+        // A refusal normally says ERROR_ACCESS_DENIED; one that says nothing is still a refusal.
+        const DWORD error = GetLastError();
+        return error != 0 ? error : static_cast<DWORD>(ERROR_ACCESS_DENIED);
     }
 
     Point cursor_pos() override {

@@ -33,9 +33,9 @@ MouseInput make_mouse_input(std::uint32_t flags, std::optional<Point> pos, std::
     return in;
 }
 
-void send(MouseOs& os, std::uint32_t flags, std::optional<Point> pos, std::int64_t data) {
+std::optional<std::uint32_t> send(MouseOs& os, std::uint32_t flags, std::optional<Point> pos, std::int64_t data) {
     const VirtualDesktop desktop = pos ? os.virtual_desktop() : VirtualDesktop{};
-    os.send_input(make_mouse_input(flags, pos, data, desktop));
+    return os.send_input(make_mouse_input(flags, pos, data, desktop));
 }
 
 Point cursor_pos(MouseOs& os) { return os.cursor_pos(); }

@@ -57,7 +57,9 @@ MouseInput make_mouse_input(std::uint32_t flags, std::optional<Point> pos, std::
 // virtual desktop is read afresh, so a monitor added between two events is taken into account.
 // Windows honours dx/dy only together with MOUSEEVENTF_MOVE: without it a press would land wherever
 // the pointer happens to be.
-void send(MouseOs& os, std::uint32_t flags, std::optional<Point> pos = std::nullopt, std::int64_t data = 0);
+// Returns what send_input returns: nothing, or the error code of a refusal.
+std::optional<std::uint32_t> send(MouseOs& os, std::uint32_t flags, std::optional<Point> pos = std::nullopt,
+                                  std::int64_t data = 0);
 
 // The pointer's position in virtual-desktop pixels; (0, 0) when it cannot be read.
 Point cursor_pos(MouseOs& os);

@@ -3,6 +3,7 @@
 // (src/win/*_win32.cpp) and a fake for native tests (tests/fakes). Nothing here includes
 // <windows.h>; the layouts mirror the Win32 structures they stand for.
 #include <cstdint>
+#include <optional>
 
 namespace quorvel {
 
@@ -33,7 +34,10 @@ struct MouseInput {
 class MouseOs {
 public:
     virtual ~MouseOs() = default;
-    virtual void send_input(const MouseInput& input) = 0;  // SendInput of one INPUT_MOUSE
+    // SendInput of one INPUT_MOUSE: nothing when Windows took it, else the error code of its refusal
+    // (the input desktop is not ours: the lock screen, a UAC prompt, Ctrl+Alt+Del). Input that UIPI
+    // drops on its way to an elevated window counts as taken: Windows does not say.
+    virtual std::optional<std::uint32_t> send_input(const MouseInput& input) = 0;
     virtual Point cursor_pos() = 0;                        // GetCursorPos, (0, 0) on failure
     virtual VirtualDesktop virtual_desktop() = 0;          // the four SM_*VIRTUALSCREEN metrics
 };

@@ -122,6 +122,53 @@ class RecordingTest(d.AppTestCase):
             self.assertEqual((self.app.record_button()["text"], self.app.status, self.app.info),
                              ("● Record", "Idle", info),
                              f"after the replay the status line showed {self.app.statuses_since(mark)}")
+    def test_a_long_recording_with_idle_spells_and_bursts_raises_no_alarm_and_replays_without_one(self):
+        # The recorder watches raw input for a hook that Windows removed, and the window watches the
+        # program in front for one run as administrator: neither may fire for a live hook and an
+        # ordinary window, through idle spells, fast bursts, clicks and a long hold.
+        s = self.session
+        left, top, w, hgt = TARGET
+        fast = [(left + 20 + (i * 37) % (w - 40), top + 20 + (i * 53) % (hgt - 40)) for i in range(150)]
+
+        def act():
+            began = time.monotonic()
+            for spell in range(4):
+                s.path(fast, step_delay=0.003)            # a burst well above the 120 Hz move throttle
+                for i in range(5):
+                    s.click(left + 60 + 40 * i, top + 80 + 30 * spell)
+                time.sleep(4.0)                           # idle: no input at all
+                s.move(left + 100, top + 400)
+                s.down()                                  # a long hold, as a slow drag
+                s.path([(left + 100 + 10 * i, top + 400) for i in range(20)], step_delay=0.05)
+                time.sleep(1.5)
+                s.up()
+            rest = 31.0 - (time.monotonic() - began)
+            if rest > 0:
+                time.sleep(rest)
+
+        mark = self.app.watch.mark()
+        n = self.app.record(act)
+        statuses = self.app.statuses_since(mark)
+        self.assertEqual(statuses[statuses.index("Recording — move and click normally"):],
+                         ["Recording — move and click normally", f"Recorded {n} events"], statuses)
+        info = re.fullmatch(r"(\d+) events · (\d+) clicks · ([\d.]+) s", self.app.info)
+        self.assertIsNotNone(info, self.app.info)
+        self.assertEqual(int(info.group(2)), 4 * 6)
+        self.assertGreaterEqual(float(info.group(3)), 30.0)
+
+        # Replayed into the same ordinary window: the clicks arrive and no box says anything.
+        recorded = [e[0] for e in d.button_log(self.target)]
+        self.target.stop()
+        self.target = self.session.start_click_target(*TARGET)
+        self.addCleanup(self.target.stop)
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_playback_end(mark, d.playback_timeout(float(info.group(3))))
+        self.assertEqual([e[0] for e in d.button_log(self.target)], recorded)
+        statuses = self.app.statuses_since(mark)
+        self.assertFalse([t for t in statuses if "administrator" in t or "refused" in t], statuses)
+        self.assertEqual(self.app.watch.latest().dialogs(), [])
+
 
 if __name__ == "__main__":
     unittest.main()

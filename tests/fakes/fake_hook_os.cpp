@@ -26,7 +26,7 @@ struct Call {
 };
 
 struct Item {
-    enum class Type { quit, other, hook } type = Type::quit;
+    enum class Type { quit, other, hook, raw } type = Type::quit;
     std::uint32_t message = 0;
     Point pt;
     std::uint32_t mouseData = 0;
@@ -45,6 +45,8 @@ struct FakeHookOs::State {
     std::condition_variable cv;
     std::map<std::uint32_t, std::deque<Item>> queues;
     std::map<HookHandle, Hook> hooks;
+    std::map<std::uint32_t, HookSink*> raw_watchers;
+    bool fail_raw = false;
     std::set<std::uint32_t> live;
     std::uintptr_t next_handle = 1;
     std::optional<std::uint32_t> install_error;
@@ -78,6 +80,7 @@ struct FakeHookOs::State {
             ++misplaced;
             return true;
         });
+        raw_watchers.erase(tid);
         cv.notify_all();
     }
 };
@@ -203,6 +206,18 @@ int FakeHookOs::pump_message() {
         queue.pop_front();
         if (item.type == Item::Type::quit) return 0;
         if (item.type == Item::Type::other) return 1;
+        if (item.type == Item::Type::raw) {
+            if (auto watcher = state_->raw_watchers.find(tid); watcher != state_->raw_watchers.end()) {
+                HookSink* sink = watcher->second;
+                lock.unlock();
+                sink->on_raw_mouse();
+                lock.lock();
+            }
+            State::finish(item);
+            if (item.call->pending == 0) state_->cv.notify_all();
+            // WM_INPUT is a posted message: the get-message step returns once it is dispatched.
+            return 1;
+        }
         HookSink* sink = nullptr;
         for (const auto& [handle, hook] : state_->hooks)
             if (hook.tid == tid) sink = hook.sink;
@@ -261,6 +276,37 @@ bool FakeHookOs::post_other(std::uint32_t thread_id) {
     return true;
 }
 
+bool FakeHookOs::watch_raw_mouse(HookSink& sink) {
+    std::lock_guard guard(state_->m);
+    const std::uint32_t tid = enlist(state_);
+    if (state_->fail_raw || state_->raw_watchers.count(tid) != 0) return false;
+    state_->raw_watchers[tid] = &sink;
+    return true;
+}
+
+void FakeHookOs::unwatch_raw_mouse() {
+    std::lock_guard guard(state_->m);
+    state_->raw_watchers.erase(enlist(state_));
+}
+
+void FakeHookOs::drop_hooks_silently() {
+    std::lock_guard guard(state_->m);
+    // Removed all the same, by Windows rather than by their thread.
+    state_->removals += static_cast<int>(state_->hooks.size());
+    state_->hooks.clear();
+    state_->cv.notify_all();
+}
+
+void FakeHookOs::fail_raw_watch(bool fail) {
+    std::lock_guard guard(state_->m);
+    state_->fail_raw = fail;
+}
+
+int FakeHookOs::raw_watchers() const {
+    std::lock_guard guard(state_->m);
+    return static_cast<int>(state_->raw_watchers.size());
+}
+
 void FakeHookOs::fail_install(std::optional<std::uint32_t> error) {
     std::lock_guard guard(state_->m);
     state_->install_error = error;
@@ -301,12 +347,24 @@ int FakeHookOs::inject(std::uint32_t message, Point pt, std::uint32_t mouseData)
 int FakeHookOs::inject(std::span<const HookCall> calls) {
     std::unique_lock lock(state_->m);
     auto call = std::make_shared<Call>();
-    for (const auto& [handle, hook] : state_->hooks) {
-        auto queue = state_->queues.find(hook.tid);
+    std::set<std::uint32_t> hooked;
+    for (const auto& [handle, hook] : state_->hooks) hooked.insert(hook.tid);
+    std::set<std::uint32_t> targets = hooked;
+    for (const auto& [tid, sink] : state_->raw_watchers) targets.insert(tid);
+    for (std::uint32_t tid : targets) {
+        auto queue = state_->queues.find(tid);
         if (queue == state_->queues.end()) continue;
+        const bool raw = state_->raw_watchers.count(tid) != 0;
         for (const HookCall& c : calls) {
-            ++call->pending;
-            queue->second.push_back(Item{Item::Type::hook, c.message, c.pt, c.mouseData, call});
+            // Windows calls the low-level hook before it turns the input into raw input.
+            if (hooked.count(tid) != 0) {
+                ++call->pending;
+                queue->second.push_back(Item{Item::Type::hook, c.message, c.pt, c.mouseData, call});
+            }
+            if (raw) {
+                ++call->pending;
+                queue->second.push_back(Item{Item::Type::raw, 0, {}, 0, call});
+            }
         }
     }
     state_->cv.notify_all();

@@ -31,6 +31,15 @@ public:
     int pump_message() override;
     bool post_quit(std::uint32_t thread_id) override;
     bool post_wake(std::uint32_t thread_id) override;
+    bool watch_raw_mouse(HookSink& sink) override;
+    void unwatch_raw_mouse() override;
+
+    // Removes every hook without telling its thread, as Windows does with a hook that timed out:
+    // raw input goes on arriving, hook calls stop.
+    void drop_hooks_silently();
+    // Raw input cannot be registered from now on.
+    void fail_raw_watch(bool fail);
+    int raw_watchers() const;
 
     // Every install fails with `error` until called with nothing.
     void fail_install(std::optional<std::uint32_t> error);
@@ -48,11 +57,12 @@ public:
     void release(Step step);
     bool wait_until_held(Step step, std::chrono::milliseconds timeout);
 
-    // Hands one hook call to every installed hook, on the thread that installed it, inside its
-    // get-message step, and waits until each has been made or can no longer be (its hook removed
-    // or its thread ended). Returns the number of sinks called.
+    // One mouse input: hands one hook call to every installed hook, on the thread that installed
+    // it, inside its get-message step, then one raw input to every thread watching raw input, and
+    // waits until each has been made or can no longer be (its hook removed or its thread ended).
+    // Returns the number of hook calls made.
     int inject(std::uint32_t message, Point pt, std::uint32_t mouseData = 0);
-    // The same for many calls at once, made back to back: returns the number of sink calls.
+    // The same for many inputs at once, made back to back: returns the number of hook calls.
     struct HookCall {
         std::uint32_t message = 0;
         Point pt;

@@ -21,9 +21,14 @@ std::int32_t decode_absolute(std::int32_t a, std::int32_t origin, std::int32_t s
 
 FakeMouseOs::FakeMouseOs(std::function<double()> clock) : clock_(std::move(clock)) {}
 
-void FakeMouseOs::send_input(const MouseInput& input) {
+std::optional<std::uint32_t> FakeMouseOs::send_input(const MouseInput& input) {
     if (on_send_) on_send_(input);
     std::lock_guard lock(mutex_);
+    ++sends_;
+    if (refuse_from_ > 0 && sends_ >= refuse_from_) {
+        sent_.push_back({input, clock_ ? clock_() : 0.0, true});
+        return refusal_;
+    }
     sent_.push_back({input, clock_ ? clock_() : 0.0});
     // As Windows does: dx and dy count only with MOUSEEVENTF_MOVE, whatever else the input carries.
     if (input.dwFlags & MOVE) {
@@ -35,6 +40,18 @@ void FakeMouseOs::send_input(const MouseInput& input) {
             cursor_.y += input.dy;
         }
     }
+    return std::nullopt;
+}
+
+void FakeMouseOs::refuse_from(int n, std::uint32_t error) {
+    std::lock_guard lock(mutex_);
+    refuse_from_ = n;
+    refusal_ = error;
+}
+
+int FakeMouseOs::sends() const {
+    std::lock_guard lock(mutex_);
+    return sends_;
 }
 
 Point FakeMouseOs::cursor_pos() {

@@ -15,6 +15,7 @@ std::int32_t decode_absolute(std::int32_t a, std::int32_t origin, std::int32_t s
 struct SentInput {
     MouseInput input;
     double t = 0.0;  // on the clock the fake was given
+    bool refused = false;
 };
 
 class FakeMouseOs final : public MouseOs {
@@ -22,12 +23,16 @@ public:
     // `clock` stamps each input; none stamps 0.
     explicit FakeMouseOs(std::function<double()> clock = {});
 
-    void send_input(const MouseInput& input) override;
+    std::optional<std::uint32_t> send_input(const MouseInput& input) override;
     Point cursor_pos() override;
     VirtualDesktop virtual_desktop() override;
 
     // Called on the sending thread before each input is recorded.
     void on_send(std::function<void(const MouseInput&)> hook);
+    // From the n-th send on (1 for the first), every input is refused with `error` (recorded as refused),
+    // as Windows refuses all input while the lock screen or a UAC prompt is in front.
+    void refuse_from(int n, std::uint32_t error = 5);
+    int sends() const;  // every send_input call, refused or not
     void set_desktop(VirtualDesktop desktop);
     void set_cursor(Point p);
     std::vector<SentInput> sent() const;
@@ -41,6 +46,9 @@ private:
     Point cursor_{};
     std::vector<SentInput> sent_;
     int desktop_reads_ = 0;
+    int sends_ = 0;
+    int refuse_from_ = 0;  // 0: never
+    std::uint32_t refusal_ = 0;
 };
 
 }  // namespace quorvel

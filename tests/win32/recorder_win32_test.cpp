@@ -219,5 +219,65 @@ TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
     EXPECT_EQ(recording->summary().events, at_stop);
 }
 
+// The real hook, with a way to do what Windows does to a hook that timed out: remove it from
+// outside, telling nobody.
+class DroppableHookOs final : public HookOs {
+public:
+    std::uint32_t current_thread_id() override { return real_->current_thread_id(); }
+    void ensure_message_queue() override { real_->ensure_message_queue(); }
+    UniqueHook install_mouse_hook(HookSink& sink) override {
+        UniqueHook real = real_->install_mouse_hook(sink);
+        if (!real) return {};
+        installed_.store(real.get());
+        installs_.fetch_add(1);
+        return real;
+    }
+    std::uint32_t last_error() override { return real_->last_error(); }
+    void remove_hook(HookHandle hook) override { real_->remove_hook(hook); }
+    bool watch_raw_mouse(HookSink& sink) override { return real_->watch_raw_mouse(sink); }
+    void unwatch_raw_mouse() override { real_->unwatch_raw_mouse(); }
+    int pump_message() override { return real_->pump_message(); }
+    bool post_quit(std::uint32_t thread_id) override { return real_->post_quit(thread_id); }
+    bool post_wake(std::uint32_t thread_id) override { return real_->post_wake(thread_id); }
+
+    bool drop() { return UnhookWindowsHookEx(static_cast<HHOOK>(installed_.load())) != 0; }
+    int installs() const { return installs_.load(); }
+
+private:
+    std::unique_ptr<HookOs> real_ = make_hook_os();
+    std::atomic<HookHandle> installed_{nullptr};
+    std::atomic<int> installs_{0};
+};
+
+TEST(RecorderWin32, RawInputArrivesBesideTheHookAndARemovedHookIsPutBack) {
+    DroppableHookOs os;
+    auto recording = std::make_shared<Recording>();
+    Recorder rec(os, recording);
+    rec.start();
+    int step = 0;
+    auto move = [&] { send_mouse(MOUSEEVENTF_MOVE, 0), ++step; };
+    // Relative moves of 0 still reach the hook and raw input, and leave the pointer where it is.
+    ASSERT_TRUE(keep_sending(move, [&] { return rec.raw_inputs() > 0 && !recording->empty(); }))
+        << "raw inputs " << rec.raw_inputs() << ", events " << recording->summary().events;
+    ASSERT_TRUE(keep_sending(move, [&] { return rec.raw_inputs() > 20; }));
+    EXPECT_EQ(rec.hook_restores().count, 0) << "a live hook raised an alarm";
+    // Another program moving the pointer reaches neither the hook nor raw input: no alarm either.
+    for (int i = 0; i < 30; ++i) {
+        SetCursorPos(300 + 10 * i, 300);
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(keep_sending(move, [&] { return rec.raw_inputs() > 40; }));
+    EXPECT_EQ(rec.hook_restores().count, 0) << "the pointer moved by SetCursorPos raised an alarm";
+    ASSERT_TRUE(os.drop());
+    ASSERT_TRUE(keep_sending(move, [&] { return rec.hook_restores().count == 1; }));
+    EXPECT_EQ(os.installs(), 2);
+    EXPECT_GE(rec.hook_restores().last_gap, HOOK_LOST_AFTER);
+    const std::size_t after_restore = recording->summary().events;
+    send_wheel(WHEEL_DELTA);
+    ASSERT_TRUE(keep_sending([] {}, [&] { return recording->summary().events > after_restore; }, 2s));
+    rec.stop();
+    EXPECT_EQ(rec.error(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace quorvel
