@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/gdi_win32.h"
-#include "app/layout_win32.h"
+#include "app/layout.h"
 #include "app/text_draw_win32.h"
 #include "app/view.h"
 
