@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/theme.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_hook_os.h"
 #include "fakes/fake_key_state_os.h"
@@ -23,7 +22,6 @@
 namespace quorvel {
 namespace {
 
-using namespace theme;
 using namespace std::chrono_literals;
 
 const char* const NOTHING_RECORDED =
@@ -104,9 +102,9 @@ TEST_F(AppTest, ConstructionBuildsOnceAndSchedulesTheFirstTickWithoutRunningIt) 
 
 TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     app->toggle_record();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Recording", INK, RED}));
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Recording", Tone::active}));
     EXPECT_EQ(view.status, "Recording — move and click normally");
-    EXPECT_EQ(view.status_color, RED);
+    EXPECT_EQ(view.status_tone, Tone::active);
     ASSERT_TRUE(hooks.wait_for_hook(2s));
     hooks.inject(WM_LBUTTONDOWN, {5, 6});
     hooks.inject(WM_LBUTTONUP, {5, 6});
@@ -115,9 +113,9 @@ TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     EXPECT_EQ(view.info, info_text(app->recorder().summary()));
     EXPECT_EQ(view.info.rfind("3 events · 1 clicks · ", 0), 0u) << view.info;
     app->toggle_record();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", Tone::idle}));
     EXPECT_EQ(view.status, "Recorded 3 events");
-    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(hooks.hooks_now(), 0);
 }
 
@@ -154,10 +152,10 @@ TEST_F(AppTest, HookFailureReturnsTheWindowToIdleWithTheReason) {
     app->toggle_record();
     for (int i = 0; i < 200 && app->recorder().recording(); ++i) std::this_thread::sleep_for(5ms);
     app->tick();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", Tone::idle}));
     EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not install the mouse hook (error 5)."});
     EXPECT_EQ(view.status, "Idle");
-    EXPECT_EQ(view.status_color, INK3);
+    EXPECT_EQ(view.status_tone, Tone::idle);
     app->tick();
     EXPECT_EQ(view.error_boxes.size(), 1u);
 }
@@ -168,9 +166,9 @@ TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixe
     EXPECT_FALSE(app->player().playing());
     view.options.fixed = true;
     app->toggle_play();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", Tone::warning}));
     finish_playback();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
     EXPECT_EQ(view.status, "Idle");
     auto sent = mouse.sent();
     ASSERT_EQ(sent.size(), 2u);
@@ -186,7 +184,7 @@ TEST_F(AppTest, PlaybackShowsEveryStatusInOrderAndEndsIdle) {
     EXPECT_EQ(view.statuses,
               (std::vector<std::string>{"Starting in 3…", "Starting in 2…", "Starting in 1…",
                                         "Playing — pass 1 of 2", "Playing — pass 2 of 2", "Idle"}));
-    EXPECT_EQ(view.status_color, INK3);
+    EXPECT_EQ(view.status_tone, Tone::idle);
 }
 
 TEST_F(AppTest, PlayDuringAPlaybackStopsIt) {
@@ -199,7 +197,7 @@ TEST_F(AppTest, PlayDuringAPlaybackStopsIt) {
     countdown.release();
     finish_playback();
     EXPECT_TRUE(mouse.sent().empty());
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
     EXPECT_EQ(view.status, "Idle");
 }
 
@@ -238,11 +236,11 @@ TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
     late.playback = 1;
     app->status_q().put(late);
     app->tick();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", Tone::warning}));
     EXPECT_EQ(view.status, "Starting in 3…");
     countdown.release();
     finish_playback();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
 }
 
 TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
@@ -255,7 +253,7 @@ TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
     app->toggle_play();
     EXPECT_FALSE(app->player().playing());
     app->tick();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
     EXPECT_EQ(app->recorder().summary().events, 2u);
     app->toggle_record();
     EXPECT_TRUE(app->recorder().recording());
@@ -325,7 +323,7 @@ TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {
     files.fail_writes = false;
     app->save();
     EXPECT_EQ(view.status, "Saved macro.json");
-    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.dialog_starts.back(), "/opt/quorvel/recordings");
     EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 1u);
 }
@@ -349,7 +347,7 @@ TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
     view.open_answer = "/r/good.json";
     app->load();
     EXPECT_EQ(view.status, "Loaded good.json");
-    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.info, "3 events · 1 clicks · 1.5 s");
 }
 
@@ -366,7 +364,7 @@ TEST_F(AppTest, ClearOnlyWhenIdle) {
     app->clear();
     EXPECT_EQ(view.info, "No recording yet");
     EXPECT_EQ(view.status, "Cleared");
-    EXPECT_EQ(view.status_color, INK3);
+    EXPECT_EQ(view.status_tone, Tone::idle);
 }
 
 TEST_F(AppTest, UncreatableRecordingsFolderStartsTheDialogsInDocuments) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/options.h"
-#include "app/theme.h"
 #include "hotkeys/hotkeys.h"
 #include "model/recording_file.h"
 #include "player/player.h"
@@ -12,8 +11,6 @@
 #include "win/file_system.h"
 
 namespace quorvel {
-
-using namespace theme;
 
 namespace {
 
@@ -64,7 +61,7 @@ App::~App() {
     rec_.reset();
 }
 
-void App::_set_status(std::string_view text, std::string_view color) { view_.set_status(text, color); }
+void App::_set_status(std::string_view text, Tone tone) { view_.set_status(text, tone); }
 
 void App::_refresh_info() {
     // Unchanged text is not sent again: a still mouse during a recording should cost no repaint.
@@ -77,17 +74,17 @@ void App::_refresh_info() {
 void App::_show_record_look(bool recording) {
     recording_look_ = recording;
     if (recording)
-        view_.set_button_look(ButtonId::record, "● Recording", INK, RED);
+        view_.set_button_look(ButtonId::record, "● Recording", Tone::active);
     else
-        view_.set_button_look(ButtonId::record, "● Record", INK, BLUE);
+        view_.set_button_look(ButtonId::record, "● Record", Tone::idle);
 }
 
 void App::_show_play_look(bool playing) {
     playing_look_ = playing;
     if (playing)
-        view_.set_button_look(ButtonId::play, "■ Stop", BG, AMBER);
+        view_.set_button_look(ButtonId::play, "■ Stop", Tone::warning);
     else
-        view_.set_button_look(ButtonId::play, "▶ Play", INK, BLUE);
+        view_.set_button_look(ButtonId::play, "▶ Play", Tone::idle);
 }
 
 bool App::_check_recorder() {
@@ -95,7 +92,7 @@ bool App::_check_recorder() {
     // The recorder ended without being asked: the hook could not be installed or its loop failed.
     _show_record_look(false);
     _refresh_info();
-    _set_status("Idle", INK3);
+    _set_status("Idle", Tone::idle);
     view_.error_box(rec_->error().value_or("The recording stopped unexpectedly."));
     return true;
 }
@@ -106,12 +103,12 @@ void App::toggle_record() {
     if (rec_->recording()) {
         rec_->stop();
         _show_record_look(false);
-        _set_status("Recorded " + std::to_string(rec_->summary().events) + " events", GREEN);
+        _set_status("Recorded " + std::to_string(rec_->summary().events) + " events", Tone::success);
         _refresh_info();
     } else {
         rec_->start();
         _show_record_look(true);
-        _set_status("Recording — move and click normally", RED);
+        _set_status("Recording — move and click normally", Tone::active);
     }
 }
 
@@ -163,7 +160,7 @@ void App::save() {
         view_.error_box("Could not save that file.\n\n" + *error);
         return;
     }
-    _set_status("Saved " + base_name(*path), GREEN);
+    _set_status("Saved " + base_name(*path), Tone::success);
 }
 
 void App::load() {
@@ -181,14 +178,14 @@ void App::load() {
     }
     rec_->replace_events(std::move(loaded.events));
     _refresh_info();
-    _set_status("Loaded " + base_name(*path), GREEN);
+    _set_status("Loaded " + base_name(*path), Tone::success);
 }
 
 void App::clear() {
     if (rec_->recording() || player_->playing()) return;
     rec_->clear_events();
     _refresh_info();
-    _set_status("Cleared", INK3);
+    _set_status("Cleared", Tone::idle);
 }
 
 void App::_command_phase() {
@@ -209,10 +206,10 @@ void App::_status_phase() {
         // Messages of an earlier playback may still wait here when a new one has begun.
         if (msg->playback != playback_) continue;
         if (msg->kind == StatusMessage::Kind::status) {
-            _set_status(msg->text, msg->color);
+            _set_status(msg->text, msg->tone);
         } else if (msg->kind == StatusMessage::Kind::done) {
             _show_play_look(false);
-            _set_status("Idle", INK3);
+            _set_status("Idle", Tone::idle);
         }
     }
 }

@@ -66,7 +66,7 @@ public:
     CommandQueue& cmd_q() { return cmd_q_; }
 
 private:
-    void _set_status(std::string_view text, std::string_view color);
+    void _set_status(std::string_view text, Tone tone);
     void _refresh_info();
     void _begin_play(const PlaybackOptions& opts);
     PlaybackOptions _opts();

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/messages.h"
+
 namespace quorvel {
 
 enum class ButtonId { record, play, stop, save, load, clear };
@@ -26,11 +28,11 @@ public:
     virtual ~View() = default;
     // Creates every widget and sizes the window; called once, during the controller's construction.
     virtual void build() = 0;
-    virtual void set_status(std::string_view text, std::string_view color) = 0;
+    virtual void set_status(std::string_view text, Tone tone) = 0;
     virtual void set_info(std::string_view text) = 0;
-    // Text, text colour and background; pressed and hovered colours follow.
-    virtual void set_button_look(ButtonId id, std::string_view text, std::string_view fg,
-                                 std::string_view bg) = 0;
+    // The button's text, and its tone: idle at rest, active while recording, warning while it stops a
+    // playback.
+    virtual void set_button_look(ButtonId id, std::string_view text, Tone tone) = 0;
     virtual void set_speed_label(std::string_view text) = 0;
     // Shows the interval row (fixed) or the speed row in the same place.
     virtual void show_mode_row(bool fixed) = 0;

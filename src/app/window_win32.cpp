@@ -69,8 +69,6 @@ const theme::Font& theme_font(FontId id) {
     return theme::FONT;
 }
 
-COLORREF color(const char* text) { return ui::parse_color(text); }
-
 // Paints through an off-screen bitmap, so a control redrawn every tick does not flicker.
 template <class Draw>
 void paint_buffered(HWND hwnd, HDC target, Draw&& draw) {
@@ -187,14 +185,14 @@ void MainWindow::build() {
     dpi_ = dpi_for_window(hwnd_);
     create_fonts();
 
-    const COLORREF bg = color(theme::BG);
-    const COLORREF panel_bg = color(theme::PANEL);
-    const COLORREF ink = color(theme::INK);
-    const COLORREF ink2 = color(theme::INK2);
-    const COLORREF ink3 = color(theme::INK3);
-    const COLORREF blue = color(theme::BLUE);
-    const COLORREF cyan = color(theme::CYAN);
-    const COLORREF secondary = color(theme::SECONDARY);
+    const COLORREF bg = theme::BG;
+    const COLORREF panel_bg = theme::PANEL;
+    const COLORREF ink = theme::INK;
+    const COLORREF ink2 = theme::INK2;
+    const COLORREF ink3 = theme::INK3;
+    const COLORREF blue = theme::BLUE;
+    const COLORREF cyan = theme::CYAN;
+    const COLORREF secondary = theme::SECONDARY;
     const OptionTexts defaults;
 
     const auto label = [&](std::wstring_view text) { return leaf(add_label(text, FontId::normal, ink2, panel_bg)); };
@@ -237,7 +235,7 @@ void MainWindow::build() {
     recorded_ = add_toggle(Widget::radio, L"Use recorded timing", !defaults.fixed);
     fixed_ = add_toggle(Widget::radio, L"Fixed interval (ignore recorded gaps)", defaults.fixed);
     slider_ = add_slider();
-    speed_label_ = add_label(L"1.00×", FontId::mono, color(theme::AMBER), panel_bg, 7, true);
+    speed_label_ = add_label(L"1.00×", FontId::mono, theme::AMBER, panel_bg, 7, true);
     Node slider = leaf(slider_);
     slider.grow = 1;
     Node speed_row = row({slider, leaf(speed_label_)});
@@ -264,7 +262,7 @@ void MainWindow::build() {
     Node keys = filled(leaf(add_label(L"F6 record   ·   F7 play   ·   F8 stop   ·   Esc abort", FontId::footer,
                                       ink3, bg)));
     Node note = filled(leaf(add_label(L"Hotkeys work even when this window is not focused.", FontId::footer,
-                                      color(theme::FOOTER2), bg)));
+                                      theme::FOOTER2, bg)));
     Node footer = column({keys, note});
     footer.margin = {MARGIN_X, 4, MARGIN_X, 12};
 
@@ -313,14 +311,14 @@ int MainWindow::add_button(std::wstring_view text, ButtonId command, COLORREF fg
 
 int MainWindow::add_toggle(Widget widget, std::wstring_view text, bool checked) {
     const int index = add_control(widget, L"BUTTON", text, BS_OWNERDRAW | WS_TABSTOP, FontId::normal,
-                                  color(theme::INK2), color(theme::PANEL));
+                                  theme::INK2, theme::PANEL);
     controls_[index].checked = checked;
     return index;
 }
 
 int MainWindow::add_edit(std::wstring_view text, int chars) {
     const int index = add_control(Widget::edit, L"EDIT", text, ES_AUTOHSCROLL | WS_TABSTOP, FontId::mono,
-                                  color(theme::INK), color(theme::BG));
+                                  theme::INK, theme::BG);
     controls_[index].chars = chars;
     // The frame around the edit holds the padding.
     SendMessageW(controls_[index].hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
@@ -330,7 +328,7 @@ int MainWindow::add_edit(std::wstring_view text, int chars) {
 int MainWindow::add_arrows(int buddy) {
     // No UDS_SETBUDDYINT: the arrows must never rewrite or clamp what was typed; UDN_DELTAPOS steps it.
     const int index = add_control(Widget::arrows, UPDOWN_CLASSW, L"", UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                                  FontId::mono, color(theme::INK2), color(theme::PANEL));
+                                  FontId::mono, theme::INK2, theme::PANEL);
     controls_[index].buddy = buddy;
     const HWND arrows = controls_[index].hwnd;
     SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(controls_[buddy].hwnd), 0);
@@ -340,7 +338,7 @@ int MainWindow::add_arrows(int buddy) {
 
 int MainWindow::add_slider() {
     const int index = add_control(Widget::slider, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | TBS_BOTH | WS_TABSTOP,
-                                  FontId::mono, color(theme::PANEL), color(theme::BG));
+                                  FontId::mono, theme::PANEL, theme::BG);
     const HWND slider = controls_[index].hwnd;
     SendMessageW(slider, TBM_SETRANGEMIN, FALSE, ui::SLIDER_MIN);
     SendMessageW(slider, TBM_SETRANGEMAX, FALSE, ui::SLIDER_MAX);
@@ -357,7 +355,7 @@ Node MainWindow::entry_frame(int edit) {
     frame.border = 1;
     frame.padding = {ENTRY_PAD_X, ENTRY_PAD_Y, ENTRY_PAD_X, ENTRY_PAD_Y};
     frame.decoration = static_cast<int>(decorations_.size());
-    decorations_.push_back({color(theme::BG), color(theme::LINE), edit});
+    decorations_.push_back({theme::BG, theme::LINE, edit});
     return frame;
 }
 
@@ -367,7 +365,7 @@ Node MainWindow::spin_frame(int edit, int arrows) {
     frame.fill = false;
     frame.border = 1;
     frame.decoration = static_cast<int>(decorations_.size());
-    decorations_.push_back({color(theme::BG), color(theme::LINE), edit});
+    decorations_.push_back({theme::BG, theme::LINE, edit});
     return frame;
 }
 
@@ -377,7 +375,7 @@ Node MainWindow::panel(std::vector<Node> children) {
     node.border = 1;
     node.padding = {PANEL_PAD, PANEL_PAD, PANEL_PAD, PANEL_PAD};
     node.decoration = static_cast<int>(decorations_.size());
-    decorations_.push_back({color(theme::PANEL), color(theme::LINE), -1});
+    decorations_.push_back({theme::PANEL, theme::LINE, -1});
     return node;
 }
 
@@ -496,7 +494,7 @@ HBRUSH MainWindow::brush(COLORREF c) {
 void MainWindow::paint() {
     ui::PaintDc dc(hwnd_);
     paint_buffered(hwnd_, dc.get(), [&](HDC target, const RECT& client) {
-        FillRect(target, &client, brush(color(theme::BG)));
+        FillRect(target, &client, brush(theme::BG));
         if (!built_) return;
         const HWND focus = GetFocus();
         for_each_node(root_, [&](const Node& node) {
@@ -506,7 +504,7 @@ void MainWindow::paint() {
             if (look.focus_control >= 0) {
                 const HWND entry = controls_[static_cast<std::size_t>(look.focus_control)].hwnd;
                 if (!IsWindowVisible(entry)) return;
-                if (entry == focus) border = color(theme::CYAN);
+                if (entry == focus) border = theme::CYAN;
             }
             RECT box = to_rect(node.box);
             FillRect(target, &box, brush(look.fill));
@@ -543,14 +541,14 @@ void MainWindow::draw_control(const Control& control, HDC dc, const RECT& rect) 
         text_.draw(dc, font(control.font), text, rect, control.center || control.widget == Widget::button, control.fg);
         return;
     }
-    FillRect(dc, &rect, brush(color(theme::PANEL)));
+    FillRect(dc, &rect, brush(theme::PANEL));
     const int size = MulDiv(13, static_cast<int>(dpi_), DEFAULT_DPI);
     const int top = rect.top + (rect.bottom - rect.top - size) / 2;
     const RECT mark{rect.left + 1, top, rect.left + 1 + size, top + size};
-    const COLORREF ink = color(theme::INK);
+    const COLORREF ink = theme::INK;
     if (control.widget == Widget::check) {
-        FillRect(dc, &mark, brush(color(theme::BG)));
-        FrameRect(dc, &mark, brush(color(theme::LINE)));
+        FillRect(dc, &mark, brush(theme::BG));
+        FrameRect(dc, &mark, brush(theme::LINE));
         if (control.checked) {
             ui::UniquePen pen(CreatePen(PS_SOLID, std::max(2, size / 7), ink));
             ui::SelectGuard keep_pen(dc, pen.get());
@@ -560,9 +558,9 @@ void MainWindow::draw_control(const Control& control, HDC dc, const RECT& rect) 
             Polyline(dc, tick, 3);
         }
     } else {
-        ui::UniquePen line(CreatePen(PS_SOLID, 1, color(theme::LINE)));
+        ui::UniquePen line(CreatePen(PS_SOLID, 1, theme::LINE));
         ui::SelectGuard keep_pen(dc, line.get());
-        ui::SelectGuard keep_brush(dc, brush(color(theme::BG)));
+        ui::SelectGuard keep_brush(dc, brush(theme::BG));
         Ellipse(dc, mark.left, mark.top, mark.right, mark.bottom);
         if (control.checked) {
             const int inset = size / 4 + 1;
@@ -572,19 +570,19 @@ void MainWindow::draw_control(const Control& control, HDC dc, const RECT& rect) 
         }
     }
     const RECT text_rect{mark.right + TOGGLE_GAP, rect.top, rect.right, rect.bottom};
-    text_.draw(dc, font(control.font), text, text_rect, false, control.hover ? ink : color(theme::INK2));
+    text_.draw(dc, font(control.font), text, text_rect, false, control.hover ? ink : theme::INK2);
 }
 
 void MainWindow::paint_slider(HWND slider, HDC dc) {
     RECT client;
     GetClientRect(slider, &client);
     // The trough runs the full width; the thumb sits inside it.
-    FillRect(dc, &client, brush(color(theme::BG)));
+    FillRect(dc, &client, brush(theme::BG));
     const int thumb = slider_thumb_width(dpi_);
     const int pos = static_cast<int>(SendMessageW(slider, TBM_GETPOS, 0, 0));
     const int left = client.left + slider_thumb_left(pos, client.right - client.left - thumb);
     const RECT knob{left, client.top + SLIDER_THUMB_INSET, left + thumb, client.bottom - SLIDER_THUMB_INSET};
-    FillRect(dc, &knob, brush(color(GetCapture() == slider ? theme::CYAN : theme::PANEL)));
+    FillRect(dc, &knob, brush(GetCapture() == slider ? theme::CYAN : theme::PANEL));
 }
 
 void MainWindow::drag_slider(Control& slider, int x, bool first) {
@@ -606,7 +604,7 @@ void MainWindow::drag_slider(Control& slider, int x, bool first) {
 void MainWindow::paint_arrows(const Control& arrows, HDC dc) {
     RECT client;
     GetClientRect(arrows.hwnd, &client);
-    FillRect(dc, &client, brush(color(theme::PANEL)));
+    FillRect(dc, &client, brush(theme::PANEL));
     const int w = client.right - client.left;
     const int half = (client.bottom - client.top) / 2;
     const int base = std::max(3, std::min(w - 6, 9)) | 1;  // odd, so the tip sits on a pixel
@@ -618,15 +616,15 @@ void MainWindow::paint_arrows(const Control& arrows, HDC dc) {
         const int tip = part < 0 ? mid - height / 2 : mid + height / 2;
         const int foot = part < 0 ? tip + height : tip - height;
         const POINT triangle[] = {{left, foot}, {left + base, foot}, {left + base / 2, tip}};
-        ui::SelectGuard fill(dc, brush(color(arrows.pressed_half == part ? theme::INK : theme::INK2)));
+        ui::SelectGuard fill(dc, brush(arrows.pressed_half == part ? theme::INK : theme::INK2));
         Polygon(dc, triangle, 3);
     }
 }
 
 void MainWindow::show_ink_caret(const Control& edit) {
     // The caret is drawn by inverting; a bitmap of BG xor INK makes it INK over the entry's BG.
-    const COLORREF bg = color(theme::BG);
-    const COLORREF ink = color(theme::INK);
+    const COLORREF bg = theme::BG;
+    const COLORREF ink = theme::INK;
     const COLORREF inverse = RGB(GetRValue(bg) ^ GetRValue(ink), GetGValue(bg) ^ GetGValue(ink), GetBValue(bg) ^ GetBValue(ink));
     const int width = std::max(1, static_cast<int>(dpi_ / DEFAULT_DPI));
     const int height = control_height(edit.font);
@@ -704,9 +702,9 @@ LRESULT MainWindow::handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CTLCOLOREDIT: {
         const HDC dc = reinterpret_cast<HDC>(wp);
-        SetTextColor(dc, color(theme::INK));
-        SetBkColor(dc, color(theme::BG));
-        return reinterpret_cast<LRESULT>(brush(color(theme::BG)));
+        SetTextColor(dc, theme::INK);
+        SetBkColor(dc, theme::BG);
+        return reinterpret_cast<LRESULT>(brush(theme::BG));
     }
     case WM_DRAWITEM:
         draw_item(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
@@ -968,10 +966,10 @@ HWND MainWindow::control_hwnd(std::wstring_view text) const {
 // ---------------------------------------------------------------------------------------------
 // View
 
-void MainWindow::set_status(std::string_view text, std::string_view color_text) {
+void MainWindow::set_status(std::string_view text, Tone tone) {
     if (!hwnd_) return;
     Control& status = controls_[static_cast<std::size_t>(status_)];
-    status.fg = ui::parse_color(color_text);
+    status.fg = theme::status_ink(tone);
     SetWindowTextW(status.hwnd, ui::widen(text).c_str());
     InvalidateRect(status.hwnd, nullptr, FALSE);
 }
@@ -983,11 +981,12 @@ void MainWindow::set_info(std::string_view text) {
     InvalidateRect(info, nullptr, FALSE);
 }
 
-void MainWindow::set_button_look(ButtonId id, std::string_view text, std::string_view fg, std::string_view bg) {
+void MainWindow::set_button_look(ButtonId id, std::string_view text, Tone tone) {
     if (!hwnd_) return;
     Control& button = controls_[static_cast<std::size_t>(buttons_[static_cast<std::size_t>(id)])];
-    button.fg = ui::parse_color(fg);
-    button.bg = ui::parse_color(bg);
+    const theme::ButtonColors colors = theme::button_colors(tone);
+    button.fg = colors.ink;
+    button.bg = colors.fill;
     SetWindowTextW(button.hwnd, ui::widen(text).c_str());
     InvalidateRect(button.hwnd, nullptr, FALSE);
 }

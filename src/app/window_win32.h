@@ -87,9 +87,9 @@ public:
     HWND control_hwnd(std::wstring_view text) const;
 
     void build() override;
-    void set_status(std::string_view text, std::string_view color) override;
+    void set_status(std::string_view text, Tone tone) override;
     void set_info(std::string_view text) override;
-    void set_button_look(ButtonId id, std::string_view text, std::string_view fg, std::string_view bg) override;
+    void set_button_look(ButtonId id, std::string_view text, Tone tone) override;
     void set_speed_label(std::string_view text) override;
     void show_mode_row(bool fixed) override;
     OptionTexts option_texts() override;

@@ -46,7 +46,7 @@ private:
     void _release(Button button, std::optional<Point> pos);
     void _release_all();
     bool _stopped() const { return stop_flag_.load(std::memory_order_acquire); }
-    void _post(std::string text, const char* color);
+    void _post(std::string text, Tone tone);
     void _post_done();
 
     StatusQueue& q_;

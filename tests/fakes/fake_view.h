@@ -9,7 +9,8 @@
 namespace quorvel {
 
 struct ButtonLook {
-    std::string text, fg, bg;
+    std::string text;
+    Tone tone = Tone::idle;
     friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
 };
 
@@ -17,14 +18,14 @@ struct ButtonLook {
 class FakeView final : public View {
 public:
     void build() override { ++builds; }
-    void set_status(std::string_view text, std::string_view color) override {
+    void set_status(std::string_view text, Tone tone) override {
         status = text;
-        status_color = color;
+        status_tone = tone;
         statuses.emplace_back(text);
     }
     void set_info(std::string_view text) override { info = text; }
-    void set_button_look(ButtonId id, std::string_view text, std::string_view fg, std::string_view bg) override {
-        looks[id] = ButtonLook{std::string(text), std::string(fg), std::string(bg)};
+    void set_button_look(ButtonId id, std::string_view text, Tone tone) override {
+        looks[id] = ButtonLook{std::string(text), tone};
     }
     void set_speed_label(std::string_view text) override { speed_label = text; }
     void show_mode_row(bool fixed) override { interval_row_shown = fixed; }
@@ -51,7 +52,7 @@ public:
     int save_dialogs = 0;
     int open_dialogs = 0;
     std::string status = "Idle";
-    std::string status_color;
+    Tone status_tone = Tone::idle;
     std::vector<std::string> statuses;
     std::string info = "No recording yet";
     std::string speed_label = "1.00×";

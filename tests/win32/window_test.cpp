@@ -175,9 +175,9 @@ TEST_F(MainWindowTest, StatusInfoAndButtonLooksChangeTheirWindowTexts) {
     MainWindow& w = open();
     const HWND status = find(L"Idle");
     const HWND info = find(L"No recording yet");
-    w.set_status("Recording — move and click normally", theme::RED);
+    w.set_status("Recording — move and click normally", Tone::active);
     w.set_info("3 events · 1 clicks · 0.5 s");
-    w.set_button_look(ButtonId::play, "■ Stop", theme::BG, theme::AMBER);
+    w.set_button_look(ButtonId::play, "■ Stop", Tone::warning);
     w.set_speed_label("1.25×");
     EXPECT_EQ(text_of(status), L"Recording — move and click normally");
     EXPECT_EQ(text_of(info), L"3 events · 1 clicks · 0.5 s");
@@ -410,7 +410,7 @@ TEST_F(MainWindowTest, DestroyEndsTheLoopAndLaterViewCallsAreHarmless) {
     EXPECT_EQ(w.hwnd(), nullptr);
     MSG msg{};
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    w.set_status("Idle", theme::INK3);
+    w.set_status("Idle", Tone::idle);
     w.set_info("No recording yet");
     w.schedule_tick(60);
     w.destroy();

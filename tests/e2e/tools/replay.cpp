@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                 std::printf("%.1f done\n", ms());
                 done = true;
             } else {
-                std::printf("%.1f status %s %s\n", ms(), m->text.c_str(), m->color.c_str());
+                std::printf("%.1f status %s (tone %d)\n", ms(), m->text.c_str(), static_cast<int>(m->tone));
             }
             std::fflush(stdout);
         }
