@@ -91,8 +91,8 @@ protected:
     ButtonLook look(ButtonId id) { return view.looks[id]; }
 };
 
-TEST_F(AppTest, ConstructionBuildsOnceAndSchedulesTheFirstTickWithoutRunningIt) {
-    EXPECT_EQ(view.builds, 1);
+TEST_F(AppTest, ConstructionListensToTheViewAndSchedulesTheFirstTickWithoutRunningIt) {
+    EXPECT_EQ(view.listener, app.get());
     EXPECT_EQ(view.scheduled, std::vector<int>{60});
     EXPECT_EQ(view.status, "Idle");
     EXPECT_EQ(files.created, std::vector<std::filesystem::path>{"/opt/quorvel/recordings"});
@@ -291,17 +291,6 @@ TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     app->cmd_q().put("record");
     app->tick();
     EXPECT_FALSE(app->recorder().recording());
-}
-
-TEST_F(AppTest, ModeAndSpeedControlsFollowTheWindow) {
-    app->on_speed(1.25);
-    EXPECT_EQ(view.speed_label, "1.25×");
-    view.options.fixed = true;
-    app->on_mode_changed();
-    EXPECT_TRUE(view.interval_row_shown);
-    view.options.fixed = false;
-    app->on_mode_changed();
-    EXPECT_FALSE(view.interval_row_shown);
 }
 
 TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {

@@ -48,13 +48,14 @@ App::App(View& view, Platform& platform) : view_(view), platform_(platform) {
     rec_dir_ = platform_.app_dir / "recordings";
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     dialog_dir_ = platform_.files.create_directories(rec_dir_) ? rec_dir_ : platform_.files.documents_folder();
-    view_.build();
+    view_.listen(this);
     hotkeys_ = std::make_unique<Hotkeys>(cmd_q_, platform_.keys, default_bindings(), [this] { view_.wake(); });
     hotkeys_->start();
     view_.schedule_tick(TICK_MS);
 }
 
 App::~App() {
+    view_.listen(nullptr);
     // The workers are joined here, while everything they touch is still alive.
     hotkeys_.reset();
     player_.reset();
@@ -142,11 +143,16 @@ void App::stop_all() {
     if (rec_->recording()) toggle_record();
 }
 
-void App::on_speed(double value) { view_.set_speed_label(speed_label(value)); }
-
-void App::on_mode_changed() { _sync(); }
-
-void App::_sync() { view_.show_mode_row(view_.option_texts().fixed); }
+void App::on_button(ButtonId id) {
+    switch (id) {
+    case ButtonId::record: toggle_record(); break;
+    case ButtonId::play: toggle_play(); break;
+    case ButtonId::stop: stop_all(); break;
+    case ButtonId::save: save(); break;
+    case ButtonId::load: load(); break;
+    case ButtonId::clear: clear(); break;
+    }
+}
 
 void App::save() {
     if (rec_->empty()) {

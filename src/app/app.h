@@ -23,7 +23,6 @@ struct PlaybackOptions;
 struct RecordingSummary;
 
 // The texts the window shows, shared with the tests.
-std::string speed_label(double value);
 std::string info_text(const RecordingSummary& summary);
 
 // The operating-system services the controller hands to its parts.
@@ -38,7 +37,7 @@ struct Platform {
 
 inline constexpr int TICK_MS = 60;
 
-class App {
+class App final : public ViewEvents {
 public:
     App(View& view, Platform& platform);
     ~App();
@@ -52,12 +51,11 @@ public:
     void save();
     void load();
     void clear();
-    void quit();
-    void tick();
-    // The window's answer to View::wake: runs the queued hotkey commands now.
-    void on_wake();
-    void on_speed(double value);
-    void on_mode_changed();
+    void quit() override;
+    void on_button(ButtonId id) override;
+    void tick() override;
+    // Runs the queued hotkey commands now.
+    void on_wake() override;
 
     const std::filesystem::path& rec_dir() const { return rec_dir_; }
     Recorder& recorder() { return *rec_; }
@@ -70,7 +68,6 @@ private:
     void _refresh_info();
     void _begin_play(const PlaybackOptions& opts);
     PlaybackOptions _opts();
-    void _sync();
     void _command_phase();
     void _status_phase();
     void _show_play_look(bool playing);

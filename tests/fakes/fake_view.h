@@ -17,7 +17,7 @@ struct ButtonLook {
 // Stands in for the window: remembers what the controller showed and answers its questions.
 class FakeView final : public View {
 public:
-    void build() override { ++builds; }
+    void listen(ViewEvents* events) override { listener = events; }
     void set_status(std::string_view text, Tone tone) override {
         status = text;
         status_tone = tone;
@@ -27,8 +27,6 @@ public:
     void set_button_look(ButtonId id, std::string_view text, Tone tone) override {
         looks[id] = ButtonLook{std::string(text), tone};
     }
-    void set_speed_label(std::string_view text) override { speed_label = text; }
-    void show_mode_row(bool fixed) override { interval_row_shown = fixed; }
     OptionTexts option_texts() override { return options; }
     void info_box(std::string_view text) override { info_boxes.emplace_back(text); }
     void error_box(std::string_view text) override { error_boxes.emplace_back(text); }
@@ -47,7 +45,7 @@ public:
     void wake() override { ++wakes; }
 
     std::atomic<int> wakes{0};
-    int builds = 0;
+    ViewEvents* listener = nullptr;
     int destroys = 0;
     int save_dialogs = 0;
     int open_dialogs = 0;
@@ -55,8 +53,6 @@ public:
     Tone status_tone = Tone::idle;
     std::vector<std::string> statuses;
     std::string info = "No recording yet";
-    std::string speed_label = "1.00×";
-    bool interval_row_shown = false;
     std::map<ButtonId, ButtonLook> looks;
     OptionTexts options;
     std::vector<std::string> info_boxes;

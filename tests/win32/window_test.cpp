@@ -106,7 +106,6 @@ protected:
         while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), dir_);
-        window_->build();
         return *window_;
     }
     HWND find(std::wstring_view text) {
@@ -178,11 +177,9 @@ TEST_F(MainWindowTest, StatusInfoAndButtonLooksChangeTheirWindowTexts) {
     w.set_status("Recording — move and click normally", Tone::active);
     w.set_info("3 events · 1 clicks · 0.5 s");
     w.set_button_look(ButtonId::play, "■ Stop", Tone::warning);
-    w.set_speed_label("1.25×");
     EXPECT_EQ(text_of(status), L"Recording — move and click normally");
     EXPECT_EQ(text_of(info), L"3 events · 1 clicks · 0.5 s");
     EXPECT_EQ(text_of(w.button_hwnd(ButtonId::play)), L"■ Stop");
-    EXPECT_NE(w.control_hwnd(L"1.25×"), nullptr);
 }
 
 TEST_F(MainWindowTest, OptionTextsStartAtTheDefaults) {
@@ -265,6 +262,7 @@ TEST_F(MainWindowTest, SliderRunsFromQuarterToTwentyInStepsOfFiveHundredths) {
     const HWND s = slider();
     key(s, VK_RIGHT);
     EXPECT_DOUBLE_EQ(w.option_texts().speed, 21 / 20.0);
+    EXPECT_NE(w.control_hwnd(L"1.05×"), nullptr);  // the label follows without a controller
     key(s, VK_HOME);
     EXPECT_DOUBLE_EQ(w.option_texts().speed, 0.25);
     key(s, VK_LEFT);
@@ -331,7 +329,7 @@ TEST_F(MainWindowTest, ModeRowsTakeTurnsInOnePlaceAndTheWindowKeepsItsSize) {
     const RECT move_before = rect_in_parent(move);
     const RECT slider_rect = rect_in_parent(s);
 
-    w.show_mode_row(true);
+    click(find(L"Fixed interval (ignore recorded gaps)"));
     EXPECT_FALSE(shown(s) || shown(speed_label));
     EXPECT_TRUE(shown(click_every) && shown(interval));
     // The interval row sits between the radio buttons and the check button, where the slider was.
@@ -341,7 +339,7 @@ TEST_F(MainWindowTest, ModeRowsTakeTurnsInOnePlaceAndTheWindowKeepsItsSize) {
     EXPECT_EQ(label_rect.left, slider_rect.left);
     EXPECT_EQ(rect_in_parent(move).top, move_before.top);
 
-    w.show_mode_row(false);
+    click(find(L"Use recorded timing"));
     EXPECT_TRUE(shown(s) && shown(speed_label));
     EXPECT_FALSE(shown(click_every) || shown(interval));
     RECT outer_after{};
