@@ -9,6 +9,7 @@ namespace quorvel::ui {
 namespace {
 
 constexpr int BUTTON_PAD_Y = 7;
+constexpr int FOCUS_INSET = 3;
 
 }  // namespace
 
@@ -30,9 +31,15 @@ Size ThemedButton::natural() {
 
 void ThemedButton::draw_item(const DRAWITEMSTRUCT& item) {
     const std::wstring text = window_text(hwnd_);
+    const bool cue = focus_cue_shown();
     draw_buffered(item.hDC, item.rcItem, [&](HDC dc, const RECT& rect) {
         FillRect(dc, &rect, theme_.brush(fill_));
         theme_.text().draw(dc, theme_.font(font_), text, rect, true, ink_);
+        if (cue) {
+            RECT focus = rect;
+            InflateRect(&focus, -FOCUS_INSET, -FOCUS_INSET);
+            DrawFocusRect(dc, &focus);
+        }
     });
 }
 

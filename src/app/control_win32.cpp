@@ -37,6 +37,20 @@ void Control::set_text(std::wstring_view text) {
 
 void Control::refresh_font() { SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(theme_.font(font_)), FALSE); }
 
+bool Control::follow_ui_state(UINT msg, WPARAM wp, LRESULT& result) {
+    if (msg == WM_QUERYUISTATE) {
+        result = (next(msg, wp, 0) & ~UISF_HIDEFOCUS) | (cues_hidden_ ? UISF_HIDEFOCUS : 0);
+        return true;
+    }
+    if (msg != WM_UPDATEUISTATE || !(HIWORD(wp) & UISF_HIDEFOCUS)) return false;
+    const bool hidden = LOWORD(wp) == UIS_SET ? true : LOWORD(wp) == UIS_CLEAR ? false : cues_hidden_;
+    if (hidden != cues_hidden_) {
+        cues_hidden_ = hidden;
+        invalidate();
+    }
+    return false;  // the system's class may keep the state too
+}
+
 void Control::follow_hover(UINT msg) {
     if (msg == WM_MOUSEMOVE && !hover_) {
         hover_ = true;
@@ -58,6 +72,8 @@ LRESULT CALLBACK Control::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_P
         self->hwnd_ = nullptr;
         return DefSubclassProc(hwnd, msg, wp, lp);
     }
+    LRESULT result = 0;
+    if (self->follow_ui_state(msg, wp, result)) return result;
     return self->handle(msg, wp, lp);
 }
 

@@ -44,6 +44,9 @@ protected:
     // The subclassed window's messages; what it does not take goes on to the system's class.
     virtual LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) { return next(msg, wp, lp); }
     LRESULT next(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(hwnd_, msg, wp, lp); }
+    // Keyboard focus is here and the keyboard has been used since the window opened, so the focus is
+    // to be seen (focus cues stay hidden for mouse users, as everywhere on Windows).
+    bool focus_cue_shown() const { return !cues_hidden_ && GetFocus() == hwnd_; }
     void invalidate() const { InvalidateRect(hwnd_, nullptr, FALSE); }
     // Follows the pointer into and out of the control (hover_), repainting on each change.
     void follow_hover(UINT msg);
@@ -54,6 +57,10 @@ protected:
     bool hover_ = false;
 
 private:
+    // Follows WM_UPDATEUISTATE itself: not every system keeps the state for a subclassed control.
+    bool follow_ui_state(UINT msg, WPARAM wp, LRESULT& result);
+
+    bool cues_hidden_ = true;
     static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
 };
 

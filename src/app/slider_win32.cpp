@@ -57,6 +57,7 @@ void Slider::scrolled() {
 }
 
 LRESULT Slider::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    follow_hover(msg);
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
@@ -91,7 +92,14 @@ void Slider::draw(HDC dc, const RECT& client) {
     const int thumb = thumb_width();
     const int left = client.left + thumb_left(pos(), client.right - client.left - thumb);
     const RECT knob{left, client.top + THUMB_INSET, left + thumb, client.bottom - THUMB_INSET};
-    FillRect(dc, &knob, theme_.brush(GetCapture() == hwnd_ ? theme::CYAN : theme::PANEL));
+    const bool active = hover_ || GetCapture() == hwnd_;
+    FillRect(dc, &knob, theme_.brush(active ? theme::CYAN : theme::PANEL));
+    // PANEL on BG alone is hard to see; the edge keeps the thumb in sight at rest.
+    FrameRect(dc, &knob, theme_.brush(theme::INK3));
+    if (focus_cue_shown()) {
+        RECT focus = client;
+        DrawFocusRect(dc, &focus);
+    }
 }
 
 void Slider::drag(int x, bool first) {

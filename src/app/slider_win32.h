@@ -1,6 +1,7 @@
 #pragma once
 // The speed slider: a trackbar that keeps the keys, the wheel and the position, drawn as a flat
-// trough with a thumb wide enough to take hold of, lit up while it is dragged.
+// trough with a thumb wide enough to take hold of. The thumb lights up while the pointer is over it
+// or drags it.
 #include <functional>
 
 #include "app/control_win32.h"

@@ -29,10 +29,11 @@ Size Toggle::natural() {
 }
 
 void Toggle::draw_item(const DRAWITEMSTRUCT& item) {
-    draw_buffered(item.hDC, item.rcItem, [&](HDC dc, const RECT& rect) { draw(dc, rect); });
+    const bool cue = focus_cue_shown();
+    draw_buffered(item.hDC, item.rcItem, [&](HDC dc, const RECT& rect) { draw(dc, rect, cue); });
 }
 
-void Toggle::draw(HDC dc, const RECT& rect) {
+void Toggle::draw(HDC dc, const RECT& rect, bool cue) {
     FillRect(dc, &rect, theme_.brush(theme::PANEL));
     const int size = theme_.scaled(INDICATOR);
     const int top = rect.top + (rect.bottom - rect.top - size) / 2;
@@ -63,6 +64,12 @@ void Toggle::draw(HDC dc, const RECT& rect) {
     const std::wstring text = window_text(hwnd_);
     const RECT text_rect{mark.right + TOGGLE_GAP, rect.top, rect.right, rect.bottom};
     theme_.text().draw(dc, theme_.font(font_), text, text_rect, false, hover_ ? theme::INK : theme::INK2);
+    if (cue) {
+        // Around the text, as a system check box shows its focus.
+        RECT focus{text_rect.left - 2, rect.top, std::min<LONG>(rect.right, text_rect.left + theme_.text_width(font_, text) + 2),
+                   rect.bottom};
+        DrawFocusRect(dc, &focus);
+    }
 }
 
 void Toggle::command(WORD code) {

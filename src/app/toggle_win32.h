@@ -24,7 +24,7 @@ public:
 
 private:
     LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
-    void draw(HDC dc, const RECT& rect);
+    void draw(HDC dc, const RECT& rect, bool cue);
 
     ToggleKind kind_;
     bool checked_;

@@ -54,6 +54,22 @@ Node growing(Node node) {
 
 ui::LabelStyle label_style(FontId font, COLORREF ink, COLORREF fill) { return {font, ink, fill, 0, false}; }
 
+// Keys that move the focus about: from their first use on, the focus is shown.
+bool navigation_key(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
+    switch (msg.wParam) {
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_MENU:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path app_dir)
@@ -97,6 +113,8 @@ MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path app_dir)
             label_style(FontId::footer, theme::FOOTER2, theme::BG)) {
     wake_target_.store(hwnd());
     load_icon();
+    // Focus cues stay hidden until the keyboard is used, whatever input started the program.
+    SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
 
     for (auto [id, control] : {std::pair{ButtonId::record, &record_}, {ButtonId::play, &play_}, {ButtonId::stop, &stop_},
                                {ButtonId::save, &save_}, {ButtonId::load, &load_}, {ButtonId::clear, &clear_}})
@@ -256,11 +274,17 @@ int MainWindow::run_message_loop() {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) return static_cast<int>(msg.wParam);
         if (got == -1) return 1;
-        // Tab and the arrow keys move between the controls as in a dialog.
-        if (hwnd() && IsDialogMessageW(hwnd(), &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        dispatch(msg);
     }
+}
+
+void MainWindow::dispatch(MSG& msg) {
+    // The dialog manager does this on Windows; doing it here too makes sure of it everywhere.
+    if (hwnd() && navigation_key(msg))
+        SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    if (hwnd() && IsDialogMessageW(hwnd(), &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,6 +337,11 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         relayout();
         return 0;
+    case WM_CHANGEUISTATE:
+        // As the system does for a top-level window, and where it does not: every control hears.
+        for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            SendMessageW(child, WM_UPDATEUISTATE, wp, lp);
+        break;
     case WM_GETMINMAXINFO: {
         const SIZE least = window_size_for_client({min_client_.w, min_client_.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
         reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {least.cx, least.cy};

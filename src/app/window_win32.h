@@ -33,6 +33,9 @@ public:
     void show(int show_command);
     // Runs until the window is destroyed; returns the exit code.
     int run_message_loop();
+    // What the loop does with each message: the keys that move between controls as in a dialog,
+    // and the focus shown from the keyboard's first use on.
+    void dispatch(MSG& msg);
 
     HWND hwnd() const { return frame_.hwnd(); }
     UINT dpi() const { return theme_.dpi(); }
