@@ -246,6 +246,21 @@ void MainWindow::fit_to_layout() {
     min_client_ = {std::max(ui::MIN_CLIENT_WIDTH, want.w), want.h};
     const SIZE outer = window_size_for_client({min_client_.w, min_client_.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
     SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    grow_to_minimum();
+}
+
+void MainWindow::grow_to_minimum() {
+    // The frame the system really draws can differ from the one computed for the dpi (Wine keeps the
+    // system dpi's caption after a move to another dpi): whatever it is, the client gets its room.
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    const int short_w = std::max(0, min_client_.w - static_cast<int>(client.right));
+    const int short_h = std::max(0, min_client_.h - static_cast<int>(client.bottom));
+    if (!short_w && !short_h) return;
+    RECT outer{};
+    GetWindowRect(hwnd(), &outer);
+    SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left + short_w, outer.bottom - outer.top + short_h,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::relayout() {
@@ -431,6 +446,7 @@ void MainWindow::on_dpi_changed(UINT dpi, const RECT& suggested) {
     SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top,
                  std::max<LONG>(suggested.right - suggested.left, least.cx),
                  std::max<LONG>(suggested.bottom - suggested.top, least.cy), SWP_NOZORDER | SWP_NOACTIVATE);
+    grow_to_minimum();
     relayout();
     RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }

@@ -79,6 +79,7 @@ private:
     void load_icon();
     void measure();
     void fit_to_layout();
+    void grow_to_minimum();
     void relayout();
     void paint(HDC dc, const RECT& client);
     void invalidate_frame_of(const ui::Entry& entry);
