@@ -98,6 +98,8 @@ TEST_F(AppTest, ConstructionListensToTheViewAndSchedulesTheFirstTickWithoutRunni
     EXPECT_EQ(files.created, std::vector<std::filesystem::path>{"/opt/quorvel/recordings"});
     app->tick();
     EXPECT_EQ(view.scheduled, (std::vector<int>{60, 60}));
+    app.reset();
+    EXPECT_EQ(view.listener, nullptr);  // nothing the window hears later reaches a controller gone
 }
 
 TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
