@@ -86,7 +86,7 @@ MainWindow::MainWindow(HINSTANCE instance, std::filesystem::path app_dir)
       stop_(hwnd(), next_id(), theme_, L"■ Stop", theme::INK, theme::SECONDARY, 12),
       info_(hwnd(), next_id(), theme_, L"No recording yet", label_style(FontId::mono, theme::INK3, theme::PANEL)),
       repeat_heading_(hwnd(), next_id(), theme_, L"REPEAT", label_style(FontId::heading, theme::CYAN, theme::PANEL)),
-      repeat_(hwnd(), (next_id_ += 2) - 2, theme_, ui::widen(OptionTexts{}.repeat), 8),
+      repeat_(hwnd(), next_ids(2), theme_, ui::widen(OptionTexts{}.repeat), 8),
       times_(hwnd(), next_id(), theme_, L"times", label_style(FontId::normal, theme::INK2, theme::PANEL)),
       forever_(hwnd(), next_id(), theme_, ui::ToggleKind::check, L"Forever", OptionTexts{}.forever),
       pause_(hwnd(), next_id(), theme_, L"Pause between passes", label_style(FontId::normal, theme::INK2, theme::PANEL)),

@@ -71,7 +71,13 @@ private:
     template <class Fn>
     void to_controller(Fn&& fn);
 
-    int next_id() { return next_id_++; }
+    // The first of `count` control ids, in the order the controls are made.
+    int next_ids(int count) {
+        const int first = next_id_;
+        next_id_ += count;
+        return first;
+    }
+    int next_id() { return next_ids(1); }
     ui::Node leaf(ui::Control& control);
     ui::Node entry_frame(ui::Entry& entry);
     ui::Node spin_frame(ui::SpinBox& spin);
