@@ -459,6 +459,27 @@ TEST_F(MainWindowTest, SliderThumbHasAnEdgeAtRestAndLightsUpUnderThePointer) {
     EXPECT_EQ(Rendering(s).at(mid_x, mid_y), theme::PANEL) << "still lit after the pointer left";
 }
 
+TEST_F(MainWindowTest, AStatusTooLongForItsLineShowsWhatFitsAndAnEllipsis) {
+    MainWindow& w = open();
+    const HWND status = find(L"Idle");
+    const std::string name = "Saved " + std::string(120, 'w') + ".json";
+    w.set_status(name, Tone::success);
+    EXPECT_EQ(text_of(status), ui::widen(name));  // read from outside, the text stays whole
+    const Rendering whole(status);
+    // What fits, set as the text itself, looks exactly the same.
+    ui::WindowDc dc(status);
+    ui::TextPainter painter;
+    const std::wstring shown = painter.fitted(dc.get(), reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)),
+                                              ui::widen(name), whole.rect().right);
+    ASSERT_EQ(shown.back(), L'…');
+    w.set_status(ui::narrow(shown), Tone::success);
+    const Rendering fitted(status);
+    int differ = 0;
+    for (int y = 0; y < whole.rect().bottom; ++y)
+        for (int x = 0; x < whole.rect().right; ++x) differ += whole.at(x, y) != fitted.at(x, y);
+    EXPECT_EQ(differ, 0) << "the long text was cut where the line ends";
+}
+
 struct FitCase {
     const char* name;
     const wchar_t* text;
