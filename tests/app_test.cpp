@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/theme.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_hook_os.h"
 #include "fakes/fake_key_state_os.h"
@@ -24,7 +23,6 @@
 namespace quorvel {
 namespace {
 
-using namespace theme;
 using namespace std::chrono_literals;
 
 const char* const NOTHING_RECORDED =
@@ -97,20 +95,22 @@ protected:
     ButtonLook look(ButtonId id) { return view.looks[id]; }
 };
 
-TEST_F(AppTest, ConstructionBuildsOnceAndSchedulesTheFirstTickWithoutRunningIt) {
-    EXPECT_EQ(view.builds, 1);
+TEST_F(AppTest, ConstructionListensToTheViewAndSchedulesTheFirstTickWithoutRunningIt) {
+    EXPECT_EQ(view.listener, app.get());
     EXPECT_EQ(view.scheduled, std::vector<int>{60});
     EXPECT_EQ(view.status, "Idle");
     EXPECT_EQ(files.created, std::vector<std::string>{"/opt/quorvel/recordings"});
     app->tick();
     EXPECT_EQ(view.scheduled, (std::vector<int>{60, 60}));
+    app.reset();
+    EXPECT_EQ(view.listener, nullptr);  // nothing the window hears later reaches a controller gone
 }
 
 TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     app->toggle_record();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Recording", INK, RED}));
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Recording", Tone::active}));
     EXPECT_EQ(view.status, "Recording — move and click normally");
-    EXPECT_EQ(view.status_color, RED);
+    EXPECT_EQ(view.status_tone, Tone::active);
     ASSERT_TRUE(hooks.wait_for_hook(2s));
     hooks.inject(WM_LBUTTONDOWN, {5, 6});
     hooks.inject(WM_LBUTTONUP, {5, 6});
@@ -119,9 +119,9 @@ TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     EXPECT_EQ(view.info, info_text(app->recording().summary()));
     EXPECT_EQ(view.info.rfind("3 events · 1 clicks · ", 0), 0u) << view.info;
     app->toggle_record();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", Tone::idle}));
     EXPECT_EQ(view.status, "Recorded 3 events");
-    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(hooks.hooks_now(), 0);
 }
 
@@ -177,10 +177,10 @@ TEST_F(AppTest, HookFailureReturnsTheWindowToIdleWithTheReason) {
     app->toggle_record();
     for (int i = 0; i < 200 && app->recorder().recording(); ++i) std::this_thread::sleep_for(5ms);
     app->tick();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", Tone::idle}));
     EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not install the mouse hook (error 5)."});
     EXPECT_EQ(view.status, "Idle");
-    EXPECT_EQ(view.status_color, INK3);
+    EXPECT_EQ(view.status_tone, Tone::idle);
     app->tick();
     EXPECT_EQ(view.error_boxes.size(), 1u);
 }
@@ -191,9 +191,9 @@ TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixe
     EXPECT_FALSE(app->player().playing());
     view.options.fixed = true;
     app->toggle_play();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", Tone::warning}));
     finish_playback();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
     EXPECT_EQ(view.status, "Idle");
     auto sent = mouse.sent();
     ASSERT_EQ(sent.size(), 2u);
@@ -214,7 +214,7 @@ TEST_F(AppTest, PlayWhenEveryEventWouldBeSkippedExplainsAndDoesNotStart) {
     // With the moves replayed the same recording plays.
     view.options.move = true;
     app->toggle_play();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", Tone::warning}));
     finish_playback();
     EXPECT_EQ(mouse.sent().size(), 2u);
 }
@@ -228,7 +228,7 @@ TEST_F(AppTest, PlaybackShowsEveryStatusInOrderAndEndsIdle) {
     EXPECT_EQ(view.statuses,
               (std::vector<std::string>{"Starting in 3…", "Starting in 2…", "Starting in 1…",
                                         "Playing — pass 1 of 2", "Playing — pass 2 of 2", "Idle"}));
-    EXPECT_EQ(view.status_color, INK3);
+    EXPECT_EQ(view.status_tone, Tone::idle);
 }
 
 TEST_F(AppTest, PlayDuringAPlaybackStopsIt) {
@@ -241,7 +241,7 @@ TEST_F(AppTest, PlayDuringAPlaybackStopsIt) {
     countdown.release();
     finish_playback();
     EXPECT_TRUE(mouse.sent().empty());
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
     EXPECT_EQ(view.status, "Idle");
 }
 
@@ -280,11 +280,11 @@ TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
     late.playback = 1;
     app->status_q().put(late);
     app->tick();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", BG, AMBER}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", Tone::warning}));
     EXPECT_EQ(view.status, "Starting in 3…");
     countdown.release();
     finish_playback();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
 }
 
 TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
@@ -297,7 +297,7 @@ TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
     app->toggle_play();
     EXPECT_FALSE(app->player().playing());
     app->tick();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
     EXPECT_EQ(app->recording().summary().events, 2u);
     app->toggle_record();
     EXPECT_TRUE(app->recorder().recording());
@@ -369,19 +369,8 @@ TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
     app->cmd_q().put(Command::stop);
     app->tick();
     finish_playback();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", INK, BLUE}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
     EXPECT_EQ(view.status, "Idle");
-}
-
-TEST_F(AppTest, ModeAndSpeedControlsFollowTheWindow) {
-    app->on_speed(1.25);
-    EXPECT_EQ(view.speed_label, "1.25×");
-    view.options.fixed = true;
-    app->on_mode_changed();
-    EXPECT_TRUE(view.interval_row_shown);
-    view.options.fixed = false;
-    app->on_mode_changed();
-    EXPECT_FALSE(view.interval_row_shown);
 }
 
 TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {
@@ -403,7 +392,7 @@ TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {
     files.fail_writes = false;
     app->save();
     EXPECT_EQ(view.status, "Saved macro.json");
-    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.dialog_starts.back(), "/opt/quorvel/recordings");
     EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 1u);
 }
@@ -427,7 +416,7 @@ TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
     view.open_answer = "/r/good.json";
     app->load();
     EXPECT_EQ(view.status, "Loaded good.json");
-    EXPECT_EQ(view.status_color, GREEN);
+    EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.info, "3 events · 1 clicks · 1.5 s");
 }
 
@@ -444,7 +433,7 @@ TEST_F(AppTest, ClearOnlyWhenIdle) {
     app->clear();
     EXPECT_EQ(view.info, "No recording yet");
     EXPECT_EQ(view.status, "Cleared");
-    EXPECT_EQ(view.status_color, INK3);
+    EXPECT_EQ(view.status_tone, Tone::idle);
 }
 
 TEST_F(AppTest, UncreatableRecordingsFolderStartsTheDialogsInDocuments) {

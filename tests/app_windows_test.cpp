@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/theme.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_hook_os.h"
 #include "fakes/fake_integrity_os.h"
@@ -66,7 +65,7 @@ TEST_F(AppWindowsTest, AHookPutBackIsToldOnTheStatusLineWithItsGap) {
     const std::string before = "Recording — Windows removed the mouse hook; it was put back after ";
     EXPECT_EQ(view.status.substr(0, before.size()), before) << view.status;
     EXPECT_TRUE(view.status.ends_with(" s without input")) << view.status;
-    EXPECT_EQ(view.status_color, theme::AMBER);
+    EXPECT_EQ(view.status_tone, Tone::warning);
     const std::size_t shown = view.statuses.size();
     app->tick();
     EXPECT_EQ(view.statuses.size(), shown) << "told once, not at every tick";

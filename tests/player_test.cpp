@@ -9,7 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "app/theme.h"
 #include "fakes/fake_integrity_os.h"
 #include "fakes/fake_mouse_os.h"
 #include "fakes/fake_waiter.h"
@@ -132,19 +131,19 @@ TEST(Player, StopDuringCountdownPostsNoPassAndSendsNothingThenDone) {
     EXPECT_EQ(r.waiter.ends(), 1);
 }
 
-TEST(Player, StatusMessagesCarryTextColourAndPlaybackNumber) {
+TEST(Player, StatusMessagesCarryTextToneAndPlaybackNumber) {
     Rig r;
     const auto messages = r.play({ev(0.1, Kind::ld)}, opts_with());
     ASSERT_EQ(messages.size(), 5u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(messages[i].text, COUNTDOWN_TEXTS[i]);
-        EXPECT_EQ(messages[i].color, theme::AMBER);
+        EXPECT_EQ(messages[i].tone, Tone::warning);
     }
     EXPECT_EQ(messages[3].text, "Playing \u2014 pass 1 of 1");
-    EXPECT_EQ(messages[3].color, theme::GREEN);
+    EXPECT_EQ(messages[3].tone, Tone::success);
     EXPECT_EQ(messages[4].kind, StatusMessage::Kind::done);
     EXPECT_TRUE(messages[4].text.empty());
-    EXPECT_TRUE(messages[4].color.empty());
+    EXPECT_EQ(messages[4].tone, Tone::idle);
     for (const StatusMessage& m : messages) EXPECT_EQ(m.playback, 1u);
     // Each countdown step is one second.
     const auto waits = r.completed_waits();

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "app/options.h"
-#include "app/theme.h"
 #include "hotkeys/hotkeys.h"
 #include "model/recording.h"
 #include "model/recording_file.h"
@@ -15,8 +14,6 @@
 #include "win/file_system.h"
 
 namespace quorvel {
-
-using namespace theme;
 
 namespace {
 
@@ -63,23 +60,24 @@ App::App(View& view, Platform& platform)
     rec_dir_ = platform_.files.join(platform_.app_dir, "recordings");
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     dialog_dir_ = platform_.files.create_directories(rec_dir_) ? rec_dir_ : platform_.files.documents_folder();
-    view_.build();
+    view_.listen(this);
     hotkeys_ = std::make_unique<Hotkeys>(cmd_q_, platform_.keys, [this] { view_.wake(); });
     hotkeys_->start();
     view_.schedule_tick(TICK_MS);
 }
 
 App::~App() {
+    view_.listen(nullptr);
     // The workers are joined here, while everything they touch is still alive.
     hotkeys_.reset();
     player_.reset();
     rec_.reset();
 }
 
-void App::_set_status(std::string_view text, std::string_view color) {
+void App::_set_status(std::string_view text, Tone tone) {
     status_text_ = text;
-    status_color_ = color;
-    if (elevated_shown_.empty()) view_.set_status(text, color);
+    status_tone_ = tone;
+    if (elevated_shown_.empty()) view_.set_status(text, tone);
 }
 
 void App::_check_elevated() {
@@ -91,9 +89,9 @@ void App::_check_elevated() {
     if (now == elevated_shown_) return;
     elevated_shown_ = now;
     if (program)
-        view_.set_status(elevated_notice(*program), AMBER);
+        view_.set_status(elevated_notice(*program), Tone::warning);
     else
-        view_.set_status(status_text_, status_color_);
+        view_.set_status(status_text_, status_tone_);
 }
 
 void App::_refresh_info() {
@@ -107,17 +105,17 @@ void App::_refresh_info() {
 void App::_show_record_look(bool recording) {
     recording_look_ = recording;
     if (recording)
-        view_.set_button_look(ButtonId::record, "● Recording", INK, RED);
+        view_.set_button_look(ButtonId::record, "● Recording", Tone::active);
     else
-        view_.set_button_look(ButtonId::record, "● Record", INK, BLUE);
+        view_.set_button_look(ButtonId::record, "● Record", Tone::idle);
 }
 
 void App::_show_play_look(bool playing) {
     playing_look_ = playing;
     if (playing)
-        view_.set_button_look(ButtonId::play, "■ Stop", BG, AMBER);
+        view_.set_button_look(ButtonId::play, "■ Stop", Tone::warning);
     else
-        view_.set_button_look(ButtonId::play, "▶ Play", INK, BLUE);
+        view_.set_button_look(ButtonId::play, "▶ Play", Tone::idle);
 }
 
 bool App::_check_recorder() {
@@ -129,14 +127,14 @@ bool App::_check_recorder() {
             restores_shown_ = restores.count;
             _set_status("Recording — Windows removed the mouse hook; it was put back after " +
                             fixed(restores.last_gap, 1) + " s without input",
-                        AMBER);
+                        Tone::warning);
         }
         return false;
     }
     // The recorder ended without being asked: the hook could not be installed or its loop failed.
     _show_record_look(false);
     _refresh_info();
-    _set_status("Idle", INK3);
+    _set_status("Idle", Tone::idle);
     view_.error_box(rec_->error().value_or("The recording stopped unexpectedly."));
     return true;
 }
@@ -147,13 +145,13 @@ void App::toggle_record() {
     if (rec_->recording()) {
         rec_->stop();
         _show_record_look(false);
-        _set_status("Recorded " + std::to_string(recording_->summary().events) + " events", GREEN);
+        _set_status("Recorded " + std::to_string(recording_->summary().events) + " events", Tone::success);
         _refresh_info();
     } else {
         rec_->start();
         restores_shown_ = 0;
         _show_record_look(true);
-        _set_status("Recording — move and click normally", RED);
+        _set_status("Recording — move and click normally", Tone::active);
     }
 }
 
@@ -192,11 +190,16 @@ void App::stop_all() {
     if (rec_->recording()) toggle_record();
 }
 
-void App::on_speed(double value) { view_.set_speed_label(speed_label(value)); }
-
-void App::on_mode_changed() { _sync(); }
-
-void App::_sync() { view_.show_mode_row(view_.option_texts().fixed); }
+void App::on_button(ButtonId id) {
+    switch (id) {
+    case ButtonId::record: toggle_record(); break;
+    case ButtonId::play: toggle_play(); break;
+    case ButtonId::stop: stop_all(); break;
+    case ButtonId::save: save(); break;
+    case ButtonId::load: load(); break;
+    case ButtonId::clear: clear(); break;
+    }
+}
 
 void App::save() {
     if (recording_->empty()) {
@@ -215,7 +218,7 @@ void App::save() {
         view_.error_box("Could not save that file.\n\n" + *error);
         return;
     }
-    _set_status("Saved " + platform_.files.base_name(*path), GREEN);
+    _set_status("Saved " + platform_.files.base_name(*path), Tone::success);
 }
 
 void App::load() {
@@ -233,14 +236,14 @@ void App::load() {
     }
     recording_->replace(loaded.events);
     _refresh_info();
-    _set_status("Loaded " + platform_.files.base_name(*path), GREEN);
+    _set_status("Loaded " + platform_.files.base_name(*path), Tone::success);
 }
 
 void App::clear() {
     if (rec_->recording() || player_->playing()) return;
     recording_->clear();
     _refresh_info();
-    _set_status("Cleared", INK3);
+    _set_status("Cleared", Tone::idle);
 }
 
 void App::_command_phase() {
@@ -262,10 +265,10 @@ void App::_status_phase() {
         // Messages of an earlier playback may still wait here when a new one has begun.
         if (msg.playback != playback_) continue;
         if (msg.kind == StatusMessage::Kind::status) {
-            _set_status(msg.text, msg.color);
+            _set_status(msg.text, msg.tone);
         } else if (msg.kind == StatusMessage::Kind::done) {
             _show_play_look(false);
-            _set_status("Idle", INK3);
+            _set_status("Idle", Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
             if (!msg.error.empty()) view_.error_box(msg.error);
         }

@@ -27,7 +27,6 @@ class Recording;
 struct RecordingSummary;
 
 // The texts the window shows, shared with the tests.
-std::string speed_label(double value);
 std::string info_text(const RecordingSummary& summary);
 
 // The operating-system services the controller hands to its parts.
@@ -43,7 +42,7 @@ struct Platform {
 
 inline constexpr int TICK_MS = 60;
 
-class App {
+class App final : public ViewEvents {
 public:
     App(View& view, Platform& platform);
     ~App();
@@ -57,12 +56,11 @@ public:
     void save();
     void load();
     void clear();
-    void quit();
-    void tick();
-    // The window's answer to View::wake: runs the queued hotkey commands now.
-    void on_wake();
-    void on_speed(double value);
-    void on_mode_changed();
+    void quit() override;
+    void on_button(ButtonId id) override;
+    void tick() override;
+    // Runs the queued hotkey commands now.
+    void on_wake() override;
 
     const std::string& rec_dir() const { return rec_dir_; }
     Recorder& recorder() { return *rec_; }
@@ -72,11 +70,10 @@ public:
     CommandQueue& cmd_q() { return cmd_q_; }
 
 private:
-    void _set_status(std::string_view text, std::string_view color);
+    void _set_status(std::string_view text, Tone tone);
     void _refresh_info();
     void _begin_play(const PlaybackOptions& opts, std::vector<Event> events);
     PlaybackOptions _opts();
-    void _sync();
     void _command_phase();
     void _status_phase();
     void _show_play_look(bool playing);
@@ -109,7 +106,7 @@ private:
     ElevationCheck elevation_;
     std::string elevated_shown_;  // the program named on the status line; "" when none
     std::string status_text_ = "Idle";
-    std::string status_color_;
+    Tone status_tone_ = Tone::idle;
     bool quitting_ = false;
 };
 

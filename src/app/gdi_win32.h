@@ -102,21 +102,6 @@ private:
     HDC dc_;
 };
 
-// "#RRGGBB" as GDI takes it; anything else gives black rather than a failure in a paint.
-inline COLORREF parse_color(std::string_view text) {
-    if (text.size() != 7 || text[0] != '#') return RGB(0, 0, 0);
-    unsigned value = 0;
-    for (char c : text.substr(1)) {
-        unsigned digit;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return RGB(0, 0, 0);
-        value = value * 16 + digit;
-    }
-    return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-}
-
 using quorvel::narrow;
 using quorvel::widen;
 

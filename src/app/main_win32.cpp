@@ -46,10 +46,10 @@ int run(HINSTANCE instance, int show_command) {
     auto integrity = make_integrity_os();
     Platform platform{*hooks, *mouse, *waiter, *keys, *files, program_folder(), integrity.get()};
 
-    // The window outlives the controller, which reaches it until its destructor has run.
+    // The window outlives the controller, which listens to it from its construction to the end of
+    // its destructor.
     MainWindow window(instance, platform.app_dir);
     App app(window, platform);
-    window.attach(app);
     window.show(show_command);
     return window.run_message_loop();
 }

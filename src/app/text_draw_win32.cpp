@@ -81,7 +81,25 @@ SIZE TextPainter::measure(HDC dc, HFONT font, std::wstring_view text) {
     return size;
 }
 
-void TextPainter::draw(HDC dc, HFONT font, std::wstring_view text, const RECT& rect, bool center, COLORREF color) {
+std::wstring TextPainter::fitted(HDC dc, HFONT font, std::wstring_view text, int width) {
+    const std::vector<Run> parts = runs(dc, font, text);
+    int total = 0;
+    for (const Run& run : parts) total += run.width;
+    if (total <= width) return std::wstring(text);
+    constexpr std::wstring_view ELLIPSIS = L"\u2026";
+    const int room = width - static_cast<int>(measure(dc, font, ELLIPSIS).cx);
+    std::vector<INT> advances;  // every character's, in the order of the text
+    for (const Run& run : parts) advances.insert(advances.end(), run.advances.begin(), run.advances.end());
+    std::size_t kept = 0;
+    for (int used = 0; kept < advances.size() && used + advances[kept] <= room; ++kept) used += advances[kept];
+    // Never half of a surrogate pair, nor a blank before the ellipsis.
+    if (kept > 0 && IS_HIGH_SURROGATE(text[kept - 1])) --kept;
+    while (kept > 0 && text[kept - 1] == L' ') --kept;
+    return std::wstring(text.substr(0, kept)) + std::wstring(ELLIPSIS);
+}
+
+void TextPainter::draw(HDC dc, HFONT font, std::wstring_view whole, const RECT& rect, bool center, COLORREF color) {
+    const std::wstring text = fitted(dc, font, whole, rect.right - rect.left);
     const std::vector<Run> parts = runs(dc, font, text);
     int total = 0;
     for (const Run& run : parts) total += run.width;

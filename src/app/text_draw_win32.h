@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,8 +16,11 @@ class TextPainter {
 public:
     // Widths and line height of `text` as draw() would lay it out.
     SIZE measure(HDC dc, HFONT font, std::wstring_view text);
+    // `text` as it fits in `width`: whole, or cut after the last character that leaves room for an
+    // ellipsis, which ends it.
+    std::wstring fitted(HDC dc, HFONT font, std::wstring_view text, int width);
     // Draws `text` in `color` on a transparent background, vertically centred in `rect`, from its
-    // left edge or centred (`center`). Clipped to `rect`.
+    // left edge or centred (`center`). A text too wide for `rect` ends in an ellipsis.
     void draw(HDC dc, HFONT font, std::wstring_view text, const RECT& rect, bool center, COLORREF color);
     // Fallback fonts follow the theme fonts' sizes; forget them when those change.
     void forget_fonts() { fallbacks_.clear(); }

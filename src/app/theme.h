@@ -1,20 +1,57 @@
 #pragma once
 // The colours and fonts every widget takes its look from.
+#include <cstdint>
+
+#include "model/messages.h"
+
 namespace quorvel::theme {
 
-inline constexpr const char* BG = "#041A34";
-inline constexpr const char* PANEL = "#082C55";
-inline constexpr const char* LINE = "#134A86";
-inline constexpr const char* INK = "#EAF3FD";
-inline constexpr const char* INK2 = "#A9C6E8";
-inline constexpr const char* INK3 = "#7093BC";
-inline constexpr const char* BLUE = "#1A6FD4";
-inline constexpr const char* CYAN = "#3B93E8";
-inline constexpr const char* AMBER = "#FFB020";
-inline constexpr const char* RED = "#FF6B6B";
-inline constexpr const char* GREEN = "#34D399";
-inline constexpr const char* SECONDARY = "#123A63";  // Stop, Save, Load, Clear
-inline constexpr const char* FOOTER2 = "#4E6E96";
+// Colours in GDI's COLORREF order (0x00BBGGRR), written as the familiar 0xRRGGBB, so that painting
+// never parses anything.
+using Color = std::uint32_t;
+constexpr Color rgb(std::uint32_t hex) {
+    return ((hex >> 16) & 0xFF) | (hex & 0xFF00) | ((hex & 0xFF) << 16);
+}
+static_assert(rgb(0x123456) == 0x563412, "red in the low byte, as GDI reads it");
+
+inline constexpr Color BG = rgb(0x041A34);
+inline constexpr Color PANEL = rgb(0x082C55);
+inline constexpr Color LINE = rgb(0x134A86);
+inline constexpr Color INK = rgb(0xEAF3FD);
+inline constexpr Color INK2 = rgb(0xA9C6E8);
+inline constexpr Color INK3 = rgb(0x7093BC);
+inline constexpr Color BLUE = rgb(0x1A6FD4);
+inline constexpr Color CYAN = rgb(0x3B93E8);
+inline constexpr Color AMBER = rgb(0xFFB020);
+inline constexpr Color RED = rgb(0xFF6B6B);
+inline constexpr Color GREEN = rgb(0x34D399);
+inline constexpr Color SECONDARY = rgb(0x123A63);  // Stop, Save, Load, Clear
+inline constexpr Color FOOTER2 = rgb(0x4E6E96);
+
+// How each tone looks: the status line's text, and a button's text on its fill.
+constexpr Color status_ink(Tone tone) {
+    switch (tone) {
+    case Tone::idle: return INK3;
+    case Tone::active: return RED;
+    case Tone::warning: return AMBER;
+    case Tone::success: return GREEN;
+    }
+    return INK3;
+}
+
+struct ButtonColors {
+    Color ink;
+    Color fill;
+};
+constexpr ButtonColors button_colors(Tone tone) {
+    switch (tone) {
+    case Tone::idle: return {INK, BLUE};
+    case Tone::active: return {INK, RED};
+    case Tone::warning: return {BG, AMBER};
+    case Tone::success: return {BG, GREEN};
+    }
+    return {INK, BLUE};
+}
 
 struct Font {
     const char* face;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/messages.h"
+
 namespace quorvel {
 
 enum class ButtonId { record, play, stop, save, load, clear };
@@ -20,19 +22,37 @@ struct OptionTexts {
     bool move = true;
 };
 
+// The speed slider's label, shared with the tests.
+std::string speed_label(double value);
+
+// What the window asks of the controller.
+class ViewEvents {
+public:
+    virtual void on_button(ButtonId id) = 0;
+    // The one-shot timer of View::schedule_tick.
+    virtual void tick() = 0;
+    // The answer to View::wake.
+    virtual void on_wake() = 0;
+    // The user asked to close the window.
+    virtual void quit() = 0;
+
+protected:
+    ~ViewEvents() = default;
+};
+
+// The window, as the controller drives it. The window is complete when it is made; the controller
+// listens from its construction to its destruction. State only the window needs (which mode row is
+// shown, the speed slider's label) never comes this way.
 class View {
 public:
     virtual ~View() = default;
-    // Creates every widget and sizes the window; called once, during the controller's construction.
-    virtual void build() = 0;
-    virtual void set_status(std::string_view text, std::string_view color) = 0;
+    // Until then, and after listen(nullptr), a close request just closes the window.
+    virtual void listen(ViewEvents* events) = 0;
+    virtual void set_status(std::string_view text, Tone tone) = 0;
     virtual void set_info(std::string_view text) = 0;
-    // Text, text colour and background; pressed and hovered colours follow.
-    virtual void set_button_look(ButtonId id, std::string_view text, std::string_view fg,
-                                 std::string_view bg) = 0;
-    virtual void set_speed_label(std::string_view text) = 0;
-    // Shows the interval row (fixed) or the speed row in the same place.
-    virtual void show_mode_row(bool fixed) = 0;
+    // The button's text, and its tone: idle at rest, active while recording, warning while it stops a
+    // playback.
+    virtual void set_button_look(ButtonId id, std::string_view text, Tone tone) = 0;
     virtual OptionTexts option_texts() = 0;
     virtual void info_box(std::string_view text) = 0;
     virtual void error_box(std::string_view text) = 0;

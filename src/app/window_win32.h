@@ -1,68 +1,27 @@
 #pragma once
-#include <atomic>
-// The main window: plain Win32 controls drawn in the theme, laid out by the box layout, and the
-// View through which the controller reaches them.
+// The main window: the View the controller drives, built from the theme's widgets and laid out by
+// the box layout. State only the window needs (the mode row shown, the speed label) stays here.
 #include <windows.h>
 
-#include <array>
-#include <map>
-#include <memory>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/gdi_win32.h"
-#include "app/layout_win32.h"
-#include "app/text_draw_win32.h"
+#include "app/button_win32.h"
+#include "app/label_win32.h"
+#include "app/layout.h"
+#include "app/slider_win32.h"
+#include "app/spin_box_win32.h"
+#include "app/theme_win32.h"
+#include "app/toggle_win32.h"
+#include "app/top_window_win32.h"
 #include "app/view.h"
 
 namespace quorvel {
 
-class App;
-
 namespace ui {
-
-enum class FontId { normal, bold, mono, title, heading, footer };
-inline constexpr std::size_t FONT_COUNT = 6;
-
-enum class Widget { label, button, check, radio, edit, arrows, slider };
-
-struct Control {
-    Widget widget = Widget::label;
-    HWND hwnd = nullptr;
-    FontId font = FontId::normal;
-    COLORREF fg = 0;
-    COLORREF bg = 0;
-    int chars = 0;  // width in characters ("0" of its font); 0: as wide as its first text
-    bool center = false;
-    bool checked = false;  // check and radio buttons
-    bool hover = false;
-    ButtonId command = ButtonId::record;  // push buttons
-    int buddy = -1;                       // arrows: the edit they step
-    int pressed_half = 0;                 // arrows: -1 upper, 1 lower, 0 none
-    int grab = 0;                         // slider: where on the thumb the pointer holds it
-};
-
-// What the window paints under its controls: a panel or an entry's frame.
-struct Decoration {
-    COLORREF fill = 0;
-    COLORREF border = 0;
-    int focus_control = -1;  // the entry whose keyboard focus lights the border; hidden with it
-};
-
-// The step of the spin box's arrows over a text that may hold anything: a whole number moves by
-// `delta` within [SPIN_MIN, SPIN_MAX]; anything else starts again from SPIN_MIN.
-inline constexpr long long SPIN_MIN = 1;
-inline constexpr long long SPIN_MAX = 100000;
-long long spin_step(std::wstring_view text, int delta);
-
-// The slider moves in whole steps of 0.05 between 0.25 and 20.0.
-inline constexpr int SLIDER_STEPS_PER_UNIT = 20;
-inline constexpr int SLIDER_MIN = 5;
-inline constexpr int SLIDER_MAX = 400;
-
 inline constexpr int MIN_CLIENT_WIDTH = 430;
-
 }  // namespace ui
 
 class MainWindow final : public View {
@@ -72,27 +31,26 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // Commands go to `app` from now on; until then the controls only change themselves.
-    void attach(App& app) { app_ = &app; }
     void show(int show_command);
     // Runs until the window is destroyed; returns the exit code.
     int run_message_loop();
+    // What the loop does with each message: the keys that move between controls as in a dialog,
+    // and the focus shown from the keyboard's first use on.
+    void dispatch(MSG& msg);
 
-    HWND hwnd() const { return hwnd_; }
-    UINT dpi() const { return dpi_; }
+    HWND hwnd() const { return frame_.hwnd(); }
+    UINT dpi() const { return theme_.dpi(); }
     // The size the layout asks for, and the client size the window was given and cannot go below.
     ui::Size requested_client() const { return ui::requested(root_); }
     ui::Size minimum_client() const { return min_client_; }
-    // Test hooks: the control behind a button, and the controls of each mode row.
+    // Test hooks: the control behind a button, and the control showing a text.
     HWND button_hwnd(ButtonId id) const;
     HWND control_hwnd(std::wstring_view text) const;
 
-    void build() override;
-    void set_status(std::string_view text, std::string_view color) override;
+    void listen(ViewEvents* events) override { events_ = events; }
+    void set_status(std::string_view text, Tone tone) override;
     void set_info(std::string_view text) override;
-    void set_button_look(ButtonId id, std::string_view text, std::string_view fg, std::string_view bg) override;
-    void set_speed_label(std::string_view text) override;
-    void show_mode_row(bool fixed) override;
+    void set_button_look(ButtonId id, std::string_view text, Tone tone) override;
     OptionTexts option_texts() override;
     void info_box(std::string_view text) override;
     void error_box(std::string_view text) override;
@@ -103,85 +61,84 @@ public:
     void wake() override;
 
 private:
-    static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    static LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                         DWORD_PTR self);
-    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT handle_control(ui::Control& control, UINT msg, WPARAM wp, LPARAM lp);
+    // What the window paints under its controls: a panel or an entry's frame.
+    struct Decoration {
+        COLORREF fill = 0;
+        COLORREF border = 0;
+        const ui::Entry* focus = nullptr;  // the entry whose keyboard focus lights the border; hidden with it
+    };
 
-    // Widgets; each returns the control's index.
-    int add_control(ui::Widget widget, const wchar_t* window_class, std::wstring_view text, DWORD style,
-                    ui::FontId font, COLORREF fg, COLORREF bg);
-    int add_label(std::wstring_view text, ui::FontId font, COLORREF fg, COLORREF bg, int chars = 0,
-                  bool center = false);
-    int add_button(std::wstring_view text, ButtonId command, COLORREF fg, COLORREF bg, int chars);
-    int add_toggle(ui::Widget widget, std::wstring_view text, bool checked);
-    int add_edit(std::wstring_view text, int chars);
-    int add_arrows(int buddy);
-    int add_slider();
-    ui::Node entry_frame(int edit);
-    ui::Node spin_frame(int edit, int arrows);
+    LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    template <class Fn>
+    void to_controller(Fn&& fn);
+
+    // The first of `count` control ids, in the order the controls are made.
+    int next_ids(int count) {
+        const int first = next_id_;
+        next_id_ += count;
+        return first;
+    }
+    int next_id() { return next_ids(1); }
+    ui::Node leaf(ui::Control& control);
+    ui::Node entry_frame(ui::Entry& entry);
+    ui::Node spin_frame(ui::SpinBox& spin);
     ui::Node panel(std::vector<ui::Node> children);
-
-    void create_fonts();
+    void load_icon();
     void measure();
     void fit_to_layout();
+    void grow_to_minimum();
     void relayout();
-    void paint();
-    void draw_item(const DRAWITEMSTRUCT& item);
-    void draw_control(const ui::Control& control, HDC dc, const RECT& rect);
-    void paint_slider(HWND slider, HDC dc);
-    void drag_slider(ui::Control& slider, int x, bool first);
-    void paint_arrows(const ui::Control& arrows, HDC dc);
-    void show_ink_caret(const ui::Control& edit);
-    void invalidate_frame_of(int control);
+    void paint(HDC dc, const RECT& client);
+    void invalidate_frame_of(const ui::Entry& entry);
     void on_dpi_changed(UINT dpi, const RECT& suggested);
-    void on_clicked(int index);
-    void select_radio(int index);
-    void step_spin(const ui::Control& arrows, int delta);
-    template <class Fn>
-    void guarded(Fn&& fn);
-
-    HBRUSH brush(COLORREF color);
-    HFONT font(ui::FontId id) const { return fonts_[static_cast<std::size_t>(id)].get(); }
-    ui::Control* control_at(HWND hwnd);
-    int index_of(HWND hwnd) const;
-    int control_height(ui::FontId id) const;
+    void show_mode_row(bool fixed);
+    ui::ThemedButton& button(ButtonId id);
+    const ui::ThemedButton& button(ButtonId id) const;
 
     HINSTANCE instance_;
     std::string app_dir_;  // UTF-8
-    App* app_ = nullptr;
-    UINT dpi_ = 96;
-    // Freed only after the window that shows them is gone (the destructor destroys it first).
+    ViewEvents* events_ = nullptr;
+    bool built_ = false;  // every widget exists; before that messages get the system's answer
+    int next_id_;
+    std::atomic<HWND> wake_target_{nullptr};  // the window's handle as other threads may read it
+    // Freed only after the window that shows them is gone (the frame is destroyed first).
     ui::UniqueIcon icon_big_;
     ui::UniqueIcon icon_small_;
-    std::array<ui::UniqueFont, ui::FONT_COUNT> fonts_;
-    std::map<COLORREF, ui::UniqueBrush> brushes_;
-    ui::TextPainter text_;
-    ui::UniqueBitmap caret_;
-    std::vector<ui::Control> controls_;
-    std::vector<ui::Decoration> decorations_;
+    ui::TopWindow frame_;
+    ui::Theme theme_;  // at the frame's dpi
+
+    ui::Label title_;
+    ui::Label status_;
+    ui::ThemedButton record_;
+    ui::ThemedButton play_;
+    ui::ThemedButton stop_;
+    ui::Label info_;
+    ui::Label repeat_heading_;
+    ui::SpinBox repeat_;
+    ui::Label times_;
+    ui::Toggle forever_;
+    ui::Label pause_;
+    ui::Entry gap_;
+    ui::Label sec_;
+    ui::Label speed_heading_;
+    ui::Toggle recorded_;
+    ui::Toggle fixed_;
+    ui::Slider speed_;
+    ui::Label speed_label_;
+    ui::Label click_every_;
+    ui::Entry interval_;
+    ui::Label ms_;
+    ui::Toggle move_;
+    ui::ThemedButton save_;
+    ui::ThemedButton load_;
+    ui::ThemedButton clear_;
+    ui::Label keys_;
+    ui::Label note_;
+
+    std::vector<ui::Control*> placed_;  // by layout leaf
+    std::vector<Decoration> decorations_;
     ui::Node root_;
-    std::vector<int> speed_row_;     // controls of the speed row
-    std::vector<int> interval_row_;  // controls of the interval row
-    std::array<int, 6> buttons_{};   // by ButtonId
-    int status_ = -1;
-    int info_ = -1;
-    int repeat_ = -1;
-    int forever_ = -1;
-    int gap_ = -1;
-    int recorded_ = -1;
-    int fixed_ = -1;
-    int slider_ = -1;
-    int speed_label_ = -1;
-    int interval_ = -1;
-    int move_ = -1;
-    int last_slider_pos_ = 0;
     ui::Size min_client_;
-    bool built_ = false;
-    bool ending_ = false;  // the destructor is taking the window down
-    HWND hwnd_ = nullptr;
-    std::atomic<HWND> wake_target_{nullptr};  // hwnd_ as other threads may read it
 };
 
 }  // namespace quorvel

@@ -8,11 +8,19 @@
 
 namespace quorvel {
 
+// What a status or a button's state means; only the window decides how each one looks.
+enum class Tone {
+    idle,     // nothing going on, or it just ended
+    active,   // recording
+    warning,  // counting down to a playback
+    success,  // playing, or a recording, save or load that worked
+};
+
 struct StatusMessage {
     enum class Kind { status, done };
     Kind kind = Kind::status;
     std::string text;   // "status" only
-    std::string color;  // "status" only, a theme colour such as "#FFB020"
+    Tone tone = Tone::idle;  // "status" only
     // "done" only: why the playback ended before its end, for an error box; empty when it did not.
     std::string error;
     // Which playback sent it, so that a late "done" cannot reset the look of a newer playback.

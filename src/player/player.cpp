@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/theme.h"
 #include "player/waiter.h"
 #include "win/mouse_output.h"
 
@@ -57,11 +56,11 @@ bool Player::wait_idle(double timeout_seconds) {
     return idle_cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !running_; });
 }
 
-void Player::_post(std::string text, const char* color) {
+void Player::_post(std::string text, Tone tone) {
     StatusMessage m;
     m.kind = StatusMessage::Kind::status;
     m.text = std::move(text);
-    m.color = color;
+    m.tone = tone;
     m.playback = number_;
     post(q_, std::move(m));
 }
@@ -88,7 +87,7 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
     for (int n = COUNTDOWN; n >= 1 && go; --n) {
         if (_stopped()) break;
         std::snprintf(text, sizeof text, "Starting in %d\u2026", n);
-        _post(text, theme::AMBER);
+        _post(text, Tone::warning);
         go = _sleep_from(waiter_.now(), 1.0);
     }
     std::int64_t i = 0;
@@ -100,7 +99,7 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
         else
             std::snprintf(text, sizeof text, "Playing \u2014 pass %lld of %lld", static_cast<long long>(i),
                           static_cast<long long>(opts.repeat));
-        _post(text, theme::GREEN);
+        _post(text, Tone::success);
         _play_once(events, opts);
         if (_stopped() || !halt_.empty()) break;
         if (!opts.forever && i >= opts.repeat) break;

@@ -59,7 +59,7 @@ private:
     // Where the pass is, for the reason a playback stopped: "event 3 of 10 (ld at 5, 6), pass 2".
     std::string _where() const;
     bool _stopped() const { return stop_flag_.load(std::memory_order_acquire); }
-    void _post(std::string text, const char* color);
+    void _post(std::string text, Tone tone);
     void _post_done();
 
     StatusQueue& q_;

@@ -44,6 +44,8 @@ BLUE = "#1A6FD4"
 SECONDARY = "#123A63"
 AMBER = "#FFB020"
 RED = "#FF6B6B"
+CYAN = "#3B93E8"
+INK3 = "#7093BC"
 
 @dataclass
 class Snapshot:

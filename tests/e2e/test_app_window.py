@@ -4,6 +4,7 @@ import sys
 import time
 import unittest
 
+import app_driver as d
 import harness as h
 
 BG = "#041A34"
@@ -57,6 +58,46 @@ class AppWindowTest(unittest.TestCase):
         self.session.key("alt+F4")
         self.assertEqual(self.app.wait_exit(20), 0)
         self.session.wait_no_window(h.APP_TITLE)
+
+
+class WidgetLookTest(d.AppTestCase):
+    """What the widgets show as the user's mouse and keyboard reach them."""
+
+    def row_is(self, shot: h.Image, control: dict, dy: int, colour: str) -> bool:
+        left, top, right, _ = control["rect"]
+        return shot.count(colour, (left, top + dy, right, top + dy + 1)) == right - left
+
+    def test_focus_shows_after_tab_and_not_after_a_click(self):
+        move = self.app.control(r"Replay cursor movement.*")
+        save = self.app.button("Save")
+        self.app.click_control(r"Replay cursor movement.*")
+        self.app.wait(lambda s: s.main()["foreground"], 10, "the window in front")
+        time.sleep(0.5)
+        shot = self.session.screenshot("clicked")
+        # A focus rectangle runs along a check box's top row and 3 px inside a button.
+        self.assertTrue(self.row_is(shot, move, 0, d.PANEL), "focus shown after a click")
+        self.assertTrue(self.row_is(shot, save, 3, d.SECONDARY))
+        self.session.key("Tab")
+        h.wait_until(lambda: not self.row_is(self.session.screenshot(save=False), save, 3, d.SECONDARY), 5,
+                     "a focus rectangle on Save after Tab", interval=0.2)
+        shot = self.session.screenshot("tabbed")
+        self.assertTrue(self.row_is(shot, move, 0, d.PANEL), "the focus rectangle stayed behind")
+
+    def test_slider_thumb_has_an_edge_and_lights_up_under_the_pointer(self):
+        slider = self.app.control(r"", "msctls_trackbar32")
+        left, top, right, bottom = slider["rect"]
+        thumb = 20
+        thumb_left = left + round((20 - 5) * (right - left - thumb) / (400 - 5))  # at 1.00x, as MulDiv rounds
+        mid = (thumb_left + thumb // 2, (top + bottom) // 2)
+        self.session.move(1900, 1000)
+        h.wait_until(lambda: self.session.screenshot(save=False).pixel(*mid) == d.PANEL, 5, "the thumb at rest")
+        shot = self.session.screenshot("rest")
+        self.assertEqual(shot.pixel(thumb_left, mid[1]), d.INK3)  # the edge
+        self.assertEqual(shot.pixel(thumb_left - 1, mid[1]), BG)
+        self.session.move(*mid)
+        h.wait_until(lambda: self.session.screenshot(save=False).pixel(*mid) == d.CYAN, 5, "the thumb lit under the pointer")
+        self.session.move(1900, 1000)
+        h.wait_until(lambda: self.session.screenshot(save=False).pixel(*mid) == d.PANEL, 5, "the thumb at rest again")
 
 
 if __name__ == "__main__":

@@ -89,9 +89,9 @@ class PlayerEndToEndTest(h.SessionTestCase):
         out = self.replay([(0.0, "ld", 400, 300), (0.1, "lu", 400, 300)], "--repeat", "2", "--gap", "0.3")
         lines = [re.match(r"([\d.]+) (.*)", line).groups() for line in out if re.match(r"[\d.]+ ", line)]
         texts = [text for _, text in lines]
-        self.assertEqual(texts, ["status Starting in 3\u2026 #FFB020", "status Starting in 2\u2026 #FFB020",
-                                 "status Starting in 1\u2026 #FFB020", "status Playing \u2014 pass 1 of 2 #34D399",
-                                 "status Playing \u2014 pass 2 of 2 #34D399", "done"])
+        self.assertEqual(texts, ["status Starting in 3\u2026 warning", "status Starting in 2\u2026 warning",
+                                 "status Starting in 1\u2026 warning", "status Playing \u2014 pass 1 of 2 success",
+                                 "status Playing \u2014 pass 2 of 2 success", "done"])
         ms = [float(m) for m, _ in lines]
         # One second per countdown step; tolerances cover the tool's 5 ms polling of the queue.
         self.assertAlmostEqual(ms[3] - ms[0], 3000.0, delta=100.0)

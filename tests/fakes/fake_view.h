@@ -10,26 +10,25 @@
 namespace quorvel {
 
 struct ButtonLook {
-    std::string text, fg, bg;
+    std::string text;
+    Tone tone = Tone::idle;
     friend bool operator==(const ButtonLook&, const ButtonLook&) = default;
 };
 
 // Stands in for the window: remembers what the controller showed and answers its questions.
 class FakeView final : public View {
 public:
-    void build() override { ++builds; }
-    void set_status(std::string_view text, std::string_view color) override {
+    void listen(ViewEvents* events) override { listener = events; }
+    void set_status(std::string_view text, Tone tone) override {
         status = text;
-        status_color = color;
+        status_tone = tone;
         statuses.emplace_back(text);
         if (on_status) on_status();
     }
     void set_info(std::string_view text) override { info = text; }
-    void set_button_look(ButtonId id, std::string_view text, std::string_view fg, std::string_view bg) override {
-        looks[id] = ButtonLook{std::string(text), std::string(fg), std::string(bg)};
+    void set_button_look(ButtonId id, std::string_view text, Tone tone) override {
+        looks[id] = ButtonLook{std::string(text), tone};
     }
-    void set_speed_label(std::string_view text) override { speed_label = text; }
-    void show_mode_row(bool fixed) override { interval_row_shown = fixed; }
     OptionTexts option_texts() override { return options; }
     void info_box(std::string_view text) override { info_boxes.emplace_back(text); }
     void error_box(std::string_view text) override { error_boxes.emplace_back(text); }
@@ -49,16 +48,14 @@ public:
 
     std::function<void()> on_status;  // after each status shown: a window that takes its time
     std::atomic<int> wakes{0};
-    int builds = 0;
+    ViewEvents* listener = nullptr;
     int destroys = 0;
     int save_dialogs = 0;
     int open_dialogs = 0;
     std::string status = "Idle";
-    std::string status_color;
+    Tone status_tone = Tone::idle;
     std::vector<std::string> statuses;
     std::string info = "No recording yet";
-    std::string speed_label = "1.00×";
-    bool interval_row_shown = false;
     std::map<ButtonId, ButtonLook> looks;
     OptionTexts options;
     std::vector<std::string> info_boxes;

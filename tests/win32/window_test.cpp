@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/text_draw_win32.h"
 #include "app/theme.h"
 
 namespace quorvel {
@@ -65,6 +66,36 @@ void key(HWND control, WPARAM vk) {
     SendMessageW(control, WM_KEYUP, vk, 0xC0000001);
 }
 
+// What a control paints, read back pixel by pixel.
+class Rendering {
+public:
+    explicit Rendering(HWND control) {
+        GetClientRect(control, &rect_);
+        ui::WindowDc screen(control);
+        dc_.reset(CreateCompatibleDC(screen.get()));
+        bitmap_.reset(CreateCompatibleBitmap(screen.get(), std::max(1L, rect_.right), std::max(1L, rect_.bottom)));
+        ui::SelectGuard keep(dc_.get(), bitmap_.get());
+        SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_.get()), PRF_CLIENT);
+        pixels_.assign(static_cast<std::size_t>(rect_.right * rect_.bottom), 0);
+        for (int y = 0; y < rect_.bottom; ++y)
+            for (int x = 0; x < rect_.right; ++x) pixels_[static_cast<std::size_t>(y * rect_.right + x)] = GetPixel(dc_.get(), x, y);
+    }
+    COLORREF at(int x, int y) const { return pixels_.at(static_cast<std::size_t>(y * rect_.right + x)); }
+    const RECT& rect() const { return rect_; }
+    // Pixels of row `y` that are not `colour`.
+    int others_in_row(int y, COLORREF colour) const {
+        int n = 0;
+        for (int x = 0; x < rect_.right; ++x) n += at(x, y) != colour;
+        return n;
+    }
+
+private:
+    RECT rect_{};
+    ui::UniqueMemoryDc dc_;
+    ui::UniqueBitmap bitmap_;
+    std::vector<COLORREF> pixels_;
+};
+
 // A 16x16 32-bit icon file, opaque blue.
 void write_icon(const fs::path& path) {
     std::vector<std::uint8_t> bytes;
@@ -106,7 +137,6 @@ protected:
         while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(dir_.wstring()));
-        window_->build();
         return *window_;
     }
     HWND find(std::wstring_view text) {
@@ -115,6 +145,13 @@ protected:
         return hwnd;
     }
     HWND slider() { return children_of_class(window_->hwnd(), TRACKBAR_CLASSW).at(0); }
+    // A key as the message loop would see it arrive at the control with the focus.
+    void press_in_loop(WPARAM vk) {
+        PostMessageW(GetFocus(), WM_KEYDOWN, vk, 1);
+        PostMessageW(GetFocus(), WM_KEYUP, vk, 0xC0000001);
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) window_->dispatch(msg);
+    }
 
     fs::path dir_;
     std::unique_ptr<MainWindow> window_;
@@ -175,14 +212,12 @@ TEST_F(MainWindowTest, StatusInfoAndButtonLooksChangeTheirWindowTexts) {
     MainWindow& w = open();
     const HWND status = find(L"Idle");
     const HWND info = find(L"No recording yet");
-    w.set_status("Recording — move and click normally", theme::RED);
+    w.set_status("Recording — move and click normally", Tone::active);
     w.set_info("3 events · 1 clicks · 0.5 s");
-    w.set_button_look(ButtonId::play, "■ Stop", theme::BG, theme::AMBER);
-    w.set_speed_label("1.25×");
+    w.set_button_look(ButtonId::play, "■ Stop", Tone::warning);
     EXPECT_EQ(text_of(status), L"Recording — move and click normally");
     EXPECT_EQ(text_of(info), L"3 events · 1 clicks · 0.5 s");
     EXPECT_EQ(text_of(w.button_hwnd(ButtonId::play)), L"■ Stop");
-    EXPECT_NE(w.control_hwnd(L"1.25×"), nullptr);
 }
 
 TEST_F(MainWindowTest, OptionTextsStartAtTheDefaults) {
@@ -265,6 +300,7 @@ TEST_F(MainWindowTest, SliderRunsFromQuarterToTwentyInStepsOfFiveHundredths) {
     const HWND s = slider();
     key(s, VK_RIGHT);
     EXPECT_DOUBLE_EQ(w.option_texts().speed, 21 / 20.0);
+    EXPECT_NE(w.control_hwnd(L"1.05×"), nullptr);  // the label follows without a controller
     key(s, VK_HOME);
     EXPECT_DOUBLE_EQ(w.option_texts().speed, 0.25);
     key(s, VK_LEFT);
@@ -331,7 +367,7 @@ TEST_F(MainWindowTest, ModeRowsTakeTurnsInOnePlaceAndTheWindowKeepsItsSize) {
     const RECT move_before = rect_in_parent(move);
     const RECT slider_rect = rect_in_parent(s);
 
-    w.show_mode_row(true);
+    click(find(L"Fixed interval (ignore recorded gaps)"));
     EXPECT_FALSE(shown(s) || shown(speed_label));
     EXPECT_TRUE(shown(click_every) && shown(interval));
     // The interval row sits between the radio buttons and the check button, where the slider was.
@@ -341,7 +377,7 @@ TEST_F(MainWindowTest, ModeRowsTakeTurnsInOnePlaceAndTheWindowKeepsItsSize) {
     EXPECT_EQ(label_rect.left, slider_rect.left);
     EXPECT_EQ(rect_in_parent(move).top, move_before.top);
 
-    w.show_mode_row(false);
+    click(find(L"Use recorded timing"));
     EXPECT_TRUE(shown(s) && shown(speed_label));
     EXPECT_FALSE(shown(click_every) || shown(interval));
     RECT outer_after{};
@@ -366,6 +402,118 @@ TEST_F(MainWindowTest, OwnerDrawnButtonsKeepNoBorderStyleAndTakeTheTabKey) {
         EXPECT_TRUE(style & WS_TABSTOP);
     }
 }
+
+TEST_F(MainWindowTest, FocusCuesStayHiddenAfterAClickAndAppearOnceTheKeyboardMovesTheFocus) {
+    MainWindow& w = open();
+    const HWND record = w.button_hwnd(ButtonId::record);
+    const HWND play = w.button_hwnd(ButtonId::play);
+    // The focus rectangle runs 3 px inside the button, where the fill is otherwise plain.
+    const auto cue_pixels = [](HWND button) { return Rendering(button).others_in_row(3, theme::BLUE); };
+    SetFocus(record);
+    EXPECT_EQ(GetFocus(), record);
+    EXPECT_EQ(cue_pixels(record), 0) << "focus shown to a mouse user";
+    click(w.button_hwnd(ButtonId::clear));  // no controller: the click does nothing else
+    EXPECT_NE(SendMessageW(record, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0);
+    SetFocus(record);
+    press_in_loop(VK_TAB);
+    ASSERT_EQ(GetFocus(), play);
+    EXPECT_EQ(SendMessageW(play, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS, 0);
+    EXPECT_GT(cue_pixels(play), 0) << "no focus rectangle after Tab";
+    EXPECT_EQ(cue_pixels(record), 0) << "the focus rectangle stayed where the focus was";
+}
+
+TEST_F(MainWindowTest, EveryTabStopShowsItsFocusOnceTheKeyboardIsUsed) {
+    MainWindow& w = open();
+    SendMessageW(w.hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    const HWND stops[] = {find(L"Forever"), find(L"Use recorded timing"), slider(),
+                          find(L"Replay cursor movement (needed for drags)"), w.button_hwnd(ButtonId::save)};
+    for (HWND stop : stops) {
+        SCOPED_TRACE(ui::narrow(text_of(stop)));
+        const Rendering before(stop);
+        SetFocus(stop);
+        const Rendering focused(stop);
+        int changed = 0;
+        for (int y = 0; y < before.rect().bottom; ++y)
+            for (int x = 0; x < before.rect().right; ++x) changed += before.at(x, y) != focused.at(x, y);
+        EXPECT_GT(changed, 0) << "the focus does not show";
+    }
+}
+
+TEST_F(MainWindowTest, SliderThumbHasAnEdgeAtRestAndLightsUpUnderThePointer) {
+    open();
+    const HWND s = slider();
+    RECT r{};
+    GetClientRect(s, &r);
+    // At 1.00x the thumb sits near the left; its middle and its top-left edge pixel.
+    const int thumb_w = MulDiv(20, static_cast<int>(window_->dpi()), 96);
+    const int left = MulDiv(20 - 5, r.right - thumb_w, 400 - 5);
+    const int mid_x = left + thumb_w / 2;
+    const int mid_y = r.bottom / 2;
+    Rendering rest(s);
+    EXPECT_EQ(rest.at(mid_x, mid_y), theme::PANEL);
+    EXPECT_EQ(rest.at(left, mid_y), theme::INK3) << "no edge at rest";
+    EXPECT_EQ(rest.at(left - 1, mid_y), theme::BG);
+    SendMessageW(s, WM_MOUSEMOVE, 0, MAKELPARAM(mid_x, mid_y));
+    EXPECT_EQ(Rendering(s).at(mid_x, mid_y), theme::CYAN) << "not lit under the pointer";
+    SendMessageW(s, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(Rendering(s).at(mid_x, mid_y), theme::PANEL) << "still lit after the pointer left";
+}
+
+TEST_F(MainWindowTest, AStatusTooLongForItsLineShowsWhatFitsAndAnEllipsis) {
+    MainWindow& w = open();
+    const HWND status = find(L"Idle");
+    const std::string name = "Saved " + std::string(120, 'w') + ".json";
+    w.set_status(name, Tone::success);
+    EXPECT_EQ(text_of(status), ui::widen(name));  // read from outside, the text stays whole
+    const Rendering whole(status);
+    // What fits, set as the text itself, looks exactly the same.
+    ui::WindowDc dc(status);
+    ui::TextPainter painter;
+    const std::wstring shown = painter.fitted(dc.get(), reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)),
+                                              ui::widen(name), whole.rect().right);
+    ASSERT_EQ(shown.back(), L'…');
+    w.set_status(ui::narrow(shown), Tone::success);
+    const Rendering fitted(status);
+    int differ = 0;
+    for (int y = 0; y < whole.rect().bottom; ++y)
+        for (int x = 0; x < whole.rect().right; ++x) differ += whole.at(x, y) != fitted.at(x, y);
+    EXPECT_EQ(differ, 0) << "the long text was cut where the line ends";
+}
+
+struct FitCase {
+    const char* name;
+    const wchar_t* text;
+    int width_in_zeros;  // the room, in widths of "0"
+    const wchar_t* expected;
+};
+
+class TextFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(TextFit, ATextTooWideEndsInAnEllipsisWithinItsRoom) {
+    const FitCase& c = GetParam();
+    ui::WindowDc dc(nullptr);
+    ui::UniqueFont font(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas"));
+    ui::TextPainter painter;
+    SIZE zero{};
+    {
+        ui::SelectGuard keep(dc.get(), font.get());
+        GetTextExtentPoint32W(dc.get(), L"0", 1, &zero);
+    }
+    const int width = c.width_in_zeros * zero.cx;
+    const std::wstring fitted = painter.fitted(dc.get(), font.get(), c.text, width);
+    EXPECT_EQ(fitted, c.expected);
+    EXPECT_LE(painter.measure(dc.get(), font.get(), fitted).cx, std::max<LONG>(width, painter.measure(dc.get(), font.get(), L"…").cx));
+}
+
+// A fixed-pitch font: every character, the ellipsis included, is one "0" wide.
+INSTANTIATE_TEST_SUITE_P(Cases, TextFit,
+                         ::testing::Values(FitCase{"fits", L"Saved a.json", 12, L"Saved a.json"},
+                                           FitCase{"one_too_many", L"Saved ab.json", 12, L"Saved ab.js…"},
+                                           FitCase{"no_blank_before_the_dots", L"Saved averylongname", 7, L"Saved…"},
+                                           FitCase{"room_for_the_dots_only", L"Saved", 1, L"…"},
+                                           FitCase{"empty", L"", 0, L""}),
+                         [](const auto& info) { return info.param.name; });
 
 struct IconCase {
     const char* name;
@@ -410,7 +558,7 @@ TEST_F(MainWindowTest, DestroyEndsTheLoopAndLaterViewCallsAreHarmless) {
     EXPECT_EQ(w.hwnd(), nullptr);
     MSG msg{};
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-    w.set_status("Idle", theme::INK3);
+    w.set_status("Idle", Tone::idle);
     w.set_info("No recording yet");
     w.schedule_tick(60);
     w.destroy();

@@ -86,6 +86,16 @@ int usage(const std::string& why) {
     return 2;
 }
 
+const char* tone_name(Tone tone) {
+    switch (tone) {
+    case Tone::idle: return "idle";
+    case Tone::active: return "active";
+    case Tone::warning: return "warning";
+    case Tone::success: return "success";
+    }
+    return "?";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +162,7 @@ int main(int argc, char** argv) {
                 std::printf("%.1f done\n", ms());
                 done = true;
             } else {
-                std::printf("%.1f status %s %s\n", ms(), m->text.c_str(), m->color.c_str());
+                std::printf("%.1f status %s %s\n", ms(), m->text.c_str(), tone_name(m->tone));
             }
             std::fflush(stdout);
         }

@@ -1,4 +1,4 @@
-#include "app/layout_win32.h"
+#include "app/layout.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The main window's box layout: requested sizes and placement of columns, rows and overlays.
-#include "app/layout_win32.h"
+#include "app/layout.h"
 
 #include <gtest/gtest.h>
 

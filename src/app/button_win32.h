@@ -1,0 +1,33 @@
+#pragma once
+// A flat push button in the theme: the same colours pressed, hovered or focused, a hand over it,
+// and a click for every press, however quick the one before it was.
+#include <functional>
+
+#include "app/control_win32.h"
+
+namespace quorvel::ui {
+
+class ThemedButton final : public Control {
+public:
+    ThemedButton(HWND parent, int id, Theme& theme, std::wstring_view text, COLORREF ink, COLORREF fill, int chars);
+    Size natural() override;
+    void draw_item(const DRAWITEMSTRUCT& item) override;
+    void command(WORD code) override;
+    bool set_cursor() override;
+    void set_look(std::wstring_view text, COLORREF ink, COLORREF fill);
+
+    std::function<void()> on_click;
+
+private:
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
+
+    COLORREF ink_;
+    COLORREF fill_;
+    int chars_;
+};
+
+// A quick second click arrives as a double-click, which a button would drop: it is a press like
+// the first. Shared by every kind of button.
+LRESULT press_on_double_click(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool& handled);
+
+}  // namespace quorvel::ui

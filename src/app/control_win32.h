@@ -1,0 +1,70 @@
+#pragma once
+// What every widget is: one child window of a system class, subclassed so that the widget's own
+// object takes its messages, and the parent's notifications about it handed back to that object.
+// A widget knows its parent only as a window handle.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string_view>
+
+#include "app/layout.h"
+#include "app/theme_win32.h"
+
+namespace quorvel::ui {
+
+class Control {
+public:
+    // A window still there goes first, so that no message reaches a half-destroyed object.
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    // Its size at the theme's dpi, for the layout.
+    virtual Size natural() = 0;
+
+    // The parent hands these back to the control they concern.
+    virtual void draw_item(const DRAWITEMSTRUCT&) {}
+    virtual void command(WORD /*code*/) {}
+    virtual bool notify(const NMHDR&) { return false; }
+    // The background the system paints under the control; nullptr: the system's default.
+    virtual HBRUSH background(HDC) { return nullptr; }
+    // True when it set the cursor for a pointer over it.
+    virtual bool set_cursor() { return false; }
+
+    // The control's text from outside, as the system and the tests read it.
+    void set_text(std::wstring_view text);
+    // The theme changed its fonts (a new dpi).
+    void refresh_font();
+
+protected:
+    Control(HWND parent, int id, Theme& theme, const wchar_t* window_class, std::wstring_view text, DWORD style,
+            FontId font);
+    // The subclassed window's messages; what it does not take goes on to the system's class.
+    virtual LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) { return next(msg, wp, lp); }
+    LRESULT next(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(hwnd_, msg, wp, lp); }
+    // Keyboard focus is here and the keyboard has been used since the window opened, so the focus is
+    // to be seen (focus cues stay hidden for mouse users, as everywhere on Windows).
+    bool focus_cue_shown() const { return !cues_hidden_ && GetFocus() == hwnd_; }
+    void invalidate() const { InvalidateRect(hwnd_, nullptr, FALSE); }
+    // Follows the pointer into and out of the control (hover_), repainting on each change.
+    void follow_hover(UINT msg);
+
+    Theme& theme_;
+    FontId font_;
+    HWND hwnd_ = nullptr;
+    bool hover_ = false;
+
+private:
+    // Follows WM_UPDATEUISTATE itself: not every system keeps the state for a subclassed control.
+    bool follow_ui_state(UINT msg, WPARAM wp, LRESULT& result);
+
+    bool cues_hidden_ = true;
+    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+};
+
+// The control behind a child window that a Control made, or nullptr.
+Control* control_of(HWND hwnd);
+
+}  // namespace quorvel::ui

@@ -1,0 +1,29 @@
+#pragma once
+// A one-line text field in the theme: INK on BG with a caret in INK. Its frame is the window's to
+// paint (it lights up while the field has the focus), so the field tells when its focus changes.
+#include <functional>
+#include <string>
+
+#include "app/control_win32.h"
+
+namespace quorvel::ui {
+
+class Entry final : public Control {
+public:
+    Entry(HWND parent, int id, Theme& theme, std::wstring_view text, int chars);
+    Size natural() override;
+    void command(WORD code) override;
+    HBRUSH background(HDC dc) override;
+    std::wstring text() const { return window_text(hwnd_); }
+
+    std::function<void()> on_focus_change;
+
+private:
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    void show_ink_caret();
+
+    int chars_;
+    UniqueBitmap caret_;
+};
+
+}  // namespace quorvel::ui

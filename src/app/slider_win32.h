@@ -1,0 +1,38 @@
+#pragma once
+// The speed slider: a trackbar that keeps the keys, the wheel and the position, drawn as a flat
+// trough with a thumb wide enough to take hold of. The thumb lights up while the pointer is over it
+// or drags it.
+#include <functional>
+
+#include "app/control_win32.h"
+
+namespace quorvel::ui {
+
+// The slider moves in whole steps of 0.05 between 0.25 and 20.0.
+inline constexpr int SLIDER_STEPS_PER_UNIT = 20;
+inline constexpr int SLIDER_MIN = 5;
+inline constexpr int SLIDER_MAX = 400;
+
+class Slider final : public Control {
+public:
+    Slider(HWND parent, int id, Theme& theme, double value);
+    Size natural() override;
+    HBRUSH background(HDC dc) override;
+    // The trackbar moved by key or wheel (its WM_HSCROLL to the parent).
+    void scrolled();
+
+    double value() const;
+    std::function<void(double)> on_change;
+
+private:
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    void draw(HDC dc, const RECT& client);
+    void drag(int x, bool first);
+    int pos() const;
+    int thumb_width() const;
+
+    int grab_ = 0;  // where on the thumb the pointer holds it
+    int last_pos_ = 0;
+};
+
+}  // namespace quorvel::ui

@@ -1,0 +1,44 @@
+#pragma once
+// A whole number with arrows beside it. The text is the user's: typing may put anything there, the
+// arrows only step a whole number within their range and never rewrite what was typed until used.
+#include <string>
+#include <string_view>
+
+#include "app/control_win32.h"
+#include "app/entry_win32.h"
+
+namespace quorvel::ui {
+
+// The arrows' step over a text that may hold anything: a whole number moves by `delta` within
+// [SPIN_MIN, SPIN_MAX]; anything else starts again from SPIN_MIN.
+inline constexpr long long SPIN_MIN = 1;
+inline constexpr long long SPIN_MAX = 100000;
+long long spin_step(std::wstring_view text, int delta);
+
+class SpinArrows final : public Control {
+public:
+    SpinArrows(HWND parent, int id, Theme& theme, Entry& buddy);
+    Size natural() override;
+    bool notify(const NMHDR& header) override;
+
+private:
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    void draw(HDC dc, const RECT& client);
+
+    Entry& buddy_;
+    int pressed_half_ = 0;  // -1 upper, 1 lower, 0 none
+};
+
+class SpinBox {
+public:
+    SpinBox(HWND parent, int first_id, Theme& theme, std::wstring_view text, int chars);
+    Entry& entry() { return entry_; }
+    SpinArrows& arrows() { return arrows_; }
+    std::wstring text() const { return entry_.text(); }
+
+private:
+    Entry entry_;
+    SpinArrows arrows_;
+};
+
+}  // namespace quorvel::ui

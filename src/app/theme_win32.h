@@ -1,0 +1,51 @@
+#pragma once
+// The theme as GDI objects at one dpi: the fonts, a brush for each colour, the text painter and the
+// font metrics every widget measures itself with. The window owns one and hands it to its widgets.
+#include <windows.h>
+
+#include <array>
+#include <map>
+
+#include "app/gdi_win32.h"
+#include "app/text_draw_win32.h"
+
+namespace quorvel::ui {
+
+enum class FontId { normal, bold, mono, title, heading, footer };
+inline constexpr std::size_t FONT_COUNT = 6;
+
+class Theme {
+public:
+    // At the dpi of `reference`.
+    explicit Theme(HWND reference);
+
+    // Makes the fonts for `dpi`; the metrics are read through `reference` (any window on the screen).
+    // The previous fonts live on until release_old_fonts(), once every control has the new ones.
+    void set_dpi(HWND reference, UINT dpi);
+    void release_old_fonts();
+
+    UINT dpi() const { return dpi_; }
+    // Pixels at 96 dpi as pixels at the theme's dpi.
+    int scaled(int pixels) const;
+    HFONT font(FontId id) const { return fonts_[index(id)].get(); }
+    int line_height(FontId id) const { return line_[index(id)]; }
+    int zero_width(FontId id) const { return zero_[index(id)]; }
+    HBRUSH brush(COLORREF color);
+    TextPainter& text() { return text_; }
+    // The width `text` takes in `id`, as TextPainter draws it.
+    int text_width(FontId id, std::wstring_view text);
+
+private:
+    static std::size_t index(FontId id) { return static_cast<std::size_t>(id); }
+
+    HWND reference_ = nullptr;
+    UINT dpi_ = 96;
+    std::array<UniqueFont, FONT_COUNT> fonts_;
+    std::array<UniqueFont, FONT_COUNT> old_fonts_;
+    std::array<int, FONT_COUNT> line_{};
+    std::array<int, FONT_COUNT> zero_{};
+    std::map<COLORREF, UniqueBrush> brushes_;
+    TextPainter text_;
+};
+
+}  // namespace quorvel::ui

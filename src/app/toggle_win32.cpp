@@ -1,0 +1,103 @@
+#include "app/toggle_win32.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "app/button_win32.h"
+#include "app/paint_win32.h"
+#include "app/theme.h"
+
+namespace quorvel::ui {
+
+namespace {
+
+constexpr int INDICATOR = 13;  // the mark's size at 96 dpi
+constexpr int TOGGLE_GAP = 6;  // between the mark and its text
+
+}  // namespace
+
+Toggle::Toggle(HWND parent, int id, Theme& theme, ToggleKind kind, std::wstring_view text, bool checked)
+    : Control(parent, id, theme, L"BUTTON", text, BS_OWNERDRAW | WS_TABSTOP, FontId::normal),
+      kind_(kind),
+      checked_(checked) {}
+
+Size Toggle::natural() {
+    const int indicator = theme_.scaled(INDICATOR);
+    const int line = theme_.line_height(font_);
+    return {indicator + TOGGLE_GAP + theme_.text_width(font_, window_text(hwnd_)) + 2, std::max(indicator, line) + 2};
+}
+
+void Toggle::draw_item(const DRAWITEMSTRUCT& item) {
+    const bool cue = focus_cue_shown();
+    draw_buffered(item.hDC, item.rcItem, [&](HDC dc, const RECT& rect) { draw(dc, rect, cue); });
+}
+
+void Toggle::draw(HDC dc, const RECT& rect, bool cue) {
+    FillRect(dc, &rect, theme_.brush(theme::PANEL));
+    const int size = theme_.scaled(INDICATOR);
+    const int top = rect.top + (rect.bottom - rect.top - size) / 2;
+    const RECT mark{rect.left + 1, top, rect.left + 1 + size, top + size};
+    if (kind_ == ToggleKind::check) {
+        FillRect(dc, &mark, theme_.brush(theme::BG));
+        FrameRect(dc, &mark, theme_.brush(theme::LINE));
+        if (checked_) {
+            UniquePen pen(CreatePen(PS_SOLID, std::max(2, size / 7), theme::INK));
+            SelectGuard keep_pen(dc, pen.get());
+            const POINT tick[] = {{mark.left + size * 22 / 100, mark.top + size * 50 / 100},
+                                  {mark.left + size * 42 / 100, mark.top + size * 70 / 100},
+                                  {mark.left + size * 78 / 100, mark.top + size * 28 / 100}};
+            Polyline(dc, tick, 3);
+        }
+    } else {
+        UniquePen line(CreatePen(PS_SOLID, 1, theme::LINE));
+        SelectGuard keep_pen(dc, line.get());
+        SelectGuard keep_brush(dc, theme_.brush(theme::BG));
+        Ellipse(dc, mark.left, mark.top, mark.right, mark.bottom);
+        if (checked_) {
+            const int inset = size / 4 + 1;
+            SelectGuard dot_pen(dc, GetStockObject(NULL_PEN));
+            SelectGuard dot_brush(dc, theme_.brush(theme::INK));
+            Ellipse(dc, mark.left + inset, mark.top + inset, mark.right - inset + 1, mark.bottom - inset + 1);
+        }
+    }
+    const std::wstring text = window_text(hwnd_);
+    const RECT text_rect{mark.right + TOGGLE_GAP, rect.top, rect.right, rect.bottom};
+    theme_.text().draw(dc, theme_.font(font_), text, text_rect, false, hover_ ? theme::INK : theme::INK2);
+    if (cue) {
+        // Around the text, as a system check box shows its focus.
+        RECT focus{text_rect.left - 2, rect.top, std::min<LONG>(rect.right, text_rect.left + theme_.text_width(font_, text) + 2),
+                   rect.bottom};
+        DrawFocusRect(dc, &focus);
+    }
+}
+
+void Toggle::command(WORD code) {
+    if (code != BN_CLICKED) return;
+    set_checked(kind_ == ToggleKind::radio || !checked_);
+    if (on_click) on_click();
+}
+
+void Toggle::set_checked(bool checked) {
+    checked_ = checked;
+    invalidate();
+}
+
+LRESULT Toggle::handle(UINT msg, WPARAM wp, LPARAM lp) {
+    bool handled = false;
+    const LRESULT result = press_on_double_click(hwnd_, msg, wp, lp, handled);
+    if (handled) return result;
+    follow_hover(msg);
+    switch (msg) {
+    case BM_GETCHECK:
+        return checked_ ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        set_checked(wp == BST_CHECKED);
+        return 0;
+    default:
+        break;
+    }
+    return next(msg, wp, lp);
+}
+
+}  // namespace quorvel::ui

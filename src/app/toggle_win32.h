@@ -1,0 +1,33 @@
+#pragma once
+// A check box or a radio button in the theme: the mark on the entry background, the text brighter
+// while the pointer is over it.
+#include <functional>
+
+#include "app/control_win32.h"
+
+namespace quorvel::ui {
+
+enum class ToggleKind { check, radio };
+
+class Toggle final : public Control {
+public:
+    Toggle(HWND parent, int id, Theme& theme, ToggleKind kind, std::wstring_view text, bool checked);
+    Size natural() override;
+    void draw_item(const DRAWITEMSTRUCT& item) override;
+    void command(WORD code) override;
+
+    bool checked() const { return checked_; }
+    void set_checked(bool checked);
+
+    // A click: a check box has already turned over; a radio button has chosen itself.
+    std::function<void()> on_click;
+
+private:
+    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    void draw(HDC dc, const RECT& rect, bool cue);
+
+    ToggleKind kind_;
+    bool checked_;
+};
+
+}  // namespace quorvel::ui
