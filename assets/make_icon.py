@@ -23,8 +23,10 @@ SAMPLES = 8
 def theme_colours(path):
     text = open(path, encoding="utf-8").read()
     colours = {}
-    for name, value in re.findall(r'constexpr const char\* (\w+) = "#([0-9A-Fa-f]{6})"', text):
+    for name, value in re.findall(r'constexpr Color (\w+) = rgb\(0x([0-9A-Fa-f]{6})\)', text):
         colours[name] = tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
+    if not colours:
+        sys.exit(f"make_icon.py: no colours found in {path}")
     return colours
 
 

@@ -303,6 +303,23 @@ TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
     EXPECT_TRUE(app->recorder().recording());
 }
 
+TEST_F(AppTest, APlayersStatusWakesTheWindowAndShowsWithoutWaitingForTheTick) {
+    record_clicks(1);
+    // Held inside the countdown's first second, once "Starting in 3…" is queued.
+    Gate countdown;
+    waiter.at(waiter.now() + 0.5, countdown.at_player());
+    const int wakes = view.wakes;
+    app->toggle_play();
+    for (int i = 0; i < 400 && view.wakes == wakes; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_GT(view.wakes, wakes);
+    const std::size_t ticks = view.scheduled.size();
+    app->on_wake();
+    EXPECT_EQ(view.status, "Starting in 3\u2026");
+    EXPECT_EQ(view.scheduled.size(), ticks);
+    countdown.release();
+    finish_playback();
+}
+
 TEST_F(AppTest, AHotkeyWakesTheWindowAndRunsWithoutWaitingForTheTick) {
     keys.press(VK("F6"));
     for (int i = 0; i < 400 && view.wakes == 0; ++i) std::this_thread::sleep_for(5ms);

@@ -48,10 +48,10 @@ TEST(Hotkeys, HeldKeyFiresOnceOnThePress) {
 }
 
 TEST(Hotkeys, KeysDownInOnePollQueueInBindingOrderAndNotifyOnce) {
-    CommandQueue q;
-    FakeKeyStateOs keys;
     int notified = 0;
-    Hotkeys hk(q, keys, [&] { ++notified; });
+    CommandQueue q([&] { ++notified; });
+    FakeKeyStateOs keys;
+    Hotkeys hk(q, keys);
     hk.poll_once();
     EXPECT_EQ(notified, 0);
     keys.press(VK("ESC"));

@@ -54,14 +54,20 @@ std::string info_text(const RecordingSummary& s) {
 }
 
 App::App(View& view, Platform& platform)
-    : view_(view), platform_(platform), recording_(std::make_shared<Recording>()), elevation_(platform.integrity) {
+    : view_(view),
+      platform_(platform),
+      // Both workers reach the GUI thread the same way: what they queue wakes the window.
+      status_q_([this] { view_.wake(); }),
+      cmd_q_([this] { view_.wake(); }),
+      recording_(std::make_shared<Recording>()),
+      elevation_(platform.integrity) {
     rec_ = std::make_unique<Recorder>(platform_.hooks, recording_);
     player_ = std::make_unique<Player>(status_q_, platform_.mouse, platform_.waiter, platform_.integrity);
     rec_dir_ = platform_.files.join(platform_.app_dir, "recordings");
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     dialog_dir_ = platform_.files.create_directories(rec_dir_) ? rec_dir_ : platform_.files.documents_folder();
     view_.listen(this);
-    hotkeys_ = std::make_unique<Hotkeys>(cmd_q_, platform_.keys, [this] { view_.wake(); });
+    hotkeys_ = std::make_unique<Hotkeys>(cmd_q_, platform_.keys);
     hotkeys_->start();
     view_.schedule_tick(TICK_MS);
 }
@@ -276,7 +282,9 @@ void App::_status_phase() {
 }
 
 void App::on_wake() {
-    if (!quitting_) _command_phase();
+    if (quitting_) return;
+    _command_phase();
+    _status_phase();
 }
 
 void App::tick() {

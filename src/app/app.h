@@ -59,7 +59,7 @@ public:
     void quit() override;
     void on_button(ButtonId id) override;
     void tick() override;
-    // Runs the queued hotkey commands now.
+    // Runs the queued commands and shows the queued statuses now, without waiting for the tick.
     void on_wake() override;
 
     const std::string& rec_dir() const { return rec_dir_; }

@@ -61,8 +61,8 @@ public:
     virtual std::optional<std::string> ask_open_path(const std::string& start) = 0;
     // A one-shot timer that calls App::tick on the GUI thread.
     virtual void schedule_tick(int milliseconds) = 0;
-    // From any thread: makes the GUI thread call App::on_wake soon, so that a hotkey need not wait
-    // for the next tick.
+    // From any thread: makes the GUI thread call App::on_wake soon, so that a hotkey or a status
+    // need not wait for the next tick. Calls while one is pending are one call.
     virtual void wake() = 0;
     virtual void destroy() = 0;
 };

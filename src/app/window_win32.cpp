@@ -24,6 +24,7 @@ namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"QuorvelMainWindow";
 constexpr UINT_PTR TICK_TIMER = 1;
+constexpr UINT_PTR WAKE_TIMER = 2;
 constexpr UINT WM_APP_WAKE = WM_APP + 1;
 // Ids 1 and 2 are what the dialog manager sends for Enter and Esc; controls stay clear of them.
 constexpr int FIRST_CONTROL_ID = 100;
@@ -405,9 +406,20 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             to_controller([](ViewEvents& events) { events.tick(); });
             return 0;
         }
+        if (wp == WAKE_TIMER) {
+            KillTimer(hwnd, WAKE_TIMER);
+            run_wake();
+            return 0;
+        }
         break;
     case WM_APP_WAKE:
-        to_controller([](ViewEvents& events) { events.on_wake(); });
+        // Posted messages come before input and painting: a worker that queues without pause would
+        // keep the window from both. With either waiting the wake runs as a timer, which comes last.
+        if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) != 0) {
+            SetTimer(hwnd, WAKE_TIMER, USER_TIMER_MINIMUM, nullptr);
+            return 0;
+        }
+        run_wake();
         return 0;
     case WM_CLOSE:
         if (events_) to_controller([](ViewEvents& events) { events.quit(); });
@@ -533,13 +545,22 @@ void MainWindow::schedule_tick(int milliseconds) {
 }
 
 void MainWindow::wake() {
-    // Called from the hotkey thread; a window already gone just drops the message.
-    if (HWND target = wake_target_.load()) PostMessageW(target, WM_APP_WAKE, 0, 0);
+    // Called from the worker threads; a window already gone just drops the message.
+    if (wake_pending_.exchange(true)) return;
+    HWND target = wake_target_.load();
+    if (!target || !PostMessageW(target, WM_APP_WAKE, 0, 0)) wake_pending_.store(false);
+}
+
+void MainWindow::run_wake() {
+    // Cleared first: what is queued from here on is either taken now or wakes the window again.
+    wake_pending_.store(false);
+    to_controller([](ViewEvents& events) { events.on_wake(); });
 }
 
 void MainWindow::destroy() {
     if (!hwnd()) return;
     KillTimer(hwnd(), TICK_TIMER);
+    KillTimer(hwnd(), WAKE_TIMER);
     frame_.destroy();
 }
 

@@ -71,6 +71,7 @@ private:
     LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     template <class Fn>
     void to_controller(Fn&& fn);
+    void run_wake();
 
     // The first of `count` control ids, in the order the controls are made.
     int next_ids(int count) {
@@ -101,6 +102,7 @@ private:
     bool built_ = false;  // every widget exists; before that messages get the system's answer
     int next_id_;
     std::atomic<HWND> wake_target_{nullptr};  // the window's handle as other threads may read it
+    std::atomic<bool> wake_pending_{false};    // a wake is posted or timed and has not run yet
     // Freed only after the window that shows them is gone (the frame is destroyed first).
     ui::UniqueIcon icon_big_;
     ui::UniqueIcon icon_small_;

@@ -25,8 +25,8 @@ std::string hotkey_footer() {
     return line;
 }
 
-Hotkeys::Hotkeys(CommandQueue& q, KeyStateOs& os, std::function<void()> on_queued, std::vector<Binding> keys)
-    : q_(q), os_(os), keys_(std::move(keys)), on_queued_(std::move(on_queued)), _was_down(keys_.size(), false) {}
+Hotkeys::Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys)
+    : q_(q), os_(os), keys_(std::move(keys)), _was_down(keys_.size(), false) {}
 
 Hotkeys::~Hotkeys() {
     stop();
@@ -46,16 +46,13 @@ void Hotkeys::stop() {
 }
 
 void Hotkeys::poll_once() {
-    bool queued = false;
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         bool down = (os_.async_key_state(keys_[i].vk) & KEY_DOWN_BIT) != 0;
         if (down && !_was_down[i]) {
             q_.put(keys_[i].command);
-            queued = true;
         }
         _was_down[i] = down;
     }
-    if (queued && on_queued_) on_queued_();
 }
 
 void Hotkeys::run() {

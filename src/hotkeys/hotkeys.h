@@ -5,7 +5,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -50,9 +49,7 @@ inline constexpr std::uint16_t KEY_DOWN_BIT = 0x8000;
 
 class Hotkeys {
 public:
-    // `on_queued` runs on the poller's thread after a poll that queued anything.
-    Hotkeys(CommandQueue& q, KeyStateOs& os, std::function<void()> on_queued = {},
-            std::vector<Binding> keys = {BINDINGS.begin(), BINDINGS.end()});
+    Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys = {BINDINGS.begin(), BINDINGS.end()});
     ~Hotkeys();
     Hotkeys(const Hotkeys&) = delete;
     Hotkeys& operator=(const Hotkeys&) = delete;
@@ -71,7 +68,6 @@ private:
     CommandQueue& q_;
     KeyStateOs& os_;
     std::vector<Binding> keys_;
-    std::function<void()> on_queued_;
     std::vector<bool> _was_down;
     std::atomic<bool> alive_{true};
     std::mutex wake_mutex_;

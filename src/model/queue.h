@@ -2,6 +2,7 @@
 // A FIFO shared between threads; only the GUI thread takes, and never waits.
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -11,20 +12,34 @@ namespace quorvel {
 template <class T>
 class SyncQueue {
 public:
+    // `on_arrival` runs on the putting thread, outside the lock, when an item finds the queue
+    // empty: the consumer takes everything that waits, so later items need no call of their own.
+    explicit SyncQueue(std::function<void()> on_arrival = {}) : on_arrival_(std::move(on_arrival)) {}
+
     void put(T item) {
-        std::lock_guard lock(mutex_);
-        items_.push_back(std::move(item));
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = items_.empty();
+            items_.push_back(std::move(item));
+        }
+        if (first && on_arrival_) on_arrival_();
     }
     // Like put, except that once `limit` items wait and both the newest of them and `item` are
     // `mergeable`, `item` takes the newest's place: a producer that outruns the consumer then
     // holds at most `limit` items, plus those it never merges.
     template <class Mergeable>
     void put_merging(T item, std::size_t limit, Mergeable mergeable) {
-        std::lock_guard lock(mutex_);
-        if (items_.size() >= limit && !items_.empty() && mergeable(items_.back()) && mergeable(item))
-            items_.back() = std::move(item);
-        else
-            items_.push_back(std::move(item));
+        bool first = false;
+        {
+            std::lock_guard lock(mutex_);
+            first = items_.empty();
+            if (items_.size() >= limit && !items_.empty() && mergeable(items_.back()) && mergeable(item))
+                items_.back() = std::move(item);
+            else
+                items_.push_back(std::move(item));
+        }
+        if (first && on_arrival_) on_arrival_();
     }
     std::optional<T> try_take() {
         std::lock_guard lock(mutex_);
@@ -41,6 +56,7 @@ public:
     }
 
 private:
+    const std::function<void()> on_arrival_;
     std::mutex mutex_;
     std::deque<T> items_;
 };
