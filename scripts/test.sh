@@ -8,7 +8,7 @@
 #   native-tsan   the same tests under ThreadSanitizer                 (build/native-tsan)
 #   windows-unit  the Windows test exe under Wine, through CTest       (build/windows)
 #   e2e           Quorvel.exe in a Wine desktop driven by xdotool       (tests/e2e/run.py)
-#   extra suites  every executable tests/suites/*.sh, in name order
+#   extra suites  every tests/suites/*.sh, in name order (one without its execute bit fails)
 # How cases are counted: GoogleTest and unittest cases one each; an extra suite that prints a line
 # "N passed, N failed" counts those numbers, otherwise it counts as one case (exit code 0 = passed).
 # A build that fails counts as one failed case, and the suites that need it are not run.
@@ -184,8 +184,12 @@ export QUORVEL_ROOT=$root
 export QUORVEL_BUILD_ASAN=$root/build/native-asan QUORVEL_BUILD_TSAN=$root/build/native-tsan
 export QUORVEL_BUILD_WIN=$root/build/windows
 for suite in tests/suites/*.sh; do
-    [[ -x $suite ]] || continue
     name=$(basename "$suite" .sh)
+    if [[ ! -x $suite ]]; then
+        # A suite that lost its execute bit would otherwise vanish from the run without a word.
+        record "$name" FAIL 0 1 0 "$suite is not executable (git update-index --chmod=+x)"
+        continue
+    fi
     echo "== $name"
     start=$(now)
     log=$logs/suite-$name.log

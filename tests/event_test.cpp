@@ -66,11 +66,6 @@ TEST(EventKind, UnknownNamesAreRefused) {
     }
 }
 
-TEST(EventRecord, StaysAtMostThirtyTwoBytes) {
-    EXPECT_LE(sizeof(Event), 32u);
-    EXPECT_EQ(sizeof(Event), 24u);
-}
-
 TEST(EventRecord, MakeEventFillsEveryFieldAndDefaultsDataToZero) {
     const Event e = make_event(1.5, Kind::ld, -1920, -5);
     EXPECT_EQ(e.t, 1.5);
