@@ -299,6 +299,9 @@ TEST(RecordingFileRead, RefusesBadFilesNamingTheFirstFault) {
          "event 1: x 2147483648 is outside the 32-bit range"},
         {"y below 32 bits", file_with("[1.0, \"mv\", 0, -2147483649, 0]"),
          "event 1: y -2147483649 is outside the 32-bit range"},
+        // Nineteen digits: the most negative 64-bit number, whose negation overflows.
+        {"x at the 64-bit minimum", file_with("[1.0, \"mv\", -9223372036854775808, 2, 0]"),
+         "event 1: x -9223372036854775808 is outside the 32-bit range"},
         {"wheel data beyond 16 bits", file_with("[1.0, \"wh\", 0, 0, 32768]"),
          "event 1: the wheel delta 32768 is outside -32768..32767"},
         {"wheel data below 16 bits", file_with("[1.0, \"wh\", 0, 0, -32769]"),

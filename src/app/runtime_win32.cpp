@@ -5,7 +5,6 @@
 //   thread.o  pthread_cancel of a thread in asynchronous mode: SuspendThread, GetThreadContext,
 //             SetThreadContext; pthread_setaffinity_np: SetProcessAffinityMask
 //   clock.o   clock_settime: SetSystemTime
-//   sched.o   the scheduling policy of another process: OpenProcess
 // and the MinGW start-up code (pseudo-reloc.o) changes page protections to patch the exe's own image
 // for data imported from a DLL (VirtualQuery, VirtualProtect). The exe is linked with
 // --disable-runtime-pseudo-reloc, which makes such an import a link error, so the start-up code finds
@@ -13,7 +12,7 @@
 // An import is a pointer slot named __imp_<function>; defining the slots here, in an object of the exe
 // itself, satisfies the runtime's references before the linker reaches kernel32's import library, so the
 // exe does not import these functions at all. A call that were ever made fails as the function fails
-// when it is refused. tests/suites/exe_imports.sh checks that none of them comes back.
+// when it is refused. tests/suites/release_exe.sh checks that none of them comes back.
 #include <windows.h>
 
 #include <cstdlib>
@@ -56,11 +55,6 @@ SIZE_T WINAPI refuse_virtual_query(const void*, MEMORY_BASIC_INFORMATION*, SIZE_
     return 0;
 }
 
-HANDLE WINAPI refuse_open_process(DWORD, BOOL, DWORD) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-}
-
 }  // namespace
 
 // The slots' types are the functions' own, so a changed signature does not compile.
@@ -73,7 +67,6 @@ decltype(&SetThreadContext) quorvel_slot_set_thread_context __asm__("__imp_SetTh
 decltype(&SetProcessAffinityMask) quorvel_slot_set_affinity __asm__("__imp_SetProcessAffinityMask") =
     refuse_set_affinity;
 decltype(&SetSystemTime) quorvel_slot_set_system_time __asm__("__imp_SetSystemTime") = refuse_set_system_time;
-decltype(&OpenProcess) quorvel_slot_open_process __asm__("__imp_OpenProcess") = refuse_open_process;
 decltype(&VirtualProtect) quorvel_slot_virtual_protect __asm__("__imp_VirtualProtect") = refuse_virtual_protect;
 decltype(&VirtualQuery) quorvel_slot_virtual_query __asm__("__imp_VirtualQuery") = refuse_virtual_query;
 }

@@ -180,6 +180,7 @@ struct Number {
     bool whole() const { return scale < 0 && !exponent; }
     // Longer whole numbers lie beyond every range a field allows.
     bool fits_int64() const { return count <= 18; }
+    // Only when it fits: nineteen digits may hold 2^63, whose negation has no long long.
     long long as_int64() const {
         const auto v = static_cast<long long>(digits);
         return negative ? -v : v;
@@ -627,8 +628,9 @@ private:
                 return outside();
             return fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
         }
+        if (!n.fits_int64()) return outside();
         const long long value = n.as_int64();
-        if (!n.fits_int64() || value < lo || value > hi) return outside();
+        if (value < lo || value > hi) return outside();
         out = static_cast<std::int32_t>(value);
         return true;
     }

@@ -39,7 +39,7 @@ late=$(grep -hvE '^[[:space:]]*(#|$)' "$lists"/*.dll.txt | awk '$2 !~ /^(2000|XP
 check "the lists name nothing later than Windows 7" "$([[ -z $late ]] && echo ok)" "$(tr '\n' ' ' <<<"$late")"
 
 # The runtime's unused calls stay out (src/app/runtime_win32.cpp), and so does the Windows 8 loader call.
-for fn in SuspendThread GetThreadContext SetThreadContext SetSystemTime OpenProcess SetProcessAffinityMask \
+for fn in SuspendThread GetThreadContext SetThreadContext SetSystemTime SetProcessAffinityMask \
           VirtualProtect VirtualQuery \
           SetDefaultDllDirectories; do
     check "does not import $fn" "$(grep -qE " $fn\$" <<<"$imports" || echo ok)" "it is imported again"
