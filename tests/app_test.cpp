@@ -15,10 +15,10 @@
 #include "fakes/fake_view.h"
 #include "fakes/fake_waiter.h"
 #include "hotkeys/hotkeys.h"
+#include "os/mouse_output.h"
 #include "player/player.h"
 #include "recorder/capture.h"
 #include "recorder/recorder.h"
-#include "win/mouse_output.h"
 
 namespace quorvel {
 namespace {
@@ -80,8 +80,8 @@ protected:
         app->toggle_record();
         ASSERT_TRUE(hooks.wait_for_hook(2s));
         for (int i = 0; i < clicks; ++i) {
-            hooks.inject(WM_LBUTTONDOWN, {10 + i, 20});
-            hooks.inject(WM_LBUTTONUP, {10 + i, 20});
+            hooks.inject(wm::LBUTTONDOWN, {10 + i, 20});
+            hooks.inject(wm::LBUTTONUP, {10 + i, 20});
         }
         app->toggle_record();
     }
@@ -112,9 +112,9 @@ TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     EXPECT_EQ(view.status, "Recording — move and click normally");
     EXPECT_EQ(view.status_tone, Tone::active);
     ASSERT_TRUE(hooks.wait_for_hook(2s));
-    hooks.inject(WM_LBUTTONDOWN, {5, 6});
-    hooks.inject(WM_LBUTTONUP, {5, 6});
-    hooks.inject(WM_MOUSEWHEEL, {5, 6}, 0xFF880000u);
+    hooks.inject(wm::LBUTTONDOWN, {5, 6});
+    hooks.inject(wm::LBUTTONUP, {5, 6});
+    hooks.inject(wm::MOUSEWHEEL, {5, 6}, 0xFF880000u);
     app->tick();  // the info line counts up while recording
     EXPECT_EQ(view.info, info_text(app->recording().summary()));
     EXPECT_EQ(view.info.rfind("3 events · 1 clicks · ", 0), 0u) << view.info;
@@ -197,7 +197,7 @@ TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixe
     EXPECT_EQ(view.status, "Idle");
     auto sent = mouse.sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].input.dwFlags & MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(sent[0].input.dwFlags & mouseeventf::LEFTDOWN, mouseeventf::LEFTDOWN);
 }
 
 TEST_F(AppTest, PlayWhenEveryEventWouldBeSkippedExplainsAndDoesNotStart) {
@@ -478,7 +478,7 @@ TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {
     EXPECT_FALSE(app->player().playing());
     auto sent = mouse.sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].input, (MouseInput{0, 0, 0, MOUSEEVENTF_LEFTUP}));
+    EXPECT_EQ(sent[1].input, (MouseInput{0, 0, 0, mouseeventf::LEFTUP}));
     EXPECT_EQ(view.destroys, 1);
     app->tick();  // a timer already queued when the window went away does nothing
     EXPECT_EQ(view.scheduled.size(), 1u);

@@ -51,14 +51,14 @@ template <class Done>
 void unseen_inputs_until(FakeHookOs& hooks, Done done) {
     const auto until = std::chrono::steady_clock::now() + 5s;
     while (!done() && std::chrono::steady_clock::now() < until) {
-        hooks.inject(WM_MOUSEMOVE, {2, 2});
+        hooks.inject(wm::MOUSEMOVE, {2, 2});
         std::this_thread::sleep_for(50ms);
     }
 }
 
 TEST_F(AppWindowsTest, AHookPutBackIsToldOnTheStatusLineWithItsGap) {
     start_recording();
-    hooks.inject(WM_LBUTTONDOWN, {1, 1});
+    hooks.inject(wm::LBUTTONDOWN, {1, 1});
     hooks.drop_hooks_silently();
     unseen_inputs_until(hooks, [&] { return hooks.hooks_now() == 1; });
     app->tick();

@@ -1,4 +1,4 @@
-#include "win/file_system.h"
+#include "os/file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // How punctually the real player replays under the real clock and SendInput: lateness of every
 // wait, drift over the whole replay and the CPU it used, for the Windows waiter and, side by side,
 // the plain 10 ms-chunk sleep. Usage: player_timing_bench [SECONDS]  (default 60; 10 for a quick run)
-#include "win/mouse_output.h"
+#include "os/mouse_output.h"
 
 #include <windows.h>
 
@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "os/waiter.h"
 #include "player/player.h"
-#include "player/waiter.h"
 #include "win/platform_win32.h"
 
 using namespace quorvel;

@@ -9,9 +9,9 @@
 #include "hotkeys/hotkeys.h"
 #include "model/recording.h"
 #include "model/recording_file.h"
+#include "os/file_system.h"
 #include "player/player.h"
 #include "recorder/recorder.h"
-#include "win/file_system.h"
 
 namespace quorvel {
 

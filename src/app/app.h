@@ -9,7 +9,7 @@
 #include "app/view.h"
 #include "model/event.h"
 #include "model/messages.h"
-#include "win/integrity.h"
+#include "os/integrity.h"
 
 namespace quorvel {
 

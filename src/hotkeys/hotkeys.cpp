@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 

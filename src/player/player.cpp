@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "player/waiter.h"
-#include "win/mouse_output.h"
+#include "os/mouse_output.h"
+#include "os/waiter.h"
 
 namespace quorvel {
 
@@ -150,10 +150,10 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
         bool sent = true;
         switch (e.kind) {
             case Kind::mv:
-                sent = _send(MOUSEEVENTF_MOVE, pos);
+                sent = _send(mouseeventf::MOVE, pos);
                 break;
             case Kind::wh:
-                sent = _send(MOUSEEVENTF_WHEEL, pos, e.data);
+                sent = _send(mouseeventf::WHEEL, pos, e.data);
                 break;
             case Kind::ld:
             case Kind::rd:

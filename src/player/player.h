@@ -12,9 +12,9 @@
 
 #include "model/event.h"
 #include "model/messages.h"
+#include "os/integrity.h"
+#include "os/os.h"
 #include "player/playback_options.h"
-#include "win/integrity.h"
-#include "win/os.h"
 
 namespace quorvel {
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "os/hook_os.h"
 #include "recorder/capture.h"
-#include "win/hook_os.h"
 
 namespace quorvel {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "win/file_system_shared.h"
+#include "os/file_system_shared.h"
 #include "win/platform_win32.h"
 #include "win/utf16_win32.h"
 

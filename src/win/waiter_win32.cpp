@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "player/waiter.h"
+#include "os/waiter.h"
 #include "win/platform_win32.h"
 #include "win/system_dll_win32.h"
 

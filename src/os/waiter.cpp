@@ -1,4 +1,4 @@
-#include "player/waiter.h"
+#include "os/waiter.h"
 
 #include <chrono>
 #include <cmath>

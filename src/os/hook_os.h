@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 
