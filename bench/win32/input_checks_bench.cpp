@@ -3,8 +3,6 @@
 // owner, the level cached per process), and whether SendInput refused an input (a comparison of
 // its result, measured beside SendInput itself). Also the window's per-tick check of the program
 // in front. Usage: input_checks_bench [CALLS]  (default 20000)
-#include "os/mouse_output.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "os/integrity.h"
+#include "os/mouse_output.h"
 #include "win/platform_win32.h"
 
 using namespace quorvel;

@@ -12,11 +12,6 @@
 
 namespace quorvel {
 
-double monotonic_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 // What every recorder thread shares with the recorder, so that a thread outliving it stays sound.
 struct Recorder::Shared {
     Shared(HookOs& hook_os, std::shared_ptr<Recording> list, Clock read_clock)

@@ -14,13 +14,11 @@
 
 #include "model/event.h"
 #include "model/recording.h"
+#include "os/clock.h"
 
 namespace quorvel {
 
 class HookOs;
-
-// Seconds on a monotonic high-resolution clock.
-double monotonic_seconds();
 
 // How long stop waits for the recorder thread to end.
 inline constexpr std::chrono::milliseconds STOP_TIMEOUT{2000};

@@ -1,4 +1,4 @@
-// The player's clock and waits on Windows: QueryPerformanceCounter, the system sleep that wakes
+// The player's waits on Windows, by the program's one clock: the system sleep that wakes
 // closest to when it was asked (measured, not assumed), and a short spin for the last fraction.
 #include <windows.h>
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "os/clock.h"
 #include "os/waiter.h"
 #include "win/platform_win32.h"
 #include "win/system_dll_win32.h"
@@ -95,9 +96,6 @@ thread_local int t_playbacks = 0;
 class Win32Waiter final : public Waiter {
 public:
     Win32Waiter() {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        tick_ = 1.0 / static_cast<double>(f.QuadPart);
         // The thread delay honours 100 ns requests where the system sleeps finely; it is only
         // chosen when it measures better than the timer.
         delay_ = reinterpret_cast<NtDelayExecutionFn>(
@@ -117,11 +115,7 @@ public:
         }
     }
 
-    double now() override {
-        LARGE_INTEGER c;
-        QueryPerformanceCounter(&c);
-        return static_cast<double>(c.QuadPart) * tick_;
-    }
+    double now() override { return monotonic_seconds(); }
 
     bool wait_until(double deadline, const std::atomic<bool>& stop) override {
         const double entry = now();
@@ -219,7 +213,6 @@ private:
         oversleeps_.add(std::max(0.0, oversleep));
     }
 
-    double tick_ = 0.0;
     NtDelayExecutionFn delay_ = nullptr;
     bool high_resolution_ = false;
     TimerPeriodFn begin_period_ = nullptr;  // only without the high-resolution timer
