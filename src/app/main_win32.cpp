@@ -25,15 +25,15 @@ namespace {
 // The file dialogs need a single-threaded apartment on the GUI thread.
 class ComApartment {
 public:
-    ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ComApartment() : _ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
     ~ComApartment() {
-        if (ok_) CoUninitialize();
+        if (_ok) CoUninitialize();
     }
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
 
 private:
-    bool ok_;
+    bool _ok;
 };
 
 int run(HINSTANCE instance, int show_command) {

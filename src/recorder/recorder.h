@@ -70,11 +70,11 @@ private:
     void _retire(Deadline deadline);
     void _reap_strays();
 
-    HookOs& os_;
-    std::shared_ptr<Shared> shared_;
-    std::shared_ptr<Session> session_;  // the latest recording, kept for recording() and error()
+    HookOs& _os;
+    std::shared_ptr<Shared> _shared;
+    std::shared_ptr<Session> _session;  // the latest recording, kept for recording() and error()
     std::thread _thread;
-    std::vector<std::pair<std::thread, std::shared_ptr<Session>>> strays_;
+    std::vector<std::pair<std::thread, std::shared_ptr<Session>>> _strays;
 };
 
 }  // namespace quorvel
