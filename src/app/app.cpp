@@ -19,16 +19,6 @@ namespace {
 
 constexpr double QUIT_WAIT_SECONDS = 1.0;
 
-const char* const NOTHING_RECORDED =
-    "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
-    "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
-
-// Every pass would skip every event: refused at Play, with the way out, rather than a playback that
-// counts down and then does nothing.
-const char* const NOTHING_TO_REPLAY =
-    "Nothing to replay.\n\nThe recording holds only pointer moves, and \u201cReplay cursor movement\u201d is "
-    "off.\n\nTick \u201cReplay cursor movement\u201d, or record some clicks.";
-
 // What Save writes, Load must read back.
 static_assert(MAX_FILE_BYTES <= MAX_READ_BYTES);
 
@@ -48,7 +38,7 @@ std::string fixed(double value, int decimals) {
 std::string speed_label(double value) { return fixed(value, 2) + "×"; }
 
 std::string info_text(const RecordingSummary& s) {
-    if (s.events == 0) return "No recording yet";
+    if (s.events == 0) return NO_RECORDING_INFO;
     return std::to_string(s.events) + " events · " + std::to_string(s.clicks) + " clicks · " +
            fixed(s.duration, 1) + " s";
 }
@@ -111,17 +101,17 @@ void App::_refresh_info() {
 void App::_show_record_look(bool recording) {
     _recording_look = recording;
     if (recording)
-        _view.set_button_look(ButtonId::record, "● Recording", Tone::active);
+        _view.set_button_look(ButtonId::record, RECORDING_LABEL, Tone::active);
     else
-        _view.set_button_look(ButtonId::record, "● Record", Tone::idle);
+        _view.set_button_look(ButtonId::record, RECORD_LABEL, Tone::idle);
 }
 
 void App::_show_play_look(bool playing) {
     _playing_look = playing;
     if (playing)
-        _view.set_button_look(ButtonId::play, "■ Stop", Tone::warning);
+        _view.set_button_look(ButtonId::play, STOP_LABEL, Tone::warning);
     else
-        _view.set_button_look(ButtonId::play, "▶ Play", Tone::idle);
+        _view.set_button_look(ButtonId::play, PLAY_LABEL, Tone::idle);
 }
 
 bool App::_check_recorder() {
@@ -140,7 +130,7 @@ bool App::_check_recorder() {
     // The recorder ended without being asked: the hook could not be installed or its loop failed.
     _show_record_look(false);
     _refresh_info();
-    _set_status("Idle", Tone::idle);
+    _set_status(IDLE_STATUS, Tone::idle);
     _view.error_box(_rec->error().value_or("The recording stopped unexpectedly."));
     return true;
 }
@@ -157,7 +147,7 @@ void App::toggle_record() {
         _rec->start();
         _restores_shown = 0;
         _show_record_look(true);
-        _set_status("Recording — move and click normally", Tone::active);
+        _set_status(RECORDING_STATUS, Tone::active);
     }
 }
 
@@ -209,7 +199,7 @@ void App::on_button(ButtonId id) {
 
 void App::save() {
     if (_recording->empty()) {
-        _view.info_box("Nothing to save yet.");
+        _view.info_box(NOTHING_TO_SAVE);
         return;
     }
     auto path = _view.ask_save_path(_dialog_dir);
@@ -274,7 +264,7 @@ void App::_status_phase() {
             _set_status(msg.text, msg.tone);
         } else if (msg.kind == StatusMessage::Kind::done) {
             _show_play_look(false);
-            _set_status("Idle", Tone::idle);
+            _set_status(IDLE_STATUS, Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
             if (!msg.error.empty()) _view.error_box(msg.error);
         }

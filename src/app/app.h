@@ -29,6 +29,17 @@ struct RecordingSummary;
 // The texts the window shows, shared with the tests.
 std::string info_text(const RecordingSummary& summary);
 
+// What Play and Save say when there is nothing for them to do, shared with the tests.
+inline constexpr char NOTHING_RECORDED[] =
+    "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
+    "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
+// Every pass would skip every event: refused at Play, with the way out, rather than a playback that
+// counts down and then does nothing.
+inline constexpr char NOTHING_TO_REPLAY[] =
+    "Nothing to replay.\n\nThe recording holds only pointer moves, and \u201cReplay cursor movement\u201d is "
+    "off.\n\nTick \u201cReplay cursor movement\u201d, or record some clicks.";
+inline constexpr char NOTHING_TO_SAVE[] = "Nothing to save yet.";
+
 // The operating-system services the controller hands to its parts.
 struct Platform {
     HookOs& hooks;
