@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "model/recording_file.h"
-#include "win/file_system.h"
+#include "os/file_system.h"
 
 using namespace quorvel;
 using Clock = std::chrono::steady_clock;

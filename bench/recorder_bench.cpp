@@ -30,7 +30,7 @@ std::vector<FakeHookOs::HookCall> clicks(std::size_t n) {
     // Buttons are never throttled, so every call appends.
     std::vector<FakeHookOs::HookCall> calls(n);
     for (std::size_t i = 0; i < n; ++i)
-        calls[i] = {i % 2 ? WM_LBUTTONUP : WM_LBUTTONDOWN, {int(i % 1920), 5}, 0};
+        calls[i] = {i % 2 ? wm::LBUTTONUP : wm::LBUTTONDOWN, {int(i % 1920), 5}, 0};
     return calls;
 }
 

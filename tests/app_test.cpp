@@ -15,22 +15,15 @@
 #include "fakes/fake_view.h"
 #include "fakes/fake_waiter.h"
 #include "hotkeys/hotkeys.h"
+#include "os/mouse_output.h"
 #include "player/player.h"
 #include "recorder/capture.h"
 #include "recorder/recorder.h"
-#include "win/mouse_output.h"
 
 namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
-
-const char* const NOTHING_RECORDED =
-    "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
-    "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
-const char* const NOTHING_TO_REPLAY =
-    "Nothing to replay.\n\nThe recording holds only pointer moves, and “Replay cursor movement” is off.\n\n"
-    "Tick “Replay cursor movement”, or record some clicks.";
 
 // Holds the player inside its wait at a virtual time, so that the test thread, standing for the
 // GUI thread, can run commands while a playback is under way.
@@ -80,8 +73,8 @@ protected:
         app->toggle_record();
         ASSERT_TRUE(hooks.wait_for_hook(2s));
         for (int i = 0; i < clicks; ++i) {
-            hooks.inject(WM_LBUTTONDOWN, {10 + i, 20});
-            hooks.inject(WM_LBUTTONUP, {10 + i, 20});
+            hooks.inject(wm::LBUTTONDOWN, {10 + i, 20});
+            hooks.inject(wm::LBUTTONUP, {10 + i, 20});
         }
         app->toggle_record();
     }
@@ -98,7 +91,7 @@ protected:
 TEST_F(AppTest, ConstructionListensToTheViewAndSchedulesTheFirstTickWithoutRunningIt) {
     EXPECT_EQ(view.listener, app.get());
     EXPECT_EQ(view.scheduled, std::vector<int>{60});
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.status, IDLE_STATUS);
     EXPECT_EQ(files.created, std::vector<std::string>{"/opt/quorvel/recordings"});
     app->tick();
     EXPECT_EQ(view.scheduled, (std::vector<int>{60, 60}));
@@ -108,18 +101,18 @@ TEST_F(AppTest, ConstructionListensToTheViewAndSchedulesTheFirstTickWithoutRunni
 
 TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     app->toggle_record();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Recording", Tone::active}));
-    EXPECT_EQ(view.status, "Recording — move and click normally");
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{RECORDING_LABEL, Tone::active}));
+    EXPECT_EQ(view.status, RECORDING_STATUS);
     EXPECT_EQ(view.status_tone, Tone::active);
     ASSERT_TRUE(hooks.wait_for_hook(2s));
-    hooks.inject(WM_LBUTTONDOWN, {5, 6});
-    hooks.inject(WM_LBUTTONUP, {5, 6});
-    hooks.inject(WM_MOUSEWHEEL, {5, 6}, 0xFF880000u);
+    hooks.inject(wm::LBUTTONDOWN, {5, 6});
+    hooks.inject(wm::LBUTTONUP, {5, 6});
+    hooks.inject(wm::MOUSEWHEEL, {5, 6}, 0xFF880000u);
     app->tick();  // the info line counts up while recording
     EXPECT_EQ(view.info, info_text(app->recording().summary()));
     EXPECT_EQ(view.info.rfind("3 events · 1 clicks · ", 0), 0u) << view.info;
     app->toggle_record();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", Tone::idle}));
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{RECORD_LABEL, Tone::idle}));
     EXPECT_EQ(view.status, "Recorded 3 events");
     EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(hooks.hooks_now(), 0);
@@ -129,7 +122,7 @@ TEST_F(AppTest, RecordingNothingLeavesTheInfoLineEmpty) {
     app->toggle_record();
     app->toggle_record();
     EXPECT_EQ(view.status, "Recorded 0 events");
-    EXPECT_EQ(view.info, "No recording yet");
+    EXPECT_EQ(view.info, NO_RECORDING_INFO);
 }
 
 TEST_F(AppTest, InfoLineAfterTheRecordingStopsNoLongerChanges) {
@@ -140,7 +133,7 @@ TEST_F(AppTest, InfoLineAfterTheRecordingStopsNoLongerChanges) {
 }
 
 TEST(InfoText, FormatsCountsAndOneDecimal) {
-    EXPECT_EQ(info_text({}), "No recording yet");
+    EXPECT_EQ(info_text({}), NO_RECORDING_INFO);
     EXPECT_EQ(info_text({12, 3, 4.25}), "12 events · 3 clicks · 4.2 s");
     EXPECT_EQ(info_text({1, 0, 0.0}), "1 events · 0 clicks · 0.0 s");
     EXPECT_EQ(info_text({2, 1, 0.35}), "2 events · 1 clicks · 0.3 s");  // 0.35 lies below 0.35
@@ -177,9 +170,9 @@ TEST_F(AppTest, HookFailureReturnsTheWindowToIdleWithTheReason) {
     app->toggle_record();
     for (int i = 0; i < 200 && app->recorder().recording(); ++i) std::this_thread::sleep_for(5ms);
     app->tick();
-    EXPECT_EQ(look(ButtonId::record), (ButtonLook{"● Record", Tone::idle}));
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{RECORD_LABEL, Tone::idle}));
     EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not install the mouse hook (error 5)."});
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.status, IDLE_STATUS);
     EXPECT_EQ(view.status_tone, Tone::idle);
     app->tick();
     EXPECT_EQ(view.error_boxes.size(), 1u);
@@ -191,13 +184,13 @@ TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixe
     EXPECT_FALSE(app->player().playing());
     view.options.fixed = true;
     app->toggle_play();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", Tone::warning}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{STOP_LABEL, Tone::warning}));
     finish_playback();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{PLAY_LABEL, Tone::idle}));
+    EXPECT_EQ(view.status, IDLE_STATUS);
     auto sent = mouse.sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].input.dwFlags & MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(sent[0].input.dwFlags & mouseeventf::LEFTDOWN, mouseeventf::LEFTDOWN);
 }
 
 TEST_F(AppTest, PlayWhenEveryEventWouldBeSkippedExplainsAndDoesNotStart) {
@@ -210,11 +203,11 @@ TEST_F(AppTest, PlayWhenEveryEventWouldBeSkippedExplainsAndDoesNotStart) {
         EXPECT_EQ(view.looks.count(ButtonId::play), 0u);  // never given its playing look
     }
     EXPECT_EQ(view.info_boxes, std::vector<std::string>(2, NOTHING_TO_REPLAY));
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.status, IDLE_STATUS);
     // With the moves replayed the same recording plays.
     view.options.move = true;
     app->toggle_play();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", Tone::warning}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{STOP_LABEL, Tone::warning}));
     finish_playback();
     EXPECT_EQ(mouse.sent().size(), 2u);
 }
@@ -227,7 +220,7 @@ TEST_F(AppTest, PlaybackShowsEveryStatusInOrderAndEndsIdle) {
     finish_playback();
     EXPECT_EQ(view.statuses,
               (std::vector<std::string>{"Starting in 3…", "Starting in 2…", "Starting in 1…",
-                                        "Playing — pass 1 of 2", "Playing — pass 2 of 2", "Idle"}));
+                                        "Playing — pass 1 of 2", "Playing — pass 2 of 2", IDLE_STATUS}));
     EXPECT_EQ(view.status_tone, Tone::idle);
 }
 
@@ -241,8 +234,8 @@ TEST_F(AppTest, PlayDuringAPlaybackStopsIt) {
     countdown.release();
     finish_playback();
     EXPECT_TRUE(mouse.sent().empty());
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{PLAY_LABEL, Tone::idle}));
+    EXPECT_EQ(view.status, IDLE_STATUS);
 }
 
 TEST_F(AppTest, RecordingAndPlayingExcludeEachOther) {
@@ -280,11 +273,11 @@ TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
     late.playback = 1;
     app->status_q().put(late);
     app->tick();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"■ Stop", Tone::warning}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{STOP_LABEL, Tone::warning}));
     EXPECT_EQ(view.status, "Starting in 3…");
     countdown.release();
     finish_playback();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{PLAY_LABEL, Tone::idle}));
 }
 
 TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
@@ -297,7 +290,7 @@ TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
     app->toggle_play();
     EXPECT_FALSE(app->player().playing());
     app->tick();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{PLAY_LABEL, Tone::idle}));
     EXPECT_EQ(app->recording().summary().events, 2u);
     app->toggle_record();
     EXPECT_TRUE(app->recorder().recording());
@@ -344,7 +337,7 @@ TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
         countdown.release();
         finish_playback();
         EXPECT_TRUE(mouse.sent().empty());
-        EXPECT_EQ(view.status, "Idle");
+        EXPECT_EQ(view.status, IDLE_STATUS);
     }
 
     app->cmd_q().put(Command::record);
@@ -386,13 +379,13 @@ TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
     app->cmd_q().put(Command::stop);
     app->tick();
     finish_playback();
-    EXPECT_EQ(look(ButtonId::play), (ButtonLook{"▶ Play", Tone::idle}));
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(look(ButtonId::play), (ButtonLook{PLAY_LABEL, Tone::idle}));
+    EXPECT_EQ(view.status, IDLE_STATUS);
 }
 
 TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {
     app->save();
-    EXPECT_EQ(view.info_boxes, std::vector<std::string>{"Nothing to save yet."});
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>{NOTHING_TO_SAVE});
     EXPECT_EQ(view.save_dialogs, 0);
 
     record_clicks(1);
@@ -448,7 +441,7 @@ TEST_F(AppTest, ClearOnlyWhenIdle) {
     finish_playback();
     EXPECT_EQ(app->recording().summary().events, 2u);
     app->clear();
-    EXPECT_EQ(view.info, "No recording yet");
+    EXPECT_EQ(view.info, NO_RECORDING_INFO);
     EXPECT_EQ(view.status, "Cleared");
     EXPECT_EQ(view.status_tone, Tone::idle);
 }
@@ -478,7 +471,7 @@ TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {
     EXPECT_FALSE(app->player().playing());
     auto sent = mouse.sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].input, (MouseInput{0, 0, 0, MOUSEEVENTF_LEFTUP}));
+    EXPECT_EQ(sent[1].input, (MouseInput{0, 0, 0, mouseeventf::LEFTUP}));
     EXPECT_EQ(view.destroys, 1);
     app->tick();  // a timer already queued when the window went away does nothing
     EXPECT_EQ(view.scheduled.size(), 1u);

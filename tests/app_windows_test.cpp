@@ -51,14 +51,14 @@ template <class Done>
 void unseen_inputs_until(FakeHookOs& hooks, Done done) {
     const auto until = std::chrono::steady_clock::now() + 5s;
     while (!done() && std::chrono::steady_clock::now() < until) {
-        hooks.inject(WM_MOUSEMOVE, {2, 2});
+        hooks.inject(wm::MOUSEMOVE, {2, 2});
         std::this_thread::sleep_for(50ms);
     }
 }
 
 TEST_F(AppWindowsTest, AHookPutBackIsToldOnTheStatusLineWithItsGap) {
     start_recording();
-    hooks.inject(WM_LBUTTONDOWN, {1, 1});
+    hooks.inject(wm::LBUTTONDOWN, {1, 1});
     hooks.drop_hooks_silently();
     unseen_inputs_until(hooks, [&] { return hooks.hooks_now() == 1; });
     app->tick();
@@ -81,7 +81,7 @@ TEST_F(AppWindowsTest, AHookThatCannotBePutBackEndsTheRecordingWithAnErrorBox) {
     app->tick();
     ASSERT_EQ(view.error_boxes.size(), 1u);
     EXPECT_EQ(view.error_boxes[0], "Windows removed the mouse hook, and it could not be put back (error 8).");
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.status, IDLE_STATUS);
 }
 
 TEST_F(AppWindowsTest, ARefusedInputEndsThePlaybackAndItsReasonIsShownAfterwards) {
@@ -91,7 +91,7 @@ TEST_F(AppWindowsTest, ARefusedInputEndsThePlaybackAndItsReasonIsShownAfterwards
     app->toggle_play();
     ASSERT_TRUE(app->player().wait_idle(5.0));
     app->tick();
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.status, IDLE_STATUS);
     ASSERT_EQ(view.error_boxes.size(), 1u);
     EXPECT_NE(view.error_boxes[0].find("Windows refused its input (error 5) at event 1 of 2 (ld at 5, 5), pass 1"),
               std::string::npos)
@@ -101,10 +101,10 @@ TEST_F(AppWindowsTest, ARefusedInputEndsThePlaybackAndItsReasonIsShownAfterwards
 TEST_F(AppWindowsTest, AnElevatedProgramInFrontIsNamedWhileRecordingAndTheStatusComesBack) {
     start_recording();
     app->tick();
-    EXPECT_EQ(view.status, "Recording — move and click normally");
+    EXPECT_EQ(view.status, RECORDING_STATUS);
     integrity.set_foreground(30);
     app->tick();
-    EXPECT_EQ(view.status, "Recording — move and click normally") << "an ordinary program changes nothing";
+    EXPECT_EQ(view.status, RECORDING_STATUS) << "an ordinary program changes nothing";
     integrity.set_foreground(20);
     app->tick();
     EXPECT_EQ(view.status,
@@ -113,7 +113,7 @@ TEST_F(AppWindowsTest, AnElevatedProgramInFrontIsNamedWhileRecordingAndTheStatus
     EXPECT_TRUE(view.error_boxes.empty()) << "no modal box during a recording";
     integrity.set_foreground(30);
     app->tick();
-    EXPECT_EQ(view.status, "Recording — move and click normally");
+    EXPECT_EQ(view.status, RECORDING_STATUS);
     integrity.set_foreground(20);
     app->tick();
     app->toggle_record();  // the result replaces the notice once the recording is over
@@ -124,7 +124,7 @@ TEST_F(AppWindowsTest, AnElevatedProgramInFrontIsNamedWhileRecordingAndTheStatus
 TEST_F(AppWindowsTest, NothingIsSaidWhileIdle) {
     integrity.set_foreground(20);
     for (int i = 0; i < 3; ++i) app->tick();
-    EXPECT_EQ(view.status, "Idle");
+    EXPECT_EQ(view.status, IDLE_STATUS);
     EXPECT_EQ(integrity.token_reads(), 0);
 }
 

@@ -1,13 +1,11 @@
-#include "win/file_system.h"
+#include "os/file_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include "files_on_disk.h"
 
 namespace quorvel {
 namespace {
@@ -27,16 +27,6 @@ fs::path u8(const char8_t* text) { return fs::path(text); }
 std::string text(const fs::path& p) {
     const std::u8string u8text = p.u8string();
     return std::string(u8text.begin(), u8text.end());
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
 }
 
 std::vector<fs::path> listing(const fs::path& dir) {

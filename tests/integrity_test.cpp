@@ -1,4 +1,4 @@
-#include "win/integrity.h"
+#include "os/integrity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "win/mouse_output.h"
+#include "os/mouse_output.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +40,12 @@ TEST(MouseOutput, SendNormalisesPositionOverVirtualDesktop) {
         SCOPED_TRACE(c.name);
         FakeMouseOs os;
         os.set_desktop(c.desktop);
-        send(os, MOUSEEVENTF_MOVE, c.pos);
+        send(os, mouseeventf::MOVE, c.pos);
         const auto sent = os.sent();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].input.dx, c.dx);
         EXPECT_EQ(sent[0].input.dy, c.dy);
-        EXPECT_EQ(sent[0].input.dwFlags, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK);
+        EXPECT_EQ(sent[0].input.dwFlags, mouseeventf::MOVE | mouseeventf::ABSOLUTE_COORDS | mouseeventf::VIRTUALDESK);
         EXPECT_EQ(os.cursor_pos(), c.pos);
     }
 }
@@ -76,10 +76,10 @@ TEST(MouseOutput, NormaliseGivesTheLeastValueOfThePixel) {
 TEST(MouseOutput, SendReadsTheDesktopAfreshOnEveryCallWithPosition) {
     FakeMouseOs os;
     os.set_desktop({0, 0, 1920, 1080});
-    send(os, MOUSEEVENTF_MOVE, Point{0, 0});
+    send(os, mouseeventf::MOVE, Point{0, 0});
     // A monitor added on the left between two events.
     os.set_desktop({-1920, 0, 3840, 1080});
-    send(os, MOUSEEVENTF_MOVE, Point{0, 0});
+    send(os, mouseeventf::MOVE, Point{0, 0});
     const auto sent = os.sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].input.dx, 0);
@@ -98,18 +98,18 @@ struct FlagsCase {
 
 TEST(MouseOutput, SendSetsFlagsAndMouseData) {
     // A position always comes with MOUSEEVENTF_MOVE: Windows ignores dx/dy without it.
-    constexpr std::uint32_t ABS = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    constexpr std::uint32_t ABS = mouseeventf::MOVE | mouseeventf::ABSOLUTE_COORDS | mouseeventf::VIRTUALDESK;
     const FlagsCase cases[] = {
-        {"wheel down wraps to 32 bits", MOUSEEVENTF_WHEEL, Point{960, 540}, -120,
-         {32768, 32768, 0xFFFFFF88u, MOUSEEVENTF_WHEEL | ABS}},
-        {"wheel up", MOUSEEVENTF_WHEEL, Point{0, 0}, 120, {0, 0, 120, MOUSEEVENTF_WHEEL | ABS}},
-        {"second extra button", BUTTONS[4].down, Point{0, 0}, BUTTONS[4].data, {0, 0, 2, MOUSEEVENTF_XDOWN | ABS}},
-        {"release without position carries only its flag", MOUSEEVENTF_LEFTUP, std::nullopt, 0,
-         {0, 0, 0, MOUSEEVENTF_LEFTUP}},
-        {"x1 release without position", BUTTONS[3].up, std::nullopt, BUTTONS[3].data, {0, 0, 1, MOUSEEVENTF_XUP}},
-        {"a coordinate of 0 is a position", MOUSEEVENTF_RIGHTDOWN, Point{0, 0}, 0,
-         {0, 0, 0, MOUSEEVENTF_RIGHTDOWN | ABS}},
-        {"a move with position", MOUSEEVENTF_MOVE, Point{1, 1}, 0, {35, 61, 0, ABS}},
+        {"wheel down wraps to 32 bits", mouseeventf::WHEEL, Point{960, 540}, -120,
+         {32768, 32768, 0xFFFFFF88u, mouseeventf::WHEEL | ABS}},
+        {"wheel up", mouseeventf::WHEEL, Point{0, 0}, 120, {0, 0, 120, mouseeventf::WHEEL | ABS}},
+        {"second extra button", BUTTONS[4].down, Point{0, 0}, BUTTONS[4].data, {0, 0, 2, mouseeventf::XDOWN | ABS}},
+        {"release without position carries only its flag", mouseeventf::LEFTUP, std::nullopt, 0,
+         {0, 0, 0, mouseeventf::LEFTUP}},
+        {"x1 release without position", BUTTONS[3].up, std::nullopt, BUTTONS[3].data, {0, 0, 1, mouseeventf::XUP}},
+        {"a coordinate of 0 is a position", mouseeventf::RIGHTDOWN, Point{0, 0}, 0,
+         {0, 0, 0, mouseeventf::RIGHTDOWN | ABS}},
+        {"a move with position", mouseeventf::MOVE, Point{1, 1}, 0, {35, 61, 0, ABS}},
     };
     for (const FlagsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,13 +126,13 @@ TEST(MouseOutput, PressWithPositionLandsThereWhereverThePointerWas) {
     FakeMouseOs os;
     os.set_desktop({-1920, 0, 3840, 1080});
     os.set_cursor({500, 500});
-    send(os, MOUSEEVENTF_LEFTDOWN, Point{-1000, 7});
+    send(os, mouseeventf::LEFTDOWN, Point{-1000, 7});
     EXPECT_EQ(os.cursor_pos(), (Point{-1000, 7}));
 }
 
 TEST(MouseOutput, SendWithoutPositionDoesNotReadTheDesktop) {
     FakeMouseOs os;
-    send(os, MOUSEEVENTF_LEFTUP);
+    send(os, mouseeventf::LEFTUP);
     EXPECT_EQ(os.desktop_reads(), 0);
 }
 
@@ -151,10 +151,10 @@ TEST(MouseOutput, ButtonsTableHasPlatformFlags) {
         EXPECT_EQ(button_flags(r.button).up, r.up);
         EXPECT_EQ(button_flags(r.button).data, r.data);
     }
-    EXPECT_EQ(MOUSEEVENTF_MOVE, 0x0001u);
-    EXPECT_EQ(MOUSEEVENTF_WHEEL, 0x0800u);
-    EXPECT_EQ(MOUSEEVENTF_VIRTUALDESK, 0x4000u);
-    EXPECT_EQ(MOUSEEVENTF_ABSOLUTE, 0x8000u);
+    EXPECT_EQ(mouseeventf::MOVE, 0x0001u);
+    EXPECT_EQ(mouseeventf::WHEEL, 0x0800u);
+    EXPECT_EQ(mouseeventf::VIRTUALDESK, 0x4000u);
+    EXPECT_EQ(mouseeventf::ABSOLUTE_COORDS, 0x8000u);
 }
 
 TEST(MouseOutput, CursorPosReadsThePointer) {

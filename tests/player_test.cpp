@@ -12,8 +12,8 @@
 #include "fakes/fake_integrity_os.h"
 #include "fakes/fake_mouse_os.h"
 #include "fakes/fake_waiter.h"
-#include "player/waiter.h"
-#include "win/mouse_output.h"
+#include "os/mouse_output.h"
+#include "os/waiter.h"
 #ifdef _WIN32
 #include "win/platform_win32.h"
 #endif
@@ -21,8 +21,8 @@
 namespace quorvel {
 namespace {
 
-constexpr std::uint32_t ABS = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-constexpr std::uint32_t AT = MOUSEEVENTF_MOVE | ABS;  // what a position comes with
+constexpr std::uint32_t ABS = mouseeventf::ABSOLUTE_COORDS | mouseeventf::VIRTUALDESK;
+constexpr std::uint32_t AT = mouseeventf::MOVE | ABS;  // what a position comes with
 
 Event ev(double t, Kind kind, std::int32_t x = 0, std::int32_t y = 0, std::int32_t data = 0) {
     return make_event(t, kind, x, y, data);
@@ -39,24 +39,24 @@ std::string describe(const MouseInput& in, const VirtualDesktop& d) {
     std::ostringstream s;
     std::uint32_t f = in.dwFlags & ~ABS;
     // A press at a position carries the move that takes it there.
-    if (f != MOUSEEVENTF_MOVE) f &= ~MOUSEEVENTF_MOVE;
+    if (f != mouseeventf::MOVE) f &= ~mouseeventf::MOVE;
     const bool x2 = in.mouseData == 2;
     switch (f) {
-        case MOUSEEVENTF_MOVE: s << "mv"; break;
-        case MOUSEEVENTF_WHEEL: s << "wh"; break;
-        case MOUSEEVENTF_LEFTDOWN: s << "ld"; break;
-        case MOUSEEVENTF_LEFTUP: s << "lu"; break;
-        case MOUSEEVENTF_RIGHTDOWN: s << "rd"; break;
-        case MOUSEEVENTF_RIGHTUP: s << "ru"; break;
-        case MOUSEEVENTF_MIDDLEDOWN: s << "md"; break;
-        case MOUSEEVENTF_MIDDLEUP: s << "mu"; break;
-        case MOUSEEVENTF_XDOWN: s << (x2 ? "x2d" : "x1d"); break;
-        case MOUSEEVENTF_XUP: s << (x2 ? "x2u" : "x1u"); break;
+        case mouseeventf::MOVE: s << "mv"; break;
+        case mouseeventf::WHEEL: s << "wh"; break;
+        case mouseeventf::LEFTDOWN: s << "ld"; break;
+        case mouseeventf::LEFTUP: s << "lu"; break;
+        case mouseeventf::RIGHTDOWN: s << "rd"; break;
+        case mouseeventf::RIGHTUP: s << "ru"; break;
+        case mouseeventf::MIDDLEDOWN: s << "md"; break;
+        case mouseeventf::MIDDLEUP: s << "mu"; break;
+        case mouseeventf::XDOWN: s << (x2 ? "x2d" : "x1d"); break;
+        case mouseeventf::XUP: s << (x2 ? "x2u" : "x1u"); break;
         default: s << "flags " << f;
     }
     if ((in.dwFlags & AT) == AT)
         s << ' ' << decode_absolute(in.dx, d.x, d.width) << ',' << decode_absolute(in.dy, d.y, d.height);
-    if (f == MOUSEEVENTF_WHEEL) s << ' ' << static_cast<std::int32_t>(in.mouseData);
+    if (f == mouseeventf::WHEEL) s << ' ' << static_cast<std::int32_t>(in.mouseData);
     return s.str();
 }
 
@@ -232,7 +232,7 @@ TEST(Player, StopMidDragReleasesWithoutPositionBeforeDone) {
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv 10,10", "ld 10,10", "lu"}));
     EXPECT_EQ(sent_at_stop, 2u);
     EXPECT_FALSE(done_before_a_send);
-    EXPECT_EQ(r.mouse.sent().back().input, (MouseInput{0, 0, 0, MOUSEEVENTF_LEFTUP}));
+    EXPECT_EQ(r.mouse.sent().back().input, (MouseInput{0, 0, 0, mouseeventf::LEFTUP}));
 }
 
 TEST(Player, StopDuringWaitDropsTheEventWaitedFor) {
@@ -320,7 +320,7 @@ TEST(Player, SendsEveryKindWithItsFlagsAndEventsWithoutPositionAsSuch) {
            opts_with());
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv -1919,1", "wh -3,4 120", "rd -3,4", "ru -3,4", "md 5,6", "mu 5,6",
                                                   "x1d 7,8", "x1u 7,8", "x2d", "x2u", "mv"}));
-    EXPECT_EQ(r.mouse.sent().back().input, (MouseInput{0, 0, 0, MOUSEEVENTF_MOVE}));
+    EXPECT_EQ(r.mouse.sent().back().input, (MouseInput{0, 0, 0, mouseeventf::MOVE}));
 }
 
 TEST(Player, FirstEventWaitsItsOwnTimeFromThePassStart) {
@@ -606,8 +606,8 @@ TEST(PlayerThreads, RealPlaybackSendsInOrderWithRecordedGapsAndStopsFromAnotherT
     EXPECT_LT(sent[0].t - start, 3.5);
     EXPECT_GE(sent[1].t - sent[0].t, 0.05 - 1e-3);
     EXPECT_LT(sent[1].t - sent[0].t, 0.3);
-    EXPECT_EQ(sent[1].input.dwFlags & ~AT, MOUSEEVENTF_LEFTDOWN);
-    EXPECT_EQ(sent[2].input.dwFlags & ~AT, MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(sent[1].input.dwFlags & ~AT, mouseeventf::LEFTDOWN);
+    EXPECT_EQ(sent[2].input.dwFlags & ~AT, mouseeventf::LEFTUP);
 }
 
 TEST(SteadyWaiter, WaitsUntilTheDeadlineAndNoLonger) {

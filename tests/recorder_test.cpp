@@ -50,24 +50,24 @@ TEST(Translate, TurnsEachHookMessageIntoItsEventOrNothing) {
     const double t = 2.00005;  // stored as 2.0 by the rounding rule
     auto ev = [&](Kind k, std::int32_t data = 0) { return make_event(2.0, k, pt.x, pt.y, data); };
     const TranslateCase cases[] = {
-        {"move", WM_MOUSEMOVE, 0, ev(Kind::mv)},
-        {"left down", WM_LBUTTONDOWN, 0, ev(Kind::ld)},
-        {"left up", WM_LBUTTONUP, 0, ev(Kind::lu)},
-        {"right down", WM_RBUTTONDOWN, 0, ev(Kind::rd)},
-        {"right up", WM_RBUTTONUP, 0, ev(Kind::ru)},
-        {"middle down", WM_MBUTTONDOWN, 0, ev(Kind::md)},
-        {"middle up", WM_MBUTTONUP, 0, ev(Kind::mu)},
-        {"wheel towards the user is negative", WM_MOUSEWHEEL, high(-120), ev(Kind::wh, -120)},
-        {"wheel away", WM_MOUSEWHEEL, high(120), ev(Kind::wh, 120)},
-        {"wheel low word ignored", WM_MOUSEWHEEL, high(240) | 0xFFFF, ev(Kind::wh, 240)},
-        {"wheel most negative", WM_MOUSEWHEEL, 0x80000000u, ev(Kind::wh, -32768)},
-        {"wheel most positive", WM_MOUSEWHEEL, 0x7FFF0000u, ev(Kind::wh, 32767)},
-        {"extra button 1 down", WM_XBUTTONDOWN, high(1), ev(Kind::x1d)},
-        {"extra button 1 up", WM_XBUTTONUP, high(1), ev(Kind::x1u)},
-        {"extra button 2 down", WM_XBUTTONDOWN, high(2), ev(Kind::x2d)},
-        {"extra button 2 up", WM_XBUTTONUP, high(2), ev(Kind::x2u)},
-        {"extra button with an unknown number counts as 2", WM_XBUTTONDOWN, high(3), ev(Kind::x2d)},
-        {"extra button number is the high word only", WM_XBUTTONDOWN, high(1) | 2, ev(Kind::x1d)},
+        {"move", wm::MOUSEMOVE, 0, ev(Kind::mv)},
+        {"left down", wm::LBUTTONDOWN, 0, ev(Kind::ld)},
+        {"left up", wm::LBUTTONUP, 0, ev(Kind::lu)},
+        {"right down", wm::RBUTTONDOWN, 0, ev(Kind::rd)},
+        {"right up", wm::RBUTTONUP, 0, ev(Kind::ru)},
+        {"middle down", wm::MBUTTONDOWN, 0, ev(Kind::md)},
+        {"middle up", wm::MBUTTONUP, 0, ev(Kind::mu)},
+        {"wheel towards the user is negative", wm::MOUSEWHEEL, high(-120), ev(Kind::wh, -120)},
+        {"wheel away", wm::MOUSEWHEEL, high(120), ev(Kind::wh, 120)},
+        {"wheel low word ignored", wm::MOUSEWHEEL, high(240) | 0xFFFF, ev(Kind::wh, 240)},
+        {"wheel most negative", wm::MOUSEWHEEL, 0x80000000u, ev(Kind::wh, -32768)},
+        {"wheel most positive", wm::MOUSEWHEEL, 0x7FFF0000u, ev(Kind::wh, 32767)},
+        {"extra button 1 down", wm::XBUTTONDOWN, high(1), ev(Kind::x1d)},
+        {"extra button 1 up", wm::XBUTTONUP, high(1), ev(Kind::x1u)},
+        {"extra button 2 down", wm::XBUTTONDOWN, high(2), ev(Kind::x2d)},
+        {"extra button 2 up", wm::XBUTTONUP, high(2), ev(Kind::x2u)},
+        {"extra button with an unknown number counts as 2", wm::XBUTTONDOWN, high(3), ev(Kind::x2d)},
+        {"extra button number is the high word only", wm::XBUTTONDOWN, high(1) | 2, ev(Kind::x1d)},
         {"horizontal wheel", WM_MOUSEHWHEEL, high(120), std::nullopt},
         {"double click", WM_LBUTTONDBLCLK, 0, std::nullopt},
         {"right double click", WM_RBUTTONDBLCLK, 0, std::nullopt},
@@ -82,7 +82,7 @@ TEST(Translate, TurnsEachHookMessageIntoItsEventOrNothing) {
 
 TEST(Translate, StoresTheRoundedTimeButKeepsTheUnroundedOneForTheThrottle) {
     double last_move = 0.0;
-    const auto e = translate(WM_MOUSEMOVE, {5, 6}, 0, 0.03125, last_move);
+    const auto e = translate(wm::MOUSEMOVE, {5, 6}, 0, 0.03125, last_move);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->t, 0.0312);
     EXPECT_EQ(last_move, 0.03125);
@@ -102,25 +102,25 @@ TEST(Translate, ThrottlesMovesOnlyMeasuringFromTheLastRecordedMove) {
     };
     const Case cases[] = {
         {"a move 5 ms after another is dropped, a press between them is kept",
-         {{WM_MOUSEMOVE, 0.100, true}, {WM_LBUTTONDOWN, 0.102, true}, {WM_MOUSEMOVE, 0.105, false}}},
+         {{wm::MOUSEMOVE, 0.100, true}, {wm::LBUTTONDOWN, 0.102, true}, {wm::MOUSEMOVE, 0.105, false}}},
         {"a move exactly MOVE_MIN_GAP after the last is kept",
-         {{WM_MOUSEMOVE, G, true}, {WM_MOUSEMOVE, 2 * G, true}}},
+         {{wm::MOUSEMOVE, G, true}, {wm::MOUSEMOVE, 2 * G, true}}},
         {"the first move counts from 0.0: too soon",
-         {{WM_MOUSEMOVE, 0.008, false}, {WM_MOUSEMOVE, 0.0084, true}}},
-        {"the first move counts from 0.0: exactly the gap", {{WM_MOUSEMOVE, G, true}}},
+         {{wm::MOUSEMOVE, 0.008, false}, {wm::MOUSEMOVE, 0.0084, true}}},
+        {"the first move counts from 0.0: exactly the gap", {{wm::MOUSEMOVE, G, true}}},
         {"a dropped move does not restart the gap",
-         {{WM_MOUSEMOVE, 0.100, true}, {WM_MOUSEMOVE, 0.105, false}, {WM_MOUSEMOVE, 0.1084, true}}},
+         {{wm::MOUSEMOVE, 0.100, true}, {wm::MOUSEMOVE, 0.105, false}, {wm::MOUSEMOVE, 0.1084, true}}},
         {"wheel steps and buttons are never dropped",
-         {{WM_MOUSEWHEEL, 0.5, true},
-          {WM_MOUSEWHEEL, 0.5001, true},
-          {WM_RBUTTONDOWN, 0.5001, true},
-          {WM_RBUTTONUP, 0.5002, true},
-          {WM_XBUTTONDOWN, 0.5002, true}}},
+         {{wm::MOUSEWHEEL, 0.5, true},
+          {wm::MOUSEWHEEL, 0.5001, true},
+          {wm::RBUTTONDOWN, 0.5001, true},
+          {wm::RBUTTONUP, 0.5002, true},
+          {wm::XBUTTONDOWN, 0.5002, true}}},
         {"buttons do not restart the move gap",
-         {{WM_MOUSEMOVE, 0.2, true}, {WM_LBUTTONDOWN, 0.205, true}, {WM_MOUSEMOVE, 0.2 + 1.01 * G, true}}},
+         {{wm::MOUSEMOVE, 0.2, true}, {wm::LBUTTONDOWN, 0.205, true}, {wm::MOUSEMOVE, 0.2 + 1.01 * G, true}}},
         // Rounded, these are 0.1000 and 0.1084, 8.4 ms apart; the throttle sees the true 8.33 ms.
         {"the gap is measured on unrounded times",
-         {{WM_MOUSEMOVE, 0.10004, true}, {WM_MOUSEMOVE, 0.10837, false}}},
+         {{wm::MOUSEMOVE, 0.10004, true}, {wm::MOUSEMOVE, 0.10837, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,10 +164,10 @@ protected:
 TEST_F(RecorderTest, RecordsHookCallsWithTimesFromTheThreadsStartRounded) {
     start_recording();
     EXPECT_TRUE(rec.recording());
-    EXPECT_EQ(hook_at(0.03125, WM_MOUSEMOVE, {10, 20}), 1);
-    EXPECT_EQ(hook_at(0.5, WM_LBUTTONDOWN, {11, 21}), 1);
-    EXPECT_EQ(hook_at(0.75, WM_MOUSEWHEEL, {-5, -6}, high(-120)), 1);
-    EXPECT_EQ(hook_at(1.25, WM_XBUTTONUP, {0, 0}, high(2)), 1);
+    EXPECT_EQ(hook_at(0.03125, wm::MOUSEMOVE, {10, 20}), 1);
+    EXPECT_EQ(hook_at(0.5, wm::LBUTTONDOWN, {11, 21}), 1);
+    EXPECT_EQ(hook_at(0.75, wm::MOUSEWHEEL, {-5, -6}, high(-120)), 1);
+    EXPECT_EQ(hook_at(1.25, wm::XBUTTONUP, {0, 0}, high(2)), 1);
     EXPECT_EQ(hook_at(1.5, WM_MOUSEHWHEEL, {0, 0}, high(120)), 1);
     const std::vector<Event> want = {make_event(0.0312, Kind::mv, 10, 20), make_event(0.5, Kind::ld, 11, 21),
                                      make_event(0.75, Kind::wh, -5, -6, -120),
@@ -184,22 +184,22 @@ TEST_F(RecorderTest, RecordsHookCallsWithTimesFromTheThreadsStartRounded) {
 
 TEST_F(RecorderTest, FirstMoveIsKeptOnlyOnceTheGapHasPassedSinceTheThreadBegan) {
     start_recording();
-    hook_at(0.005, WM_MOUSEMOVE);
-    hook_at(0.006, WM_LBUTTONDOWN);
-    hook_at(0.009, WM_MOUSEMOVE);
-    hook_at(0.012, WM_MOUSEMOVE);
+    hook_at(0.005, wm::MOUSEMOVE);
+    hook_at(0.006, wm::LBUTTONDOWN);
+    hook_at(0.009, wm::MOUSEMOVE);
+    hook_at(0.012, wm::MOUSEMOVE);
     const std::vector<Event> want = {make_event(0.006, Kind::ld, 0, 0), make_event(0.009, Kind::mv, 0, 0)};
     EXPECT_EQ(recording->copy(), want);
 }
 
 TEST_F(RecorderTest, StartWhileRecordingChangesNothing) {
     start_recording();
-    hook_at(0.1, WM_LBUTTONDOWN);
+    hook_at(0.1, wm::LBUTTONDOWN);
     rec.start();
     EXPECT_TRUE(rec.recording());
     EXPECT_EQ(recording->summary().events, 1u);
     EXPECT_EQ(os.installs(), 1);
-    EXPECT_EQ(hook_at(0.2, WM_LBUTTONUP), 1);
+    EXPECT_EQ(hook_at(0.2, wm::LBUTTONUP), 1);
     EXPECT_EQ(recording->summary().events, 2u);
 }
 
@@ -223,7 +223,7 @@ TEST_F(RecorderTest, NewStartDiscardsEarlierEventsAndError) {
     start_recording();
     EXPECT_EQ(rec.error(), std::nullopt);
     EXPECT_TRUE(recording->empty());
-    hook_at(0.25, WM_MBUTTONDOWN);
+    hook_at(0.25, wm::MBUTTONDOWN);
     rec.stop();
     start_recording();
     EXPECT_TRUE(recording->empty());
@@ -236,7 +236,7 @@ TEST_F(RecorderTest, NothingIsAppendedAfterStopReturns) {
     std::atomic<bool> go{true};
     std::atomic<int> delivered{0};
     std::thread feeder([&] {
-        for (int i = 0; go; ++i) delivered += os.inject(i % 2 ? WM_LBUTTONDOWN : WM_LBUTTONUP, {i, i});
+        for (int i = 0; go; ++i) delivered += os.inject(i % 2 ? wm::LBUTTONDOWN : wm::LBUTTONUP, {i, i});
     });
     ASSERT_TRUE(eventually([&] { return delivered > 50; }));
     rec.stop();
@@ -279,24 +279,24 @@ TEST_F(RecorderTest, StopGivesUpAfterItsTimeoutAndTheLateThreadEndsOnItsOwn) {
     expect_nothing_left();
     // And the recorder is usable again.
     start_recording();
-    EXPECT_EQ(hook_at(0.5, WM_RBUTTONDOWN), 1);
+    EXPECT_EQ(hook_at(0.5, wm::RBUTTONDOWN), 1);
     EXPECT_EQ(recording->summary().events, 1u);
 }
 
 TEST_F(RecorderTest, ThreadThatMissedItsQuitNeverAppendsToALaterRecording) {
     os.lose_posts(true);
     start_recording();
-    hook_at(0.1, WM_LBUTTONDOWN);
+    hook_at(0.1, wm::LBUTTONDOWN);
     rec.stop();  // times out: the WM_QUIT was lost
     EXPECT_FALSE(rec.recording());
     EXPECT_EQ(os.hooks_now(), 1);
-    EXPECT_EQ(hook_at(0.2, WM_LBUTTONUP), 1) << "the stray hook still runs";
+    EXPECT_EQ(hook_at(0.2, wm::LBUTTONUP), 1) << "the stray hook still runs";
     EXPECT_EQ(recording->summary().events, 1u) << "but appends nothing";
     os.lose_posts(false);
     clock.set(T0);
     start_recording();
     ASSERT_TRUE(eventually([&] { return os.hooks_now() == 2; }));
-    EXPECT_EQ(hook_at(0.3, WM_RBUTTONDOWN), 2);
+    EXPECT_EQ(hook_at(0.3, wm::RBUTTONDOWN), 2);
     EXPECT_EQ(recording->copy(), (std::vector<Event>{make_event(0.3, Kind::rd, 0, 0)}));
     rec.stop();
     os.quit_all();
@@ -339,7 +339,7 @@ TEST_F(RecorderTest, MessageLoopFailureEndsTheRecordingAndRemovesTheHook) {
             rec.start();
         } else {
             start_recording();
-            hook_at(0.1, WM_LBUTTONDOWN);
+            hook_at(0.1, wm::LBUTTONDOWN);
             os.fail_get_message(87);
         }
         ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
@@ -356,7 +356,7 @@ TEST_F(RecorderTest, OtherMessagesKeepTheLoopRunning) {
     const auto tid = os.hook_thread();
     ASSERT_TRUE(tid);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(os.post_other(*tid));
-    EXPECT_EQ(hook_at(0.5, WM_MBUTTONUP), 1);
+    EXPECT_EQ(hook_at(0.5, wm::MBUTTONUP), 1);
     EXPECT_TRUE(rec.recording());
     EXPECT_EQ(recording->summary().events, 1u);
 }
@@ -364,7 +364,7 @@ TEST_F(RecorderTest, OtherMessagesKeepTheLoopRunning) {
 TEST_F(RecorderTest, HookWakesItsThreadOncePerChunkToMakeTheNextOne) {
     start_recording();
     const std::size_t n = 2 * EventStore::CHUNK_EVENTS + 1;
-    std::vector<FakeHookOs::HookCall> calls(n, {WM_LBUTTONDOWN, {3, 4}, 0});
+    std::vector<FakeHookOs::HookCall> calls(n, {wm::LBUTTONDOWN, {3, 4}, 0});
     EXPECT_EQ(os.inject(calls), static_cast<int>(n));
     EXPECT_EQ(recording->summary().events, n);
     EXPECT_EQ(os.wakes(), 3);
@@ -378,7 +378,7 @@ TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {
     start_recording();
     std::atomic<bool> go{true};
     std::thread feeder([&] {
-        std::vector<FakeHookOs::HookCall> calls(16, {WM_LBUTTONDOWN, {0, 0}, 0});
+        std::vector<FakeHookOs::HookCall> calls(16, {wm::LBUTTONDOWN, {0, 0}, 0});
         // Bounded, so that a starved copier cannot let the list grow without end.
         for (int i = 0; go && i < 64 * static_cast<int>(EventStore::CHUNK_EVENTS);) {
             for (auto& call : calls) call.pt.x = i++;
@@ -437,7 +437,7 @@ TEST_F(RecorderTest, StartStopHammeredLeavesNoThreadOrHook) {
     std::atomic<bool> go{true};
     std::thread feeder([&] {
         for (int i = 0; go; ++i)
-            if (os.inject(i % 3 ? WM_MOUSEMOVE : WM_LBUTTONDOWN, {i, i}) == 0) std::this_thread::yield();
+            if (os.inject(i % 3 ? wm::MOUSEMOVE : wm::LBUTTONDOWN, {i, i}) == 0) std::this_thread::yield();
     });
     std::mt19937 rng(7);
 #ifdef _WIN32
@@ -513,7 +513,7 @@ TEST(FakeHookOs, HookCallsRunOnTheInstallingThreadInsideItsGetMessageStep) {
         }
     });
     ASSERT_TRUE(os.wait_for_hook(5s));
-    EXPECT_EQ(os.inject(WM_MOUSEMOVE, {1, 2}), 1);
+    EXPECT_EQ(os.inject(wm::MOUSEMOVE, {1, 2}), 1);
     os.quit_all();
     worker.join();
     EXPECT_EQ(sink.seen, worker_id);
@@ -528,7 +528,7 @@ protected:
     // One input the hook no longer sees: only its raw input arrives.
     void unseen_at(double t) {
         clock.set(T0 + t);
-        EXPECT_EQ(os.inject(WM_MOUSEMOVE, {}), 0);
+        EXPECT_EQ(os.inject(wm::MOUSEMOVE, {}), 0);
     }
     std::vector<Kind> kinds() {
         std::vector<Kind> out;
@@ -540,8 +540,8 @@ protected:
 TEST_F(RecorderHookLostTest, RawInputWithoutHookCallsPutsTheHookBackKeepingTheEvents) {
     start_recording();
     EXPECT_EQ(os.raw_watchers(), 1);
-    ASSERT_EQ(hook_at(0.1, WM_MOUSEMOVE, {1, 1}), 1);
-    ASSERT_EQ(hook_at(0.2, WM_LBUTTONDOWN, {1, 1}), 1);
+    ASSERT_EQ(hook_at(0.1, wm::MOUSEMOVE, {1, 1}), 1);
+    ASSERT_EQ(hook_at(0.2, wm::LBUTTONDOWN, {1, 1}), 1);
     const auto recorder_thread = os.hook_thread();
     os.drop_hooks_silently();
     unseen_at(0.3);
@@ -551,7 +551,7 @@ TEST_F(RecorderHookLostTest, RawInputWithoutHookCallsPutsTheHookBackKeepingTheEv
     ASSERT_TRUE(eventually([&] { return os.hooks_now() == 1; }));
     EXPECT_EQ(os.installs(), 2);
     EXPECT_EQ(os.hook_thread(), recorder_thread);
-    EXPECT_EQ(hook_at(0.7, WM_LBUTTONUP, {1, 1}), 1);
+    EXPECT_EQ(hook_at(0.7, wm::LBUTTONUP, {1, 1}), 1);
     EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::mv, Kind::ld, Kind::lu}));
     EXPECT_TRUE(rec.recording());
     const HookRestores restores = rec.hook_restores();
@@ -564,7 +564,7 @@ TEST_F(RecorderHookLostTest, RawInputWithoutHookCallsPutsTheHookBackKeepingTheEv
 
 TEST_F(RecorderHookLostTest, AHookThatCannotBePutBackEndsTheRecordingAsAFailureKeepingTheEvents) {
     start_recording();
-    ASSERT_EQ(hook_at(0.1, WM_RBUTTONDOWN), 1);
+    ASSERT_EQ(hook_at(0.1, wm::RBUTTONDOWN), 1);
     os.drop_hooks_silently();
     os.fail_install(5);
     unseen_at(0.2);
@@ -581,17 +581,17 @@ TEST_F(RecorderHookLostTest, NothingFiresWhileTheHookIsAlive) {
         std::vector<std::pair<double, std::uint32_t>> inputs;  // time, message
     };
     std::vector<std::pair<double, std::uint32_t>> fast;  // 1000 Hz: most moves fall to the throttle
-    for (int i = 0; i < 1000; ++i) fast.push_back({0.1 + 0.001 * i, WM_MOUSEMOVE});
+    for (int i = 0; i < 1000; ++i) fast.push_back({0.1 + 0.001 * i, wm::MOUSEMOVE});
     std::vector<std::pair<double, std::uint32_t>> clicks;
     for (int i = 0; i < 50; ++i) {
-        clicks.push_back({0.1 + 0.3 * i, WM_LBUTTONDOWN});
-        clicks.push_back({0.15 + 0.3 * i, WM_LBUTTONUP});
+        clicks.push_back({0.1 + 0.3 * i, wm::LBUTTONDOWN});
+        clicks.push_back({0.15 + 0.3 * i, wm::LBUTTONUP});
     }
     const std::vector<Case> cases = {
-        {"idle spells", {{0.1, WM_MOUSEMOVE}, {30.0, WM_MOUSEMOVE}, {30.001, WM_MOUSEMOVE}, {95.0, WM_MOUSEWHEEL}}},
+        {"idle spells", {{0.1, wm::MOUSEMOVE}, {30.0, wm::MOUSEMOVE}, {30.001, wm::MOUSEMOVE}, {95.0, wm::MOUSEWHEEL}}},
         {"fast movement", fast},
         {"clicks", clicks},
-        {"long hold", {{0.1, WM_LBUTTONDOWN}, {0.2, WM_MOUSEMOVE}, {20.0, WM_MOUSEMOVE}, {60.0, WM_LBUTTONUP}}},
+        {"long hold", {{0.1, wm::LBUTTONDOWN}, {0.2, wm::MOUSEMOVE}, {20.0, wm::MOUSEMOVE}, {60.0, wm::LBUTTONUP}}},
         {"messages not recorded", {{0.1, WM_MOUSEHWHEEL}, {0.5, WM_MOUSEHWHEEL}, {0.9, WM_MOUSEHWHEEL}}},
     };
     for (const Case& c : cases) {
@@ -615,7 +615,7 @@ TEST_F(RecorderHookLostTest, NothingFiresWhileTheHookIsAlive) {
 TEST_F(RecorderHookLostTest, WithoutRawInputTheRecordingGoesOnAsBefore) {
     os.fail_raw_watch(true);
     start_recording();
-    EXPECT_EQ(hook_at(0.1, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(hook_at(0.1, wm::LBUTTONDOWN), 1);
     EXPECT_EQ(os.raw_watchers(), 0);
     EXPECT_TRUE(rec.recording());
     rec.stop();

@@ -3,8 +3,6 @@
 // owner, the level cached per process), and whether SendInput refused an input (a comparison of
 // its result, measured beside SendInput itself). Also the window's per-tick check of the program
 // in front. Usage: input_checks_bench [CALLS]  (default 20000)
-#include "win/mouse_output.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -14,7 +12,8 @@
 #include <functional>
 #include <vector>
 
-#include "win/integrity.h"
+#include "os/integrity.h"
+#include "os/mouse_output.h"
 #include "win/platform_win32.h"
 
 using namespace quorvel;
@@ -66,7 +65,7 @@ int main(int argc, char** argv) {
     // A move by 0 pixels: SendInput's full path without moving the pointer.
     int refused = 0;
     print("send(): SendInput plus the refusal check", time_calls(calls, [&](int) {
-              refused += send(*mouse, MOUSEEVENTF_MOVE).has_value();
+              refused += send(*mouse, mouseeventf::MOVE).has_value();
           }));
     std::printf("blocked %d, refused %d (0 and 0 on an ordinary desktop)\n", blocked, refused);
     return 0;

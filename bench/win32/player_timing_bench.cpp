@@ -1,8 +1,6 @@
 // How punctually the real player replays under the real clock and SendInput: lateness of every
 // wait, drift over the whole replay and the CPU it used, for the Windows waiter and, side by side,
 // the plain 10 ms-chunk sleep. Usage: player_timing_bench [SECONDS]  (default 60; 10 for a quick run)
-#include "win/mouse_output.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -14,8 +12,10 @@
 #include <random>
 #include <vector>
 
+#include "os/clock.h"
+#include "os/mouse_output.h"
+#include "os/waiter.h"
 #include "player/player.h"
-#include "player/waiter.h"
 #include "win/platform_win32.h"
 
 using namespace quorvel;
@@ -95,16 +95,7 @@ private:
 // system makes it (Sleep takes whole milliseconds, so a fraction is rounded up).
 class PlainWaiter final : public Waiter {
 public:
-    PlainWaiter() {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        tick_ = 1.0 / static_cast<double>(f.QuadPart);
-    }
-    double now() override {
-        LARGE_INTEGER c;
-        QueryPerformanceCounter(&c);
-        return static_cast<double>(c.QuadPart) * tick_;
-    }
+    double now() override { return monotonic_seconds(); }
     bool wait_until(double deadline, const std::atomic<bool>& stop) override {
         for (;;) {
             if (stop.load()) return false;
@@ -113,9 +104,6 @@ public:
             Sleep(static_cast<DWORD>(std::ceil(std::min(STOP_POLL, left) * 1000.0)));
         }
     }
-
-private:
-    double tick_ = 0.0;
 };
 
 // Output switched off: what the waits alone do to the drift.

@@ -9,7 +9,7 @@
 #include "app/view.h"
 #include "model/event.h"
 #include "model/messages.h"
-#include "win/integrity.h"
+#include "os/integrity.h"
 
 namespace quorvel {
 
@@ -28,6 +28,17 @@ struct RecordingSummary;
 
 // The texts the window shows, shared with the tests.
 std::string info_text(const RecordingSummary& summary);
+
+// What Play and Save say when there is nothing for them to do, shared with the tests.
+inline constexpr char NOTHING_RECORDED[] =
+    "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
+    "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
+// Every pass would skip every event: refused at Play, with the way out, rather than a playback that
+// counts down and then does nothing.
+inline constexpr char NOTHING_TO_REPLAY[] =
+    "Nothing to replay.\n\nThe recording holds only pointer moves, and \u201cReplay cursor movement\u201d is "
+    "off.\n\nTick \u201cReplay cursor movement\u201d, or record some clicks.";
+inline constexpr char NOTHING_TO_SAVE[] = "Nothing to save yet.";
 
 // The operating-system services the controller hands to its parts.
 struct Platform {
@@ -62,12 +73,12 @@ public:
     // Runs the queued commands and shows the queued statuses now, without waiting for the tick.
     void on_wake() override;
 
-    const std::string& rec_dir() const { return rec_dir_; }
-    Recorder& recorder() { return *rec_; }
-    Recording& recording() { return *recording_; }
-    Player& player() { return *player_; }
-    StatusQueue& status_q() { return status_q_; }
-    CommandQueue& cmd_q() { return cmd_q_; }
+    const std::string& rec_dir() const { return _rec_dir; }
+    Recorder& recorder() { return *_rec; }
+    Recording& recording() { return *_recording; }
+    Player& player() { return *_player; }
+    StatusQueue& status_q() { return _status_q; }
+    CommandQueue& cmd_q() { return _cmd_q; }
 
 private:
     void _set_status(std::string_view text, Tone tone);
@@ -84,30 +95,30 @@ private:
     // keeps our input from it; the status it covers comes back when that program leaves the front.
     void _check_elevated();
 
-    View& view_;
-    Platform& platform_;
+    View& _view;
+    Platform& _platform;
     // Declared before the workers so that they are destroyed after them.
-    StatusQueue status_q_;
-    CommandQueue cmd_q_;
+    StatusQueue _status_q;
+    CommandQueue _cmd_q;
     // Shared with the recorder's threads, which may outlive a stop's wait.
-    std::shared_ptr<Recording> recording_;
-    std::unique_ptr<Recorder> rec_;
-    std::unique_ptr<Player> player_;
-    std::unique_ptr<Hotkeys> hotkeys_;
-    std::string rec_dir_;
-    std::string dialog_dir_;
-    std::uint64_t playback_ = 0;  // the playback whose "done" the window waits for
-    bool recording_look_ = false;
+    std::shared_ptr<Recording> _recording;
+    std::unique_ptr<Recorder> _rec;
+    std::unique_ptr<Player> _player;
+    std::unique_ptr<Hotkeys> _hotkeys;
+    std::string _rec_dir;
+    std::string _dialog_dir;
+    std::uint64_t _playback = 0;  // the playback whose "done" the window waits for
+    bool _recording_look = false;
     // From the start of a playback until its "done" has been shown: the window is playing even
     // after the player's thread has finished, so a replayed click on Record cannot start a recording.
-    bool playing_look_ = false;
-    std::string info_shown_;
-    int restores_shown_ = 0;  // hook restores of the current recording already told
-    ElevationCheck elevation_;
-    std::string elevated_shown_;  // the program named on the status line; "" when none
-    std::string status_text_ = "Idle";
-    Tone status_tone_ = Tone::idle;
-    bool quitting_ = false;
+    bool _playing_look = false;
+    std::string _info_shown;
+    int _restores_shown = 0;  // hook restores of the current recording already told
+    ElevationCheck _elevation;
+    std::string _elevated_shown;  // the program named on the status line; "" when none
+    std::string _status_text = "Idle";
+    Tone _status_tone = Tone::idle;
+    bool _quitting = false;
 };
 
 }  // namespace quorvel

@@ -21,20 +21,20 @@ LRESULT press_on_double_click(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool& h
 ThemedButton::ThemedButton(HWND parent, int id, Theme& theme, std::wstring_view text, COLORREF ink, COLORREF fill,
                            int chars)
     : Control(parent, id, theme, L"BUTTON", text, BS_OWNERDRAW | WS_TABSTOP, FontId::bold),
-      ink_(ink),
-      fill_(fill),
-      chars_(chars) {}
+      _ink(ink),
+      _fill(fill),
+      _chars(chars) {}
 
 Size ThemedButton::natural() {
-    return {chars_ * theme_.zero_width(font_), theme_.line_height(font_) + 2 * BUTTON_PAD_Y};
+    return {_chars * _theme.zero_width(_font), _theme.line_height(_font) + 2 * BUTTON_PAD_Y};
 }
 
 void ThemedButton::draw_item(const DRAWITEMSTRUCT& item) {
-    const std::wstring text = window_text(hwnd_);
-    const bool cue = focus_cue_shown();
+    const std::wstring text = window_text(_hwnd);
+    const bool cue = _focus_cue_shown();
     draw_buffered(item.hDC, item.rcItem, [&](HDC dc, const RECT& rect) {
-        FillRect(dc, &rect, theme_.brush(fill_));
-        theme_.text().draw(dc, theme_.font(font_), text, rect, true, ink_);
+        FillRect(dc, &rect, _theme.brush(_fill));
+        _theme.text().draw(dc, _theme.font(_font), text, rect, true, _ink);
         if (cue) {
             RECT focus = rect;
             InflateRect(&focus, -FOCUS_INSET, -FOCUS_INSET);
@@ -53,16 +53,16 @@ bool ThemedButton::set_cursor() {
 }
 
 void ThemedButton::set_look(std::wstring_view text, COLORREF ink, COLORREF fill) {
-    ink_ = ink;
-    fill_ = fill;
+    _ink = ink;
+    _fill = fill;
     set_text(text);
 }
 
-LRESULT ThemedButton::handle(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT ThemedButton::_handle(UINT msg, WPARAM wp, LPARAM lp) {
     bool handled = false;
-    const LRESULT result = press_on_double_click(hwnd_, msg, wp, lp, handled);
+    const LRESULT result = press_on_double_click(_hwnd, msg, wp, lp, handled);
     if (handled) return result;
-    return next(msg, wp, lp);
+    return _next(msg, wp, lp);
 }
 
 }  // namespace quorvel::ui

@@ -19,11 +19,11 @@ public:
     std::function<void()> on_click;
 
 private:
-    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) override;
 
-    COLORREF ink_;
-    COLORREF fill_;
-    int chars_;
+    COLORREF _ink;
+    COLORREF _fill;
+    int _chars;
 };
 
 // A quick second click arrives as a double-click, which a button would drop: it is a press like

@@ -20,7 +20,7 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
-    HWND hwnd() const { return hwnd_; }
+    HWND hwnd() const { return _hwnd; }
     // Its size at the theme's dpi, for the layout.
     virtual Size natural() = 0;
 
@@ -42,26 +42,26 @@ protected:
     Control(HWND parent, int id, Theme& theme, const wchar_t* window_class, std::wstring_view text, DWORD style,
             FontId font);
     // The subclassed window's messages; what it does not take goes on to the system's class.
-    virtual LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) { return next(msg, wp, lp); }
-    LRESULT next(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(hwnd_, msg, wp, lp); }
+    virtual LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) { return _next(msg, wp, lp); }
+    LRESULT _next(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(_hwnd, msg, wp, lp); }
     // Keyboard focus is here and the keyboard has been used since the window opened, so the focus is
     // to be seen (focus cues stay hidden for mouse users, as everywhere on Windows).
-    bool focus_cue_shown() const { return !cues_hidden_ && GetFocus() == hwnd_; }
-    void invalidate() const { InvalidateRect(hwnd_, nullptr, FALSE); }
-    // Follows the pointer into and out of the control (hover_), repainting on each change.
-    void follow_hover(UINT msg);
+    bool _focus_cue_shown() const { return !_cues_hidden && GetFocus() == _hwnd; }
+    void _invalidate() const { InvalidateRect(_hwnd, nullptr, FALSE); }
+    // Follows the pointer into and out of the control (_hover), repainting on each change.
+    void _follow_hover(UINT msg);
 
-    Theme& theme_;
-    FontId font_;
-    HWND hwnd_ = nullptr;
-    bool hover_ = false;
+    Theme& _theme;
+    FontId _font;
+    HWND _hwnd = nullptr;
+    bool _hover = false;
 
 private:
     // Follows WM_UPDATEUISTATE itself: not every system keeps the state for a subclassed control.
-    bool follow_ui_state(UINT msg, WPARAM wp, LRESULT& result);
+    bool _follow_ui_state(UINT msg, WPARAM wp, LRESULT& result);
 
-    bool cues_hidden_ = true;
-    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+    bool _cues_hidden = true;
+    static LRESULT CALLBACK _proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
 };
 
 // The control behind a child window that a Control made, or nullptr.

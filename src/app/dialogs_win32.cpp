@@ -17,20 +17,20 @@ class ComPtr {
 public:
     ComPtr() = default;
     ~ComPtr() {
-        if (p_) p_->Release();
+        if (_p) _p->Release();
     }
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
+    T* operator->() const { return _p; }
+    T* get() const { return _p; }
     void** put() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-        return reinterpret_cast<void**>(&p_);
+        if (_p) _p->Release();
+        _p = nullptr;
+        return reinterpret_cast<void**>(&_p);
     }
 
 private:
-    T* p_ = nullptr;
+    T* _p = nullptr;
 };
 
 }  // namespace

@@ -14,16 +14,16 @@ public:
     Size natural() override;
     void command(WORD code) override;
     HBRUSH background(HDC dc) override;
-    std::wstring text() const { return window_text(hwnd_); }
+    std::wstring text() const { return window_text(_hwnd); }
 
     std::function<void()> on_focus_change;
 
 private:
-    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
-    void show_ink_caret();
+    LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    void _show_ink_caret();
 
-    int chars_;
-    UniqueBitmap caret_;
+    int _chars;
+    UniqueBitmap _caret;
 };
 
 }  // namespace quorvel::ui

@@ -15,25 +15,25 @@ template <class Handle, class Release>
 class Unique {
 public:
     Unique() = default;
-    explicit Unique(Handle handle) : handle_(handle) {}
+    explicit Unique(Handle handle) : _handle(handle) {}
     ~Unique() { reset(); }
     Unique(const Unique&) = delete;
     Unique& operator=(const Unique&) = delete;
-    Unique(Unique&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Unique(Unique&& other) noexcept : _handle(std::exchange(other._handle, nullptr)) {}
     Unique& operator=(Unique&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.handle_, nullptr));
+        if (this != &other) reset(std::exchange(other._handle, nullptr));
         return *this;
     }
 
-    Handle get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
+    Handle get() const { return _handle; }
+    explicit operator bool() const { return _handle != nullptr; }
     void reset(Handle handle = nullptr) {
-        if (handle_) Release{}(handle_);
-        handle_ = handle;
+        if (_handle) Release{}(_handle);
+        _handle = handle;
     }
 
 private:
-    Handle handle_ = nullptr;
+    Handle _handle = nullptr;
 };
 
 struct DeleteGdiObject {
@@ -60,46 +60,46 @@ using UniqueMemoryDc = Unique<HDC, DeleteMemoryDc>;
 // Puts the previous object back, so a DC never leaves a paint with one of ours still selected.
 class SelectGuard {
 public:
-    SelectGuard(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+    SelectGuard(HDC dc, HGDIOBJ object) : _dc(dc), _old(SelectObject(dc, object)) {}
     ~SelectGuard() {
-        if (old_ && old_ != HGDI_ERROR) SelectObject(dc_, old_);
+        if (_old && _old != HGDI_ERROR) SelectObject(_dc, _old);
     }
     SelectGuard(const SelectGuard&) = delete;
     SelectGuard& operator=(const SelectGuard&) = delete;
 
 private:
-    HDC dc_;
-    HGDIOBJ old_;
+    HDC _dc;
+    HGDIOBJ _old;
 };
 
 class PaintDc {
 public:
-    explicit PaintDc(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {}
-    ~PaintDc() { EndPaint(window_, &ps_); }
+    explicit PaintDc(HWND window) : _window(window), _dc(BeginPaint(window, &_ps)) {}
+    ~PaintDc() { EndPaint(_window, &_ps); }
     PaintDc(const PaintDc&) = delete;
     PaintDc& operator=(const PaintDc&) = delete;
-    HDC get() const { return dc_; }
-    const RECT& dirty() const { return ps_.rcPaint; }
+    HDC get() const { return _dc; }
+    const RECT& dirty() const { return _ps.rcPaint; }
 
 private:
-    HWND window_;
-    PAINTSTRUCT ps_{};
-    HDC dc_;
+    HWND _window;
+    PAINTSTRUCT _ps{};
+    HDC _dc;
 };
 
 class WindowDc {
 public:
-    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    explicit WindowDc(HWND window) : _window(window), _dc(GetDC(window)) {}
     ~WindowDc() {
-        if (dc_) ReleaseDC(window_, dc_);
+        if (_dc) ReleaseDC(_window, _dc);
     }
     WindowDc(const WindowDc&) = delete;
     WindowDc& operator=(const WindowDc&) = delete;
-    HDC get() const { return dc_; }
+    HDC get() const { return _dc; }
 
 private:
-    HWND window_;
-    HDC dc_;
+    HWND _window;
+    HDC _dc;
 };
 
 using quorvel::narrow;

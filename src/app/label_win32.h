@@ -21,7 +21,7 @@ public:
     void set_ink(COLORREF ink);
 
 private:
-    LabelStyle style_;
+    LabelStyle _style;
 };
 
 }  // namespace quorvel::ui

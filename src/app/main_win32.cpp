@@ -11,12 +11,12 @@
 #include "app/gdi_win32.h"
 #include "app/theme.h"
 #include "app/window_win32.h"
-#include "player/waiter.h"
+#include "os/hook_os.h"
+#include "os/integrity.h"
+#include "os/os.h"
+#include "os/waiter.h"
 #include "win/dpi_win32.h"
 #include "win/file_system_win32.h"
-#include "win/hook_os.h"
-#include "win/integrity.h"
-#include "win/os.h"
 #include "win/platform_win32.h"
 #include "win/system_dll_win32.h"
 
@@ -25,15 +25,15 @@ namespace {
 // The file dialogs need a single-threaded apartment on the GUI thread.
 class ComApartment {
 public:
-    ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+    ComApartment() : _ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
     ~ComApartment() {
-        if (ok_) CoUninitialize();
+        if (_ok) CoUninitialize();
     }
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
 
 private:
-    bool ok_;
+    bool _ok;
 };
 
 int run(HINSTANCE instance, int show_command) {

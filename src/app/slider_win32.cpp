@@ -29,90 +29,90 @@ int pos_at(int left, int travel) {
 
 Slider::Slider(HWND parent, int id, Theme& theme, double value)
     : Control(parent, id, theme, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | TBS_BOTH | WS_TABSTOP, FontId::mono) {
-    SendMessageW(hwnd_, TBM_SETRANGEMIN, FALSE, SLIDER_MIN);
-    SendMessageW(hwnd_, TBM_SETRANGEMAX, FALSE, SLIDER_MAX);
-    SendMessageW(hwnd_, TBM_SETLINESIZE, 0, 1);
-    SendMessageW(hwnd_, TBM_SETPAGESIZE, 0, SLIDER_STEPS_PER_UNIT);
-    last_pos_ = static_cast<int>(value * SLIDER_STEPS_PER_UNIT + 0.5);
-    SendMessageW(hwnd_, TBM_SETPOS, TRUE, last_pos_);
+    SendMessageW(_hwnd, TBM_SETRANGEMIN, FALSE, SLIDER_MIN);
+    SendMessageW(_hwnd, TBM_SETRANGEMAX, FALSE, SLIDER_MAX);
+    SendMessageW(_hwnd, TBM_SETLINESIZE, 0, 1);
+    SendMessageW(_hwnd, TBM_SETPAGESIZE, 0, SLIDER_STEPS_PER_UNIT);
+    _last_pos = static_cast<int>(value * SLIDER_STEPS_PER_UNIT + 0.5);
+    SendMessageW(_hwnd, TBM_SETPOS, TRUE, _last_pos);
 }
 
-Size Slider::natural() { return {SLIDER_MIN_WIDTH, theme_.scaled(SLIDER_HEIGHT)}; }
+Size Slider::natural() { return {SLIDER_MIN_WIDTH, _theme.scaled(SLIDER_HEIGHT)}; }
 
 // The trackbar asks for its background before its own painting covers it.
-HBRUSH Slider::background(HDC) { return theme_.brush(theme::BG); }
+HBRUSH Slider::background(HDC) { return _theme.brush(theme::BG); }
 
-int Slider::pos() const { return static_cast<int>(SendMessageW(hwnd_, TBM_GETPOS, 0, 0)); }
+int Slider::_pos() const { return static_cast<int>(SendMessageW(_hwnd, TBM_GETPOS, 0, 0)); }
 
-int Slider::thumb_width() const { return theme_.scaled(THUMB_WIDTH); }
+int Slider::_thumb_width() const { return _theme.scaled(THUMB_WIDTH); }
 
-double Slider::value() const { return static_cast<double>(pos()) / SLIDER_STEPS_PER_UNIT; }
+double Slider::value() const { return static_cast<double>(_pos()) / SLIDER_STEPS_PER_UNIT; }
 
 void Slider::scrolled() {
-    invalidate();
-    const int now = pos();
-    if (now == last_pos_) return;
-    last_pos_ = now;
+    _invalidate();
+    const int now = _pos();
+    if (now == _last_pos) return;
+    _last_pos = now;
     if (on_change) on_change(value());
 }
 
-LRESULT Slider::handle(UINT msg, WPARAM wp, LPARAM lp) {
-    follow_hover(msg);
+LRESULT Slider::_handle(UINT msg, WPARAM wp, LPARAM lp) {
+    _follow_hover(msg);
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-        return paint_message(hwnd_, msg, wp, [&](HDC dc, const RECT& client) { draw(dc, client); });
+        return paint_message(_hwnd, msg, wp, [&](HDC dc, const RECT& client) { _draw(dc, client); });
     // The mouse is handled here, for a thumb wide enough to take hold of.
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        SetFocus(hwnd_);
-        SetCapture(hwnd_);
-        drag(static_cast<short>(LOWORD(lp)), true);
+        SetFocus(_hwnd);
+        SetCapture(_hwnd);
+        _drag(static_cast<short>(LOWORD(lp)), true);
         return 0;
     case WM_MOUSEMOVE:
-        if (GetCapture() == hwnd_) drag(static_cast<short>(LOWORD(lp)), false);
+        if (GetCapture() == _hwnd) _drag(static_cast<short>(LOWORD(lp)), false);
         return 0;
     case WM_LBUTTONUP:
-        if (GetCapture() == hwnd_) ReleaseCapture();
+        if (GetCapture() == _hwnd) ReleaseCapture();
         return 0;
     case WM_CAPTURECHANGED:
-        invalidate();
+        _invalidate();
         break;
     default:
         break;
     }
-    return next(msg, wp, lp);
+    return _next(msg, wp, lp);
 }
 
-void Slider::draw(HDC dc, const RECT& client) {
+void Slider::_draw(HDC dc, const RECT& client) {
     // The trough runs the full width; the thumb sits inside it.
-    FillRect(dc, &client, theme_.brush(theme::BG));
-    const int thumb = thumb_width();
-    const int left = client.left + thumb_left(pos(), client.right - client.left - thumb);
+    FillRect(dc, &client, _theme.brush(theme::BG));
+    const int thumb = _thumb_width();
+    const int left = client.left + thumb_left(_pos(), client.right - client.left - thumb);
     const RECT knob{left, client.top + THUMB_INSET, left + thumb, client.bottom - THUMB_INSET};
-    const bool active = hover_ || GetCapture() == hwnd_;
-    FillRect(dc, &knob, theme_.brush(active ? theme::CYAN : theme::PANEL));
+    const bool active = _hover || GetCapture() == _hwnd;
+    FillRect(dc, &knob, _theme.brush(active ? theme::CYAN : theme::PANEL));
     // PANEL on BG alone is hard to see; the edge keeps the thumb in sight at rest.
-    FrameRect(dc, &knob, theme_.brush(theme::INK3));
-    if (focus_cue_shown()) {
+    FrameRect(dc, &knob, _theme.brush(theme::INK3));
+    if (_focus_cue_shown()) {
         RECT focus = client;
         DrawFocusRect(dc, &focus);
     }
 }
 
-void Slider::drag(int x, bool first) {
+void Slider::_drag(int x, bool first) {
     RECT client;
-    GetClientRect(hwnd_, &client);
-    const int thumb = thumb_width();
+    GetClientRect(_hwnd, &client);
+    const int thumb = _thumb_width();
     const int travel = client.right - client.left - thumb;
     if (first) {
         // Grabbed on the thumb it keeps its hold; elsewhere the thumb jumps under the pointer.
-        const int left = thumb_left(pos(), travel);
-        grab_ = x >= left && x < left + thumb ? x - left : thumb / 2;
+        const int left = thumb_left(_pos(), travel);
+        _grab = x >= left && x < left + thumb ? x - left : thumb / 2;
     }
-    SendMessageW(hwnd_, TBM_SETPOS, TRUE, pos_at(x - grab_, travel));
+    SendMessageW(_hwnd, TBM_SETPOS, TRUE, pos_at(x - _grab, travel));
     scrolled();
 }
 

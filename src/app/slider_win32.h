@@ -25,14 +25,14 @@ public:
     std::function<void(double)> on_change;
 
 private:
-    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
-    void draw(HDC dc, const RECT& client);
-    void drag(int x, bool first);
-    int pos() const;
-    int thumb_width() const;
+    LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    void _draw(HDC dc, const RECT& client);
+    void _drag(int x, bool first);
+    int _pos() const;
+    int _thumb_width() const;
 
-    int grab_ = 0;  // where on the thumb the pointer holds it
-    int last_pos_ = 0;
+    int _grab = 0;  // where on the thumb the pointer holds it
+    int _last_pos = 0;
 };
 
 }  // namespace quorvel::ui

@@ -31,47 +31,47 @@ long long spin_step(std::wstring_view text, int delta) {
 
 // No UDS_SETBUDDYINT: the arrows must never rewrite or clamp what was typed; UDN_DELTAPOS steps it.
 SpinArrows::SpinArrows(HWND parent, int id, Theme& theme, Entry& buddy)
-    : Control(parent, id, theme, UPDOWN_CLASSW, L"", UDS_ARROWKEYS | UDS_NOTHOUSANDS, FontId::mono), buddy_(buddy) {
-    SendMessageW(hwnd_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy_.hwnd()), 0);
-    SendMessageW(hwnd_, UDM_SETRANGE32, static_cast<WPARAM>(SPIN_MIN), static_cast<LPARAM>(SPIN_MAX));
+    : Control(parent, id, theme, UPDOWN_CLASSW, L"", UDS_ARROWKEYS | UDS_NOTHOUSANDS, FontId::mono), _buddy(buddy) {
+    SendMessageW(_hwnd, UDM_SETBUDDY, reinterpret_cast<WPARAM>(_buddy.hwnd()), 0);
+    SendMessageW(_hwnd, UDM_SETRANGE32, static_cast<WPARAM>(SPIN_MIN), static_cast<LPARAM>(SPIN_MAX));
 }
 
-Size SpinArrows::natural() { return {std::max(12, theme_.line_height(font_)), 0}; }
+Size SpinArrows::natural() { return {std::max(12, _theme.line_height(_font)), 0}; }
 
 bool SpinArrows::notify(const NMHDR& header) {
     if (header.code != UDN_DELTAPOS) return false;
     const int delta = reinterpret_cast<const NMUPDOWN&>(header).iDelta;
-    buddy_.set_text(std::to_wstring(spin_step(buddy_.text(), delta)));
+    _buddy.set_text(std::to_wstring(spin_step(_buddy.text(), delta)));
     return true;  // the arrows keep no number of their own
 }
 
-LRESULT SpinArrows::handle(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT SpinArrows::_handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-        return paint_message(hwnd_, msg, wp, [&](HDC dc, const RECT& client) { draw(dc, client); });
+        return paint_message(_hwnd, msg, wp, [&](HDC dc, const RECT& client) { _draw(dc, client); });
     case WM_LBUTTONDOWN: {
         RECT client;
-        GetClientRect(hwnd_, &client);
-        pressed_half_ = static_cast<short>(HIWORD(lp)) < client.bottom / 2 ? -1 : 1;
-        invalidate();
+        GetClientRect(_hwnd, &client);
+        _pressed_half = static_cast<short>(HIWORD(lp)) < client.bottom / 2 ? -1 : 1;
+        _invalidate();
         break;
     }
     case WM_LBUTTONUP:
     case WM_CAPTURECHANGED:
-        pressed_half_ = 0;
-        invalidate();
+        _pressed_half = 0;
+        _invalidate();
         break;
     default:
         break;
     }
-    return next(msg, wp, lp);
+    return _next(msg, wp, lp);
 }
 
-void SpinArrows::draw(HDC dc, const RECT& client) {
-    FillRect(dc, &client, theme_.brush(theme::PANEL));
+void SpinArrows::_draw(HDC dc, const RECT& client) {
+    FillRect(dc, &client, _theme.brush(theme::PANEL));
     const int w = client.right - client.left;
     const int half = (client.bottom - client.top) / 2;
     const int base = std::max(3, std::min(w - 6, 9)) | 1;  // odd, so the tip sits on a pixel
@@ -83,12 +83,12 @@ void SpinArrows::draw(HDC dc, const RECT& client) {
         const int tip = part < 0 ? mid - height / 2 : mid + height / 2;
         const int foot = part < 0 ? tip + height : tip - height;
         const POINT triangle[] = {{left, foot}, {left + base, foot}, {left + base / 2, tip}};
-        SelectGuard fill(dc, theme_.brush(pressed_half_ == part ? theme::INK : theme::INK2));
+        SelectGuard fill(dc, _theme.brush(_pressed_half == part ? theme::INK : theme::INK2));
         Polygon(dc, triangle, 3);
     }
 }
 
 SpinBox::SpinBox(HWND parent, int first_id, Theme& theme, std::wstring_view text, int chars)
-    : entry_(parent, first_id, theme, text, chars), arrows_(parent, first_id + 1, theme, entry_) {}
+    : _entry(parent, first_id, theme, text, chars), _arrows(parent, first_id + 1, theme, _entry) {}
 
 }  // namespace quorvel::ui

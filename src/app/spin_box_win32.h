@@ -22,23 +22,23 @@ public:
     bool notify(const NMHDR& header) override;
 
 private:
-    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
-    void draw(HDC dc, const RECT& client);
+    LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    void _draw(HDC dc, const RECT& client);
 
-    Entry& buddy_;
-    int pressed_half_ = 0;  // -1 upper, 1 lower, 0 none
+    Entry& _buddy;
+    int _pressed_half = 0;  // -1 upper, 1 lower, 0 none
 };
 
 class SpinBox {
 public:
     SpinBox(HWND parent, int first_id, Theme& theme, std::wstring_view text, int chars);
-    Entry& entry() { return entry_; }
-    SpinArrows& arrows() { return arrows_; }
-    std::wstring text() const { return entry_.text(); }
+    Entry& entry() { return _entry; }
+    SpinArrows& arrows() { return _arrows; }
+    std::wstring text() const { return _entry.text(); }
 
 private:
-    Entry entry_;
-    SpinArrows arrows_;
+    Entry _entry;
+    SpinArrows _arrows;
 };
 
 }  // namespace quorvel::ui

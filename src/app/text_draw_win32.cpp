@@ -19,9 +19,9 @@ bool has_glyph(HDC dc, HFONT font, wchar_t c) {
 
 }  // namespace
 
-const std::vector<UniqueFont>& TextPainter::fallbacks_for(HFONT font) {
-    auto found = fallbacks_.find(font);
-    if (found != fallbacks_.end()) return found->second;
+const std::vector<UniqueFont>& TextPainter::_fallbacks_for(HFONT font) {
+    auto found = _fallbacks.find(font);
+    if (found != _fallbacks.end()) return found->second;
     LOGFONTW base{};
     GetObjectW(font, sizeof base, &base);
     std::vector<UniqueFont> fonts;
@@ -32,10 +32,10 @@ const std::vector<UniqueFont>& TextPainter::fallbacks_for(HFONT font) {
         logfont.lfPitchAndFamily = DEFAULT_PITCH;
         fonts.emplace_back(CreateFontIndirectW(&logfont));
     }
-    return fallbacks_.emplace(font, std::move(fonts)).first->second;
+    return _fallbacks.emplace(font, std::move(fonts)).first->second;
 }
 
-std::vector<TextPainter::Run> TextPainter::runs(HDC dc, HFONT font, std::wstring_view text) {
+std::vector<TextPainter::Run> TextPainter::_runs(HDC dc, HFONT font, std::wstring_view text) {
     std::vector<Run> parts;
     if (text.empty()) return parts;
     std::vector<HFONT> chosen(text.size(), font);
@@ -48,7 +48,7 @@ std::vector<TextPainter::Run> TextPainter::runs(HDC dc, HFONT font, std::wstring
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (glyphs[i] != NO_GLYPH) continue;
-        for (const UniqueFont& fallback : fallbacks_for(font)) {
+        for (const UniqueFont& fallback : _fallbacks_for(font)) {
             if (fallback && has_glyph(dc, fallback.get(), text[i])) {
                 chosen[i] = fallback.get();
                 break;
@@ -73,7 +73,7 @@ std::vector<TextPainter::Run> TextPainter::runs(HDC dc, HFONT font, std::wstring
 
 SIZE TextPainter::measure(HDC dc, HFONT font, std::wstring_view text) {
     SIZE size{};
-    for (const Run& run : runs(dc, font, text)) size.cx += run.width;
+    for (const Run& run : _runs(dc, font, text)) size.cx += run.width;
     SelectGuard keep(dc, font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
@@ -82,7 +82,7 @@ SIZE TextPainter::measure(HDC dc, HFONT font, std::wstring_view text) {
 }
 
 std::wstring TextPainter::fitted(HDC dc, HFONT font, std::wstring_view text, int width) {
-    const std::vector<Run> parts = runs(dc, font, text);
+    const std::vector<Run> parts = _runs(dc, font, text);
     int total = 0;
     for (const Run& run : parts) total += run.width;
     if (total <= width) return std::wstring(text);
@@ -100,7 +100,7 @@ std::wstring TextPainter::fitted(HDC dc, HFONT font, std::wstring_view text, int
 
 void TextPainter::draw(HDC dc, HFONT font, std::wstring_view whole, const RECT& rect, bool center, COLORREF color) {
     const std::wstring text = fitted(dc, font, whole, rect.right - rect.left);
-    const std::vector<Run> parts = runs(dc, font, text);
+    const std::vector<Run> parts = _runs(dc, font, text);
     int total = 0;
     for (const Run& run : parts) total += run.width;
     TEXTMETRICW metrics{};

@@ -23,7 +23,7 @@ public:
     // left edge or centred (`center`). A text too wide for `rect` ends in an ellipsis.
     void draw(HDC dc, HFONT font, std::wstring_view text, const RECT& rect, bool center, COLORREF color);
     // Fallback fonts follow the theme fonts' sizes; forget them when those change.
-    void forget_fonts() { fallbacks_.clear(); }
+    void forget_fonts() { _fallbacks.clear(); }
 
 private:
     struct Run {
@@ -33,10 +33,10 @@ private:
         // Each character's advance as measured, so that drawing takes exactly the measured width.
         std::vector<INT> advances;
     };
-    std::vector<Run> runs(HDC dc, HFONT font, std::wstring_view text);
-    const std::vector<UniqueFont>& fallbacks_for(HFONT font);
+    std::vector<Run> _runs(HDC dc, HFONT font, std::wstring_view text);
+    const std::vector<UniqueFont>& _fallbacks_for(HFONT font);
 
-    std::map<HFONT, std::vector<UniqueFont>> fallbacks_;
+    std::map<HFONT, std::vector<UniqueFont>> _fallbacks;
 };
 
 }  // namespace quorvel::ui

@@ -26,46 +26,46 @@ const theme::Font& theme_font(FontId id) {
 Theme::Theme(HWND reference) { set_dpi(reference, dpi_for_window(reference)); }
 
 void Theme::set_dpi(HWND reference, UINT dpi) {
-    reference_ = reference;
-    dpi_ = dpi ? dpi : DEFAULT_DPI;
+    _reference = reference;
+    _dpi = dpi ? dpi : DEFAULT_DPI;
     WindowDc dc(reference);
     for (std::size_t i = 0; i < FONT_COUNT; ++i) {
         const theme::Font& f = theme_font(static_cast<FontId>(i));
         const bool mono = std::string_view(f.face) == "Consolas";
         // The pitch and family steer the system's choice where the face itself is missing.
-        UniqueFont font(CreateFontW(-font_pixels(f.points, dpi_), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+        UniqueFont font(CreateFontW(-font_pixels(f.points, _dpi), 0, 0, 0, f.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
                                     FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                     static_cast<BYTE>(mono ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS),
                                     widen(f.face).c_str()));
         SelectGuard keep(dc.get(), font.get());
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc.get(), &metrics);
-        line_[i] = metrics.tmHeight;
+        _line[i] = metrics.tmHeight;
         SIZE size{};
         GetTextExtentPoint32W(dc.get(), L"0", 1, &size);
-        zero_[i] = size.cx;
+        _zero[i] = size.cx;
         // The old font stays alive until every control has been given the new one.
-        old_fonts_[i] = std::move(fonts_[i]);
-        fonts_[i] = std::move(font);
+        _old_fonts[i] = std::move(_fonts[i]);
+        _fonts[i] = std::move(font);
     }
-    text_.forget_fonts();
+    _text.forget_fonts();
 }
 
 void Theme::release_old_fonts() {
-    for (UniqueFont& font : old_fonts_) font.reset();
+    for (UniqueFont& font : _old_fonts) font.reset();
 }
 
-int Theme::scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), DEFAULT_DPI); }
+int Theme::scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(_dpi), DEFAULT_DPI); }
 
 HBRUSH Theme::brush(COLORREF c) {
-    auto found = brushes_.find(c);
-    if (found == brushes_.end()) found = brushes_.emplace(c, UniqueBrush(CreateSolidBrush(c))).first;
+    auto found = _brushes.find(c);
+    if (found == _brushes.end()) found = _brushes.emplace(c, UniqueBrush(CreateSolidBrush(c))).first;
     return found->second.get();
 }
 
 int Theme::text_width(FontId id, std::wstring_view text) {
-    WindowDc dc(reference_);
-    return static_cast<int>(text_.measure(dc.get(), font(id), text).cx);
+    WindowDc dc(_reference);
+    return static_cast<int>(_text.measure(dc.get(), font(id), text).cx);
 }
 
 }  // namespace quorvel::ui

@@ -24,28 +24,28 @@ public:
     void set_dpi(HWND reference, UINT dpi);
     void release_old_fonts();
 
-    UINT dpi() const { return dpi_; }
+    UINT dpi() const { return _dpi; }
     // Pixels at 96 dpi as pixels at the theme's dpi.
     int scaled(int pixels) const;
-    HFONT font(FontId id) const { return fonts_[index(id)].get(); }
-    int line_height(FontId id) const { return line_[index(id)]; }
-    int zero_width(FontId id) const { return zero_[index(id)]; }
+    HFONT font(FontId id) const { return _fonts[_index(id)].get(); }
+    int line_height(FontId id) const { return _line[_index(id)]; }
+    int zero_width(FontId id) const { return _zero[_index(id)]; }
     HBRUSH brush(COLORREF color);
-    TextPainter& text() { return text_; }
+    TextPainter& text() { return _text; }
     // The width `text` takes in `id`, as TextPainter draws it.
     int text_width(FontId id, std::wstring_view text);
 
 private:
-    static std::size_t index(FontId id) { return static_cast<std::size_t>(id); }
+    static std::size_t _index(FontId id) { return static_cast<std::size_t>(id); }
 
-    HWND reference_ = nullptr;
-    UINT dpi_ = 96;
-    std::array<UniqueFont, FONT_COUNT> fonts_;
-    std::array<UniqueFont, FONT_COUNT> old_fonts_;
-    std::array<int, FONT_COUNT> line_{};
-    std::array<int, FONT_COUNT> zero_{};
-    std::map<COLORREF, UniqueBrush> brushes_;
-    TextPainter text_;
+    HWND _reference = nullptr;
+    UINT _dpi = 96;
+    std::array<UniqueFont, FONT_COUNT> _fonts;
+    std::array<UniqueFont, FONT_COUNT> _old_fonts;
+    std::array<int, FONT_COUNT> _line{};
+    std::array<int, FONT_COUNT> _zero{};
+    std::map<COLORREF, UniqueBrush> _brushes;
+    TextPainter _text;
 };
 
 }  // namespace quorvel::ui

@@ -19,29 +19,29 @@ constexpr int TOGGLE_GAP = 6;  // between the mark and its text
 
 Toggle::Toggle(HWND parent, int id, Theme& theme, ToggleKind kind, std::wstring_view text, bool checked)
     : Control(parent, id, theme, L"BUTTON", text, BS_OWNERDRAW | WS_TABSTOP, FontId::normal),
-      kind_(kind),
-      checked_(checked) {}
+      _kind(kind),
+      _checked(checked) {}
 
 Size Toggle::natural() {
-    const int indicator = theme_.scaled(INDICATOR);
-    const int line = theme_.line_height(font_);
-    return {indicator + TOGGLE_GAP + theme_.text_width(font_, window_text(hwnd_)) + 2, std::max(indicator, line) + 2};
+    const int indicator = _theme.scaled(INDICATOR);
+    const int line = _theme.line_height(_font);
+    return {indicator + TOGGLE_GAP + _theme.text_width(_font, window_text(_hwnd)) + 2, std::max(indicator, line) + 2};
 }
 
 void Toggle::draw_item(const DRAWITEMSTRUCT& item) {
-    const bool cue = focus_cue_shown();
-    draw_buffered(item.hDC, item.rcItem, [&](HDC dc, const RECT& rect) { draw(dc, rect, cue); });
+    const bool cue = _focus_cue_shown();
+    draw_buffered(item.hDC, item.rcItem, [&](HDC dc, const RECT& rect) { _draw(dc, rect, cue); });
 }
 
-void Toggle::draw(HDC dc, const RECT& rect, bool cue) {
-    FillRect(dc, &rect, theme_.brush(theme::PANEL));
-    const int size = theme_.scaled(INDICATOR);
+void Toggle::_draw(HDC dc, const RECT& rect, bool cue) {
+    FillRect(dc, &rect, _theme.brush(theme::PANEL));
+    const int size = _theme.scaled(INDICATOR);
     const int top = rect.top + (rect.bottom - rect.top - size) / 2;
     const RECT mark{rect.left + 1, top, rect.left + 1 + size, top + size};
-    if (kind_ == ToggleKind::check) {
-        FillRect(dc, &mark, theme_.brush(theme::BG));
-        FrameRect(dc, &mark, theme_.brush(theme::LINE));
-        if (checked_) {
+    if (_kind == ToggleKind::check) {
+        FillRect(dc, &mark, _theme.brush(theme::BG));
+        FrameRect(dc, &mark, _theme.brush(theme::LINE));
+        if (_checked) {
             UniquePen pen(CreatePen(PS_SOLID, std::max(2, size / 7), theme::INK));
             SelectGuard keep_pen(dc, pen.get());
             const POINT tick[] = {{mark.left + size * 22 / 100, mark.top + size * 50 / 100},
@@ -52,21 +52,21 @@ void Toggle::draw(HDC dc, const RECT& rect, bool cue) {
     } else {
         UniquePen line(CreatePen(PS_SOLID, 1, theme::LINE));
         SelectGuard keep_pen(dc, line.get());
-        SelectGuard keep_brush(dc, theme_.brush(theme::BG));
+        SelectGuard keep_brush(dc, _theme.brush(theme::BG));
         Ellipse(dc, mark.left, mark.top, mark.right, mark.bottom);
-        if (checked_) {
+        if (_checked) {
             const int inset = size / 4 + 1;
             SelectGuard dot_pen(dc, GetStockObject(NULL_PEN));
-            SelectGuard dot_brush(dc, theme_.brush(theme::INK));
+            SelectGuard dot_brush(dc, _theme.brush(theme::INK));
             Ellipse(dc, mark.left + inset, mark.top + inset, mark.right - inset + 1, mark.bottom - inset + 1);
         }
     }
-    const std::wstring text = window_text(hwnd_);
+    const std::wstring text = window_text(_hwnd);
     const RECT text_rect{mark.right + TOGGLE_GAP, rect.top, rect.right, rect.bottom};
-    theme_.text().draw(dc, theme_.font(font_), text, text_rect, false, hover_ ? theme::INK : theme::INK2);
+    _theme.text().draw(dc, _theme.font(_font), text, text_rect, false, _hover ? theme::INK : theme::INK2);
     if (cue) {
         // Around the text, as a system check box shows its focus.
-        RECT focus{text_rect.left - 2, rect.top, std::min<LONG>(rect.right, text_rect.left + theme_.text_width(font_, text) + 2),
+        RECT focus{text_rect.left - 2, rect.top, std::min<LONG>(rect.right, text_rect.left + _theme.text_width(_font, text) + 2),
                    rect.bottom};
         DrawFocusRect(dc, &focus);
     }
@@ -74,30 +74,30 @@ void Toggle::draw(HDC dc, const RECT& rect, bool cue) {
 
 void Toggle::command(WORD code) {
     if (code != BN_CLICKED) return;
-    set_checked(kind_ == ToggleKind::radio || !checked_);
+    set_checked(_kind == ToggleKind::radio || !_checked);
     if (on_click) on_click();
 }
 
 void Toggle::set_checked(bool checked) {
-    checked_ = checked;
-    invalidate();
+    _checked = checked;
+    _invalidate();
 }
 
-LRESULT Toggle::handle(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT Toggle::_handle(UINT msg, WPARAM wp, LPARAM lp) {
     bool handled = false;
-    const LRESULT result = press_on_double_click(hwnd_, msg, wp, lp, handled);
+    const LRESULT result = press_on_double_click(_hwnd, msg, wp, lp, handled);
     if (handled) return result;
-    follow_hover(msg);
+    _follow_hover(msg);
     switch (msg) {
     case BM_GETCHECK:
-        return checked_ ? BST_CHECKED : BST_UNCHECKED;
+        return _checked ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
         set_checked(wp == BST_CHECKED);
         return 0;
     default:
         break;
     }
-    return next(msg, wp, lp);
+    return _next(msg, wp, lp);
 }
 
 }  // namespace quorvel::ui

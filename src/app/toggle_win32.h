@@ -16,18 +16,18 @@ public:
     void draw_item(const DRAWITEMSTRUCT& item) override;
     void command(WORD code) override;
 
-    bool checked() const { return checked_; }
+    bool checked() const { return _checked; }
     void set_checked(bool checked);
 
     // A click: a check box has already turned over; a radio button has chosen itself.
     std::function<void()> on_click;
 
 private:
-    LRESULT handle(UINT msg, WPARAM wp, LPARAM lp) override;
-    void draw(HDC dc, const RECT& rect, bool cue);
+    LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) override;
+    void _draw(HDC dc, const RECT& rect, bool cue);
 
-    ToggleKind kind_;
-    bool checked_;
+    ToggleKind _kind;
+    bool _checked;
 };
 
 }  // namespace quorvel::ui

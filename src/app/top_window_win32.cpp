@@ -4,11 +4,11 @@
 
 namespace quorvel::ui {
 
-TopWindow::TopWindow(HINSTANCE instance, const TopWindowStyle& style, Handler handler) : handler_(std::move(handler)) {
+TopWindow::TopWindow(HINSTANCE instance, const TopWindowStyle& style, Handler handler) : _handler(std::move(handler)) {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = proc;
+    window_class.lpfnWndProc = _proc;
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
@@ -17,35 +17,35 @@ TopWindow::TopWindow(HINSTANCE instance, const TopWindowStyle& style, Handler ha
         throw std::runtime_error("Could not register the main window.");
     CreateWindowExW(style.ex_style, style.class_name, style.title, style.style, CW_USEDEFAULT, CW_USEDEFAULT,
                     style.size.cx, style.size.cy, nullptr, nullptr, instance, this);
-    if (!hwnd_) throw std::runtime_error("Could not create the main window.");
+    if (!_hwnd) throw std::runtime_error("Could not create the main window.");
 }
 
 TopWindow::~TopWindow() { destroy_quietly(); }
 
 void TopWindow::destroy_quietly() {
-    ending_ = true;
+    _ending = true;
     destroy();
 }
 
 void TopWindow::destroy() {
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (_hwnd) DestroyWindow(_hwnd);
 }
 
-LRESULT CALLBACK TopWindow::proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK TopWindow::_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* self = static_cast<TopWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-        self->hwnd_ = hwnd;
+        self->_hwnd = hwnd;
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<TopWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
+        self->_hwnd = nullptr;
     }
-    if (msg == WM_DESTROY && !self->ending_) PostQuitMessage(0);
+    if (msg == WM_DESTROY && !self->_ending) PostQuitMessage(0);
     try {
-        return self->handler_(hwnd, msg, wp, lp);
+        return self->_handler(hwnd, msg, wp, lp);
     } catch (...) {
         return DefWindowProcW(hwnd, msg, wp, lp);
     }

@@ -28,18 +28,18 @@ public:
     TopWindow& operator=(const TopWindow&) = delete;
 
     // nullptr once the window is gone.
-    HWND hwnd() const { return hwnd_; }
+    HWND hwnd() const { return _hwnd; }
     // Ends the message loop as it goes.
     void destroy();
     // Goes without ending the message loop.
     void destroy_quietly();
 
 private:
-    static LRESULT CALLBACK proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK _proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
-    Handler handler_;
-    HWND hwnd_ = nullptr;
-    bool ending_ = false;
+    Handler _handler;
+    HWND _hwnd = nullptr;
+    bool _ending = false;
 };
 
 }  // namespace quorvel::ui

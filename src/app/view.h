@@ -25,6 +25,15 @@ struct OptionTexts {
 // The speed slider's label, shared with the tests.
 std::string speed_label(double value);
 
+// Texts that both the controller and the window show, shared with the tests.
+inline constexpr char IDLE_STATUS[] = "Idle";
+inline constexpr char RECORDING_STATUS[] = "Recording — move and click normally";
+inline constexpr char NO_RECORDING_INFO[] = "No recording yet";
+inline constexpr char RECORD_LABEL[] = "● Record";
+inline constexpr char RECORDING_LABEL[] = "● Recording";
+inline constexpr char PLAY_LABEL[] = "▶ Play";
+inline constexpr char STOP_LABEL[] = "■ Stop";  // the Stop button's, and Play's while a playback runs
+
 // What the window asks of the controller.
 class ViewEvents {
 public:

@@ -75,107 +75,107 @@ bool navigation_key(const MSG& msg) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
-    : instance_(instance),
-      app_dir_(std::move(app_dir)),
-      next_id_(FIRST_CONTROL_ID),
-      frame_(instance, {WINDOW_CLASS, ui::widen(theme::APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
-             [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return handle(hwnd, msg, wp, lp); }),
-      theme_(frame_.hwnd()),
-      title_(hwnd(), next_id(), theme_, ui::widen(theme::APP_NAME), label_style(FontId::title, theme::INK, theme::BG)),
-      status_(hwnd(), next_id(), theme_, L"Idle", label_style(FontId::mono, theme::INK3, theme::BG)),
-      record_(hwnd(), next_id(), theme_, L"● Record", theme::INK, theme::BLUE, 12),
-      play_(hwnd(), next_id(), theme_, L"▶ Play", theme::INK, theme::BLUE, 12),
-      stop_(hwnd(), next_id(), theme_, L"■ Stop", theme::INK, theme::SECONDARY, 12),
-      info_(hwnd(), next_id(), theme_, L"No recording yet", label_style(FontId::mono, theme::INK3, theme::PANEL)),
-      repeat_heading_(hwnd(), next_id(), theme_, L"REPEAT", label_style(FontId::heading, theme::CYAN, theme::PANEL)),
-      repeat_(hwnd(), next_ids(2), theme_, ui::widen(OptionTexts{}.repeat), 8),
-      times_(hwnd(), next_id(), theme_, L"times", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      forever_(hwnd(), next_id(), theme_, ui::ToggleKind::check, L"Forever", OptionTexts{}.forever),
-      pause_(hwnd(), next_id(), theme_, L"Pause between passes", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      gap_(hwnd(), next_id(), theme_, ui::widen(OptionTexts{}.gap), 6),
-      sec_(hwnd(), next_id(), theme_, L"sec", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      speed_heading_(hwnd(), next_id(), theme_, L"SPEED", label_style(FontId::heading, theme::CYAN, theme::PANEL)),
-      recorded_(hwnd(), next_id(), theme_, ui::ToggleKind::radio, L"Use recorded timing", !OptionTexts{}.fixed),
-      fixed_(hwnd(), next_id(), theme_, ui::ToggleKind::radio, L"Fixed interval (ignore recorded gaps)",
+    : _instance(instance),
+      _app_dir(std::move(app_dir)),
+      _next_free_id(FIRST_CONTROL_ID),
+      _frame(instance, {WINDOW_CLASS, ui::widen(theme::APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
+             [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return _handle(hwnd, msg, wp, lp); }),
+      _theme(_frame.hwnd()),
+      _title(hwnd(), _next_id(), _theme, ui::widen(theme::APP_NAME), label_style(FontId::title, theme::INK, theme::BG)),
+      _status(hwnd(), _next_id(), _theme, ui::widen(IDLE_STATUS), label_style(FontId::mono, theme::INK3, theme::BG)),
+      _record(hwnd(), _next_id(), _theme, ui::widen(RECORD_LABEL), theme::INK, theme::BLUE, 12),
+      _play(hwnd(), _next_id(), _theme, ui::widen(PLAY_LABEL), theme::INK, theme::BLUE, 12),
+      _stop(hwnd(), _next_id(), _theme, ui::widen(STOP_LABEL), theme::INK, theme::SECONDARY, 12),
+      _info(hwnd(), _next_id(), _theme, ui::widen(NO_RECORDING_INFO), label_style(FontId::mono, theme::INK3, theme::PANEL)),
+      _repeat_heading(hwnd(), _next_id(), _theme, L"REPEAT", label_style(FontId::heading, theme::CYAN, theme::PANEL)),
+      _repeat(hwnd(), _next_ids(2), _theme, ui::widen(OptionTexts{}.repeat), 8),
+      _times(hwnd(), _next_id(), _theme, L"times", label_style(FontId::normal, theme::INK2, theme::PANEL)),
+      _forever(hwnd(), _next_id(), _theme, ui::ToggleKind::check, L"Forever", OptionTexts{}.forever),
+      _pause(hwnd(), _next_id(), _theme, L"Pause between passes", label_style(FontId::normal, theme::INK2, theme::PANEL)),
+      _gap(hwnd(), _next_id(), _theme, ui::widen(OptionTexts{}.gap), 6),
+      _sec(hwnd(), _next_id(), _theme, L"sec", label_style(FontId::normal, theme::INK2, theme::PANEL)),
+      _speed_heading(hwnd(), _next_id(), _theme, L"SPEED", label_style(FontId::heading, theme::CYAN, theme::PANEL)),
+      _recorded(hwnd(), _next_id(), _theme, ui::ToggleKind::radio, L"Use recorded timing", !OptionTexts{}.fixed),
+      _fixed(hwnd(), _next_id(), _theme, ui::ToggleKind::radio, L"Fixed interval (ignore recorded gaps)",
              OptionTexts{}.fixed),
-      speed_(hwnd(), next_id(), theme_, OptionTexts{}.speed),
-      speed_label_(hwnd(), next_id(), theme_, ui::widen(speed_label(OptionTexts{}.speed)),
+      _speed(hwnd(), _next_id(), _theme, OptionTexts{}.speed),
+      _speed_label(hwnd(), _next_id(), _theme, ui::widen(speed_label(OptionTexts{}.speed)),
                    {FontId::mono, theme::AMBER, theme::PANEL, 7, true}),
-      click_every_(hwnd(), next_id(), theme_, L"Click every", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      interval_(hwnd(), next_id(), theme_, ui::widen(OptionTexts{}.interval), 7),
-      ms_(hwnd(), next_id(), theme_, L"ms", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      move_(hwnd(), next_id(), theme_, ui::ToggleKind::check, L"Replay cursor movement (needed for drags)",
+      _click_every(hwnd(), _next_id(), _theme, L"Click every", label_style(FontId::normal, theme::INK2, theme::PANEL)),
+      _interval(hwnd(), _next_id(), _theme, ui::widen(OptionTexts{}.interval), 7),
+      _ms(hwnd(), _next_id(), _theme, L"ms", label_style(FontId::normal, theme::INK2, theme::PANEL)),
+      _move(hwnd(), _next_id(), _theme, ui::ToggleKind::check, L"Replay cursor movement (needed for drags)",
             OptionTexts{}.move),
-      save_(hwnd(), next_id(), theme_, L"Save", theme::INK, theme::SECONDARY, 8),
-      load_(hwnd(), next_id(), theme_, L"Load", theme::INK, theme::SECONDARY, 8),
-      clear_(hwnd(), next_id(), theme_, L"Clear", theme::INK, theme::SECONDARY, 8),
-      keys_(hwnd(), next_id(), theme_, ui::widen(hotkey_footer()),
+      _save(hwnd(), _next_id(), _theme, L"Save", theme::INK, theme::SECONDARY, 8),
+      _load(hwnd(), _next_id(), _theme, L"Load", theme::INK, theme::SECONDARY, 8),
+      _clear(hwnd(), _next_id(), _theme, L"Clear", theme::INK, theme::SECONDARY, 8),
+      _keys(hwnd(), _next_id(), _theme, ui::widen(hotkey_footer()),
             label_style(FontId::footer, theme::INK3, theme::BG)),
-      note_(hwnd(), next_id(), theme_, L"Hotkeys work even when this window is not focused.",
+      _note(hwnd(), _next_id(), _theme, L"Hotkeys work even when this window is not focused.",
             label_style(FontId::footer, theme::FOOTER2, theme::BG)) {
-    wake_target_.store(hwnd());
-    load_icon();
+    _wake_target.store(hwnd());
+    _load_icon();
     // Focus cues stay hidden until the keyboard is used, whatever input started the program.
     SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
 
-    for (auto [id, control] : {std::pair{ButtonId::record, &record_}, {ButtonId::play, &play_}, {ButtonId::stop, &stop_},
-                               {ButtonId::save, &save_}, {ButtonId::load, &load_}, {ButtonId::clear, &clear_}})
-        control->on_click = [this, id = id] { to_controller([&](ViewEvents& events) { events.on_button(id); }); };
-    recorded_.on_click = [this] { show_mode_row(false); };
-    fixed_.on_click = [this] { show_mode_row(true); };
-    speed_.on_change = [this](double value) { speed_label_.set_text(ui::widen(speed_label(value))); };
-    for (ui::Entry* entry : {&repeat_.entry(), &gap_, &interval_})
-        entry->on_focus_change = [this, entry] { invalidate_frame_of(*entry); };
+    for (auto [id, control] : {std::pair{ButtonId::record, &_record}, {ButtonId::play, &_play}, {ButtonId::stop, &_stop},
+                               {ButtonId::save, &_save}, {ButtonId::load, &_load}, {ButtonId::clear, &_clear}})
+        control->on_click = [this, id = id] { _to_controller([&](ViewEvents& events) { events.on_button(id); }); };
+    _recorded.on_click = [this] { _show_mode_row(false); };
+    _fixed.on_click = [this] { _show_mode_row(true); };
+    _speed.on_change = [this](double value) { _speed_label.set_text(ui::widen(speed_label(value))); };
+    for (ui::Entry* entry : {&_repeat.entry(), &_gap, &_interval})
+        entry->on_focus_change = [this, entry] { _invalidate_frame_of(*entry); };
 
     const auto button_cell = [&](ui::ThemedButton& control, ui::Edges margin) {
-        return growing(with_margin(leaf(control), margin));
+        return growing(with_margin(_leaf(control), margin));
     };
 
-    Node header = column({filled(leaf(title_)), with_margin(filled(leaf(status_)), {0, 2, 0, 0})});
+    Node header = column({filled(_leaf(_title)), with_margin(filled(_leaf(_status)), {0, 2, 0, 0})});
     header.margin = {MARGIN_X, 14, MARGIN_X, 2};
 
-    Node control_row = row({button_cell(record_, {0, 0, 5, 0}), button_cell(play_, {0, 0, 5, 0}), button_cell(stop_, {})});
-    Node control_panel = panel({control_row, with_margin(filled(leaf(info_)), {0, 10, 0, 0})});
+    Node control_row = row({button_cell(_record, {0, 0, 5, 0}), button_cell(_play, {0, 0, 5, 0}), button_cell(_stop, {})});
+    Node control_panel = _panel({control_row, with_margin(filled(_leaf(_info)), {0, 10, 0, 0})});
 
-    Node repeat_row = with_margin(row({spin_frame(repeat_), with_margin(leaf(times_), {8, 0, 16, 0}), leaf(forever_)}),
+    Node repeat_row = with_margin(row({_spin_frame(_repeat), with_margin(_leaf(_times), {8, 0, 16, 0}), _leaf(_forever)}),
                                   {0, 8, 0, 0});
-    Node pause_row = with_margin(row({leaf(pause_), with_margin(entry_frame(gap_), {8, 0, 8, 0}), leaf(sec_)}), {0, 8, 0, 0});
-    Node repeat_panel = panel({filled(leaf(repeat_heading_)), repeat_row, pause_row});
+    Node pause_row = with_margin(row({_leaf(_pause), with_margin(_entry_frame(_gap), {8, 0, 8, 0}), _leaf(_sec)}), {0, 8, 0, 0});
+    Node repeat_panel = _panel({filled(_leaf(_repeat_heading)), repeat_row, pause_row});
 
     // The speed row and the interval row share one place.
-    Node speed_row = row({growing(leaf(speed_)), leaf(speed_label_)});
-    Node interval_row = row({leaf(click_every_), with_margin(entry_frame(interval_), {8, 0, 8, 0}), leaf(ms_)});
-    Node speed_panel = panel({filled(leaf(speed_heading_)), with_margin(leaf(recorded_), {0, 6, 0, 0}),
-                              with_margin(leaf(fixed_), {0, 6, 0, 0}),
+    Node speed_row = row({growing(_leaf(_speed)), _leaf(_speed_label)});
+    Node interval_row = row({_leaf(_click_every), with_margin(_entry_frame(_interval), {8, 0, 8, 0}), _leaf(_ms)});
+    Node speed_panel = _panel({filled(_leaf(_speed_heading)), with_margin(_leaf(_recorded), {0, 6, 0, 0}),
+                              with_margin(_leaf(_fixed), {0, 6, 0, 0}),
                               with_margin(overlay({speed_row, interval_row}), {0, 8, 0, 0}),
-                              with_margin(leaf(move_), {0, 10, 0, 0})});
+                              with_margin(_leaf(_move), {0, 10, 0, 0})});
 
-    Node file_panel = panel({row({button_cell(save_, {2, 0, 2, 0}), button_cell(load_, {2, 0, 2, 0}),
-                                  button_cell(clear_, {2, 0, 2, 0})})});
+    Node file_panel = _panel({row({button_cell(_save, {2, 0, 2, 0}), button_cell(_load, {2, 0, 2, 0}),
+                                  button_cell(_clear, {2, 0, 2, 0})})});
 
-    Node footer = column({filled(leaf(keys_)), filled(leaf(note_))});
+    Node footer = column({filled(_leaf(_keys)), filled(_leaf(_note))});
     footer.margin = {MARGIN_X, 4, MARGIN_X, 12};
 
-    root_ = column({header, control_panel, repeat_panel, speed_panel, file_panel, footer});
-    measure();
-    show_mode_row(OptionTexts{}.fixed);
-    fit_to_layout();
-    built_ = true;
-    relayout();
+    _root = column({header, control_panel, repeat_panel, speed_panel, file_panel, footer});
+    _measure();
+    _show_mode_row(OptionTexts{}.fixed);
+    _fit_to_layout();
+    _built = true;
+    _relayout();
 }
 
 MainWindow::~MainWindow() {
     // The controls go with the window, before any of their objects; nothing reaches them after.
-    built_ = false;
-    frame_.destroy_quietly();
+    _built = false;
+    _frame.destroy_quietly();
 }
 
 template <class Fn>
-void MainWindow::to_controller(Fn&& fn) {
-    if (!events_) return;
+void MainWindow::_to_controller(Fn&& fn) {
+    if (!_events) return;
     // Nothing may unwind through the system's window procedure.
     try {
-        fn(*events_);
+        fn(*_events);
     } catch (const std::exception& error) {
         error_box(error.what());
     } catch (...) {
@@ -186,78 +186,78 @@ void MainWindow::to_controller(Fn&& fn) {
 // ---------------------------------------------------------------------------------------------
 // Building
 
-Node MainWindow::leaf(ui::Control& control) {
-    Node node = ui::leaf(static_cast<int>(placed_.size()));
-    placed_.push_back(&control);
+Node MainWindow::_leaf(ui::Control& control) {
+    Node node = ui::leaf(static_cast<int>(_placed.size()));
+    _placed.push_back(&control);
     return node;
 }
 
-Node MainWindow::entry_frame(ui::Entry& entry) {
-    Node frame = column({leaf(entry)});
+Node MainWindow::_entry_frame(ui::Entry& entry) {
+    Node frame = column({_leaf(entry)});
     frame.fill = false;
     frame.border = 1;
     frame.padding = {ENTRY_PAD_X, ENTRY_PAD_Y, ENTRY_PAD_X, ENTRY_PAD_Y};
-    frame.decoration = static_cast<int>(decorations_.size());
-    decorations_.push_back({theme::BG, theme::LINE, &entry});
+    frame.decoration = static_cast<int>(_decorations.size());
+    _decorations.push_back({theme::BG, theme::LINE, &entry});
     return frame;
 }
 
-Node MainWindow::spin_frame(ui::SpinBox& spin) {
-    Node text = with_margin(leaf(spin.entry()), {ENTRY_PAD_X, ENTRY_PAD_Y, ENTRY_PAD_X, ENTRY_PAD_Y});
-    Node frame = row({text, filled(leaf(spin.arrows()))});
+Node MainWindow::_spin_frame(ui::SpinBox& spin) {
+    Node text = with_margin(_leaf(spin.entry()), {ENTRY_PAD_X, ENTRY_PAD_Y, ENTRY_PAD_X, ENTRY_PAD_Y});
+    Node frame = row({text, filled(_leaf(spin.arrows()))});
     frame.fill = false;
     frame.border = 1;
-    frame.decoration = static_cast<int>(decorations_.size());
-    decorations_.push_back({theme::BG, theme::LINE, &spin.entry()});
+    frame.decoration = static_cast<int>(_decorations.size());
+    _decorations.push_back({theme::BG, theme::LINE, &spin.entry()});
     return frame;
 }
 
-Node MainWindow::panel(std::vector<Node> children) {
+Node MainWindow::_panel(std::vector<Node> children) {
     Node node = column(std::move(children));
     node.margin = {MARGIN_X, 6, MARGIN_X, 6};
     node.border = 1;
     node.padding = {PANEL_PAD, PANEL_PAD, PANEL_PAD, PANEL_PAD};
-    node.decoration = static_cast<int>(decorations_.size());
-    decorations_.push_back({theme::PANEL, theme::LINE, nullptr});
+    node.decoration = static_cast<int>(_decorations.size());
+    _decorations.push_back({theme::PANEL, theme::LINE, nullptr});
     return node;
 }
 
-void MainWindow::load_icon() {
+void MainWindow::_load_icon() {
     // The icon is optional: any failure keeps the system's default.
-    const std::wstring icon_path = ui::widen(app_dir_) + L"\\icon.ico";
+    const std::wstring icon_path = ui::widen(_app_dir) + L"\\icon.ico";
     const auto load = [&](int size_x, int size_y) {
         return ui::UniqueIcon(static_cast<HICON>(
             LoadImageW(nullptr, icon_path.c_str(), IMAGE_ICON, GetSystemMetrics(size_x), GetSystemMetrics(size_y),
                        LR_LOADFROMFILE)));
     };
-    icon_big_ = load(SM_CXICON, SM_CYICON);
-    icon_small_ = load(SM_CXSMICON, SM_CYSMICON);
-    if (icon_big_) SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_big_.get()));
-    if (icon_small_) SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_small_.get()));
+    _icon_big = load(SM_CXICON, SM_CYICON);
+    _icon_small = load(SM_CXSMICON, SM_CYSMICON);
+    if (_icon_big) SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(_icon_big.get()));
+    if (_icon_small) SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(_icon_small.get()));
 }
 
-void MainWindow::measure() {
-    for_each_node(root_, [&](Node& node) {
+void MainWindow::_measure() {
+    for_each_node(_root, [&](Node& node) {
         if (node.flow == ui::Flow::leaf && node.control >= 0)
-            node.natural = placed_[static_cast<std::size_t>(node.control)]->natural();
+            node.natural = _placed[static_cast<std::size_t>(node.control)]->natural();
     });
 }
 
-void MainWindow::fit_to_layout() {
-    const ui::Size want = ui::requested(root_);
-    min_client_ = {std::max(ui::MIN_CLIENT_WIDTH, want.w), want.h};
-    const SIZE outer = window_size_for_client({min_client_.w, min_client_.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
+void MainWindow::_fit_to_layout() {
+    const ui::Size want = ui::requested(_root);
+    _min_client = {std::max(ui::MIN_CLIENT_WIDTH, want.w), want.h};
+    const SIZE outer = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
     SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    grow_to_minimum();
+    _grow_to_minimum();
 }
 
-void MainWindow::grow_to_minimum() {
+void MainWindow::_grow_to_minimum() {
     // The frame the system really draws can differ from the one computed for the dpi (Wine keeps the
     // system dpi's caption after a move to another dpi): whatever it is, the client gets its room.
     RECT client{};
     GetClientRect(hwnd(), &client);
-    const int short_w = std::max(0, min_client_.w - static_cast<int>(client.right));
-    const int short_h = std::max(0, min_client_.h - static_cast<int>(client.bottom));
+    const int short_w = std::max(0, _min_client.w - static_cast<int>(client.right));
+    const int short_h = std::max(0, _min_client.h - static_cast<int>(client.bottom));
     if (!short_w && !short_h) return;
     RECT outer{};
     GetWindowRect(hwnd(), &outer);
@@ -265,15 +265,15 @@ void MainWindow::grow_to_minimum() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void MainWindow::relayout() {
-    if (!built_) return;
+void MainWindow::_relayout() {
+    if (!_built) return;
     RECT client;
     GetClientRect(hwnd(), &client);
-    ui::place(root_, {0, 0, client.right, client.bottom});
-    HDWP batch = BeginDeferWindowPos(static_cast<int>(placed_.size()));
-    for_each_node(root_, [&](const Node& node) {
+    ui::place(_root, {0, 0, client.right, client.bottom});
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(_placed.size()));
+    for_each_node(_root, [&](const Node& node) {
         if (node.flow != ui::Flow::leaf || node.control < 0 || !batch) return;
-        batch = DeferWindowPos(batch, placed_[static_cast<std::size_t>(node.control)]->hwnd(), nullptr, node.box.x,
+        batch = DeferWindowPos(batch, _placed[static_cast<std::size_t>(node.control)]->hwnd(), nullptr, node.box.x,
                                node.box.y, node.box.w, node.box.h, SWP_NOZORDER | SWP_NOACTIVATE);
     });
     if (batch) EndDeferWindowPos(batch);
@@ -307,30 +307,30 @@ void MainWindow::dispatch(MSG& msg) {
 // ---------------------------------------------------------------------------------------------
 // Painting
 
-void MainWindow::paint(HDC dc, const RECT& client) {
-    FillRect(dc, &client, theme_.brush(theme::BG));
-    if (!built_) return;
+void MainWindow::_paint(HDC dc, const RECT& client) {
+    FillRect(dc, &client, _theme.brush(theme::BG));
+    if (!_built) return;
     const HWND focus = GetFocus();
-    for_each_node(root_, [&](const Node& node) {
+    for_each_node(_root, [&](const Node& node) {
         if (node.decoration < 0) return;
-        const Decoration& look = decorations_[static_cast<std::size_t>(node.decoration)];
+        const Decoration& look = _decorations[static_cast<std::size_t>(node.decoration)];
         COLORREF border = look.border;
         if (look.focus) {
             if (!IsWindowVisible(look.focus->hwnd())) return;
             if (look.focus->hwnd() == focus) border = theme::CYAN;
         }
         RECT box = to_rect(node.box);
-        FillRect(dc, &box, theme_.brush(look.fill));
+        FillRect(dc, &box, _theme.brush(look.fill));
         for (int i = 0; i < node.border; ++i) {
-            FrameRect(dc, &box, theme_.brush(border));
+            FrameRect(dc, &box, _theme.brush(border));
             InflateRect(&box, -1, -1);
         }
     });
 }
 
-void MainWindow::invalidate_frame_of(const ui::Entry& entry) {
-    for_each_node(root_, [&](const Node& node) {
-        if (node.decoration >= 0 && decorations_[static_cast<std::size_t>(node.decoration)].focus == &entry) {
+void MainWindow::_invalidate_frame_of(const ui::Entry& entry) {
+    for_each_node(_root, [&](const Node& node) {
+        if (node.decoration >= 0 && _decorations[static_cast<std::size_t>(node.decoration)].focus == &entry) {
             const RECT box = to_rect(node.box);
             InvalidateRect(hwnd(), &box, FALSE);
         }
@@ -340,19 +340,19 @@ void MainWindow::invalidate_frame_of(const ui::Entry& entry) {
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCDESTROY) {
-        wake_target_.store(nullptr);
-        built_ = false;
+        _wake_target.store(nullptr);
+        _built = false;
     }
-    if (!built_) return DefWindowProcW(hwnd, msg, wp, lp);
+    if (!_built) return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
-        return ui::paint_message(hwnd, msg, wp, [&](HDC dc, const RECT& client) { paint(dc, client); });
+        return ui::paint_message(hwnd, msg, wp, [&](HDC dc, const RECT& client) { _paint(dc, client); });
     case WM_SIZE:
-        relayout();
+        _relayout();
         return 0;
     case WM_CHANGEUISTATE:
         // As the system does for a top-level window, and where it does not: every control hears.
@@ -360,12 +360,12 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             SendMessageW(child, WM_UPDATEUISTATE, wp, lp);
         break;
     case WM_GETMINMAXINFO: {
-        const SIZE least = window_size_for_client({min_client_.w, min_client_.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
+        const SIZE least = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
         reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {least.cx, least.cy};
         return 0;
     }
     case WM_DPICHANGED:
-        on_dpi_changed(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+        _on_dpi_changed(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
         return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
@@ -394,8 +394,8 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     case WM_HSCROLL:
-        if (lp && reinterpret_cast<HWND>(lp) == speed_.hwnd()) {
-            speed_.scrolled();
+        if (lp && reinterpret_cast<HWND>(lp) == _speed.hwnd()) {
+            _speed.scrolled();
             return 0;
         }
         break;
@@ -403,12 +403,12 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (wp == TICK_TIMER) {
             // One-shot: the tick schedules the next one itself.
             KillTimer(hwnd, TICK_TIMER);
-            to_controller([](ViewEvents& events) { events.tick(); });
+            _to_controller([](ViewEvents& events) { events.tick(); });
             return 0;
         }
         if (wp == WAKE_TIMER) {
             KillTimer(hwnd, WAKE_TIMER);
-            run_wake();
+            _run_wake();
             return 0;
         }
         break;
@@ -419,10 +419,10 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             SetTimer(hwnd, WAKE_TIMER, USER_TIMER_MINIMUM, nullptr);
             return 0;
         }
-        run_wake();
+        _run_wake();
         return 0;
     case WM_CLOSE:
-        if (events_) to_controller([](ViewEvents& events) { events.quit(); });
+        if (_events) _to_controller([](ViewEvents& events) { events.quit(); });
         else DestroyWindow(hwnd);
         return 0;
     default:
@@ -431,11 +431,11 @@ LRESULT MainWindow::handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-void MainWindow::show_mode_row(bool fixed) {
-    const std::initializer_list<ui::Control*> speed_row{&speed_, &speed_label_};
-    const std::initializer_list<ui::Control*> interval_row{&click_every_, &interval_, &ms_};
-    recorded_.set_checked(!fixed);
-    fixed_.set_checked(fixed);
+void MainWindow::_show_mode_row(bool fixed) {
+    const std::initializer_list<ui::Control*> speed_row{&_speed, &_speed_label};
+    const std::initializer_list<ui::Control*> interval_row{&_click_every, &_interval, &_ms};
+    _recorded.set_checked(!fixed);
+    _fixed.set_checked(fixed);
     const HWND focus = GetFocus();
     bool focus_hidden = false;
     for (ui::Control* control : fixed ? speed_row : interval_row) {
@@ -444,46 +444,46 @@ void MainWindow::show_mode_row(bool fixed) {
     }
     for (ui::Control* control : fixed ? interval_row : speed_row) ShowWindow(control->hwnd(), SW_SHOWNA);
     // Keys must not go on reaching a control nobody can see.
-    if (focus_hidden) SetFocus((fixed ? fixed_ : recorded_).hwnd());
+    if (focus_hidden) SetFocus((fixed ? _fixed : _recorded).hwnd());
     InvalidateRect(hwnd(), nullptr, FALSE);
 }
 
-void MainWindow::on_dpi_changed(UINT dpi, const RECT& suggested) {
-    theme_.set_dpi(hwnd(), dpi);
-    for (ui::Control* control : placed_) control->refresh_font();
-    theme_.release_old_fonts();
-    measure();
-    const ui::Size want = ui::requested(root_);
-    min_client_ = {std::max(ui::MIN_CLIENT_WIDTH, want.w), want.h};
-    const SIZE least = window_size_for_client({min_client_.w, min_client_.h}, WINDOW_STYLE, WINDOW_EX_STYLE, this->dpi());
+void MainWindow::_on_dpi_changed(UINT dpi, const RECT& suggested) {
+    _theme.set_dpi(hwnd(), dpi);
+    for (ui::Control* control : _placed) control->refresh_font();
+    _theme.release_old_fonts();
+    _measure();
+    const ui::Size want = ui::requested(_root);
+    _min_client = {std::max(ui::MIN_CLIENT_WIDTH, want.w), want.h};
+    const SIZE least = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, this->dpi());
     SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top,
                  std::max<LONG>(suggested.right - suggested.left, least.cx),
                  std::max<LONG>(suggested.bottom - suggested.top, least.cy), SWP_NOZORDER | SWP_NOACTIVATE);
-    grow_to_minimum();
-    relayout();
+    _grow_to_minimum();
+    _relayout();
     RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-ui::ThemedButton& MainWindow::button(ButtonId id) {
-    return const_cast<ui::ThemedButton&>(static_cast<const MainWindow&>(*this).button(id));
+ui::ThemedButton& MainWindow::_button(ButtonId id) {
+    return const_cast<ui::ThemedButton&>(static_cast<const MainWindow&>(*this)._button(id));
 }
 
-const ui::ThemedButton& MainWindow::button(ButtonId id) const {
+const ui::ThemedButton& MainWindow::_button(ButtonId id) const {
     switch (id) {
-    case ButtonId::record: return record_;
-    case ButtonId::play: return play_;
-    case ButtonId::stop: return stop_;
-    case ButtonId::save: return save_;
-    case ButtonId::load: return load_;
-    case ButtonId::clear: return clear_;
+    case ButtonId::record: return _record;
+    case ButtonId::play: return _play;
+    case ButtonId::stop: return _stop;
+    case ButtonId::save: return _save;
+    case ButtonId::load: return _load;
+    case ButtonId::clear: return _clear;
     }
-    return record_;
+    return _record;
 }
 
-HWND MainWindow::button_hwnd(ButtonId id) const { return button(id).hwnd(); }
+HWND MainWindow::button_hwnd(ButtonId id) const { return _button(id).hwnd(); }
 
 HWND MainWindow::control_hwnd(std::wstring_view text) const {
-    for (const ui::Control* control : placed_)
+    for (const ui::Control* control : _placed)
         if (ui::window_text(control->hwnd()) == text) return control->hwnd();
     return nullptr;
 }
@@ -493,30 +493,30 @@ HWND MainWindow::control_hwnd(std::wstring_view text) const {
 
 void MainWindow::set_status(std::string_view text, Tone tone) {
     if (!hwnd()) return;
-    status_.set_ink(theme::status_ink(tone));
-    status_.set_text(ui::widen(text));
+    _status.set_ink(theme::status_ink(tone));
+    _status.set_text(ui::widen(text));
 }
 
 void MainWindow::set_info(std::string_view text) {
-    if (hwnd()) info_.set_text(ui::widen(text));
+    if (hwnd()) _info.set_text(ui::widen(text));
 }
 
 void MainWindow::set_button_look(ButtonId id, std::string_view text, Tone tone) {
     if (!hwnd()) return;
     const theme::ButtonColors colors = theme::button_colors(tone);
-    button(id).set_look(ui::widen(text), colors.ink, colors.fill);
+    _button(id).set_look(ui::widen(text), colors.ink, colors.fill);
 }
 
 OptionTexts MainWindow::option_texts() {
     OptionTexts texts;
     if (!hwnd()) return texts;
-    texts.repeat = ui::narrow(repeat_.text());
-    texts.forever = forever_.checked();
-    texts.gap = ui::narrow(gap_.text());
-    texts.fixed = fixed_.checked();
-    texts.speed = speed_.value();
-    texts.interval = ui::narrow(interval_.text());
-    texts.move = move_.checked();
+    texts.repeat = ui::narrow(_repeat.text());
+    texts.forever = _forever.checked();
+    texts.gap = ui::narrow(_gap.text());
+    texts.fixed = _fixed.checked();
+    texts.speed = _speed.value();
+    texts.interval = ui::narrow(_interval.text());
+    texts.move = _move.checked();
     return texts;
 }
 
@@ -546,22 +546,22 @@ void MainWindow::schedule_tick(int milliseconds) {
 
 void MainWindow::wake() {
     // Called from the worker threads; a window already gone just drops the message.
-    if (wake_pending_.exchange(true)) return;
-    HWND target = wake_target_.load();
-    if (!target || !PostMessageW(target, WM_APP_WAKE, 0, 0)) wake_pending_.store(false);
+    if (_wake_pending.exchange(true)) return;
+    HWND target = _wake_target.load();
+    if (!target || !PostMessageW(target, WM_APP_WAKE, 0, 0)) _wake_pending.store(false);
 }
 
-void MainWindow::run_wake() {
+void MainWindow::_run_wake() {
     // Cleared first: what is queued from here on is either taken now or wakes the window again.
-    wake_pending_.store(false);
-    to_controller([](ViewEvents& events) { events.on_wake(); });
+    _wake_pending.store(false);
+    _to_controller([](ViewEvents& events) { events.on_wake(); });
 }
 
 void MainWindow::destroy() {
     if (!hwnd()) return;
     KillTimer(hwnd(), TICK_TIMER);
     KillTimer(hwnd(), WAKE_TIMER);
-    frame_.destroy();
+    _frame.destroy();
 }
 
 }  // namespace quorvel

@@ -38,16 +38,16 @@ public:
     // and the focus shown from the keyboard's first use on.
     void dispatch(MSG& msg);
 
-    HWND hwnd() const { return frame_.hwnd(); }
-    UINT dpi() const { return theme_.dpi(); }
+    HWND hwnd() const { return _frame.hwnd(); }
+    UINT dpi() const { return _theme.dpi(); }
     // The size the layout asks for, and the client size the window was given and cannot go below.
-    ui::Size requested_client() const { return ui::requested(root_); }
-    ui::Size minimum_client() const { return min_client_; }
+    ui::Size requested_client() const { return ui::requested(_root); }
+    ui::Size minimum_client() const { return _min_client; }
     // Test hooks: the control behind a button, and the control showing a text.
     HWND button_hwnd(ButtonId id) const;
     HWND control_hwnd(std::wstring_view text) const;
 
-    void listen(ViewEvents* events) override { events_ = events; }
+    void listen(ViewEvents* events) override { _events = events; }
     void set_status(std::string_view text, Tone tone) override;
     void set_info(std::string_view text) override;
     void set_button_look(ButtonId id, std::string_view text, Tone tone) override;
@@ -68,79 +68,79 @@ private:
         const ui::Entry* focus = nullptr;  // the entry whose keyboard focus lights the border; hidden with it
     };
 
-    LRESULT handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT _handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     template <class Fn>
-    void to_controller(Fn&& fn);
-    void run_wake();
+    void _to_controller(Fn&& fn);
+    void _run_wake();
 
     // The first of `count` control ids, in the order the controls are made.
-    int next_ids(int count) {
-        const int first = next_id_;
-        next_id_ += count;
+    int _next_ids(int count) {
+        const int first = _next_free_id;
+        _next_free_id += count;
         return first;
     }
-    int next_id() { return next_ids(1); }
-    ui::Node leaf(ui::Control& control);
-    ui::Node entry_frame(ui::Entry& entry);
-    ui::Node spin_frame(ui::SpinBox& spin);
-    ui::Node panel(std::vector<ui::Node> children);
-    void load_icon();
-    void measure();
-    void fit_to_layout();
-    void grow_to_minimum();
-    void relayout();
-    void paint(HDC dc, const RECT& client);
-    void invalidate_frame_of(const ui::Entry& entry);
-    void on_dpi_changed(UINT dpi, const RECT& suggested);
-    void show_mode_row(bool fixed);
-    ui::ThemedButton& button(ButtonId id);
-    const ui::ThemedButton& button(ButtonId id) const;
+    int _next_id() { return _next_ids(1); }
+    ui::Node _leaf(ui::Control& control);
+    ui::Node _entry_frame(ui::Entry& entry);
+    ui::Node _spin_frame(ui::SpinBox& spin);
+    ui::Node _panel(std::vector<ui::Node> children);
+    void _load_icon();
+    void _measure();
+    void _fit_to_layout();
+    void _grow_to_minimum();
+    void _relayout();
+    void _paint(HDC dc, const RECT& client);
+    void _invalidate_frame_of(const ui::Entry& entry);
+    void _on_dpi_changed(UINT dpi, const RECT& suggested);
+    void _show_mode_row(bool fixed);
+    ui::ThemedButton& _button(ButtonId id);
+    const ui::ThemedButton& _button(ButtonId id) const;
 
-    HINSTANCE instance_;
-    std::string app_dir_;  // UTF-8
-    ViewEvents* events_ = nullptr;
-    bool built_ = false;  // every widget exists; before that messages get the system's answer
-    int next_id_;
-    std::atomic<HWND> wake_target_{nullptr};  // the window's handle as other threads may read it
-    std::atomic<bool> wake_pending_{false};    // a wake is posted or timed and has not run yet
+    HINSTANCE _instance;
+    std::string _app_dir;  // UTF-8
+    ViewEvents* _events = nullptr;
+    bool _built = false;  // every widget exists; before that messages get the system's answer
+    int _next_free_id;
+    std::atomic<HWND> _wake_target{nullptr};  // the window's handle as other threads may read it
+    std::atomic<bool> _wake_pending{false};    // a wake is posted or timed and has not run yet
     // Freed only after the window that shows them is gone (the frame is destroyed first).
-    ui::UniqueIcon icon_big_;
-    ui::UniqueIcon icon_small_;
-    ui::TopWindow frame_;
-    ui::Theme theme_;  // at the frame's dpi
+    ui::UniqueIcon _icon_big;
+    ui::UniqueIcon _icon_small;
+    ui::TopWindow _frame;
+    ui::Theme _theme;  // at the frame's dpi
 
-    ui::Label title_;
-    ui::Label status_;
-    ui::ThemedButton record_;
-    ui::ThemedButton play_;
-    ui::ThemedButton stop_;
-    ui::Label info_;
-    ui::Label repeat_heading_;
-    ui::SpinBox repeat_;
-    ui::Label times_;
-    ui::Toggle forever_;
-    ui::Label pause_;
-    ui::Entry gap_;
-    ui::Label sec_;
-    ui::Label speed_heading_;
-    ui::Toggle recorded_;
-    ui::Toggle fixed_;
-    ui::Slider speed_;
-    ui::Label speed_label_;
-    ui::Label click_every_;
-    ui::Entry interval_;
-    ui::Label ms_;
-    ui::Toggle move_;
-    ui::ThemedButton save_;
-    ui::ThemedButton load_;
-    ui::ThemedButton clear_;
-    ui::Label keys_;
-    ui::Label note_;
+    ui::Label _title;
+    ui::Label _status;
+    ui::ThemedButton _record;
+    ui::ThemedButton _play;
+    ui::ThemedButton _stop;
+    ui::Label _info;
+    ui::Label _repeat_heading;
+    ui::SpinBox _repeat;
+    ui::Label _times;
+    ui::Toggle _forever;
+    ui::Label _pause;
+    ui::Entry _gap;
+    ui::Label _sec;
+    ui::Label _speed_heading;
+    ui::Toggle _recorded;
+    ui::Toggle _fixed;
+    ui::Slider _speed;
+    ui::Label _speed_label;
+    ui::Label _click_every;
+    ui::Entry _interval;
+    ui::Label _ms;
+    ui::Toggle _move;
+    ui::ThemedButton _save;
+    ui::ThemedButton _load;
+    ui::ThemedButton _clear;
+    ui::Label _keys;
+    ui::Label _note;
 
-    std::vector<ui::Control*> placed_;  // by layout leaf
-    std::vector<Decoration> decorations_;
-    ui::Node root_;
-    ui::Size min_client_;
+    std::vector<ui::Control*> _placed;  // by layout leaf
+    std::vector<Decoration> _decorations;
+    ui::Node _root;
+    ui::Size _min_client;
 };
 
 }  // namespace quorvel

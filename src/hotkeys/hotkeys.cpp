@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 
@@ -26,43 +26,43 @@ std::string hotkey_footer() {
 }
 
 Hotkeys::Hotkeys(CommandQueue& q, KeyStateOs& os, std::vector<Binding> keys)
-    : q_(q), os_(os), keys_(std::move(keys)), _was_down(keys_.size(), false) {}
+    : _q(q), _os(os), _keys(std::move(keys)), _was_down(_keys.size(), false) {}
 
 Hotkeys::~Hotkeys() {
     stop();
-    if (thread_.joinable()) thread_.join();
+    if (_thread.joinable()) _thread.join();
 }
 
 void Hotkeys::start() {
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    if (!_thread.joinable()) _thread = std::thread([this] { _run(); });
 }
 
 void Hotkeys::stop() {
     {
-        std::lock_guard lock(wake_mutex_);
-        alive_ = false;
+        std::lock_guard lock(_wake_mutex);
+        _alive = false;
     }
-    wake_.notify_all();
+    _wake.notify_all();
 }
 
 void Hotkeys::poll_once() {
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-        bool down = (os_.async_key_state(keys_[i].vk) & KEY_DOWN_BIT) != 0;
+    for (std::size_t i = 0; i < _keys.size(); ++i) {
+        bool down = (_os.async_key_state(_keys[i].vk) & KEY_DOWN_BIT) != 0;
         if (down && !_was_down[i]) {
-            q_.put(keys_[i].command);
+            _q.put(_keys[i].command);
         }
         _was_down[i] = down;
     }
 }
 
-void Hotkeys::run() {
-    std::unique_lock lock(wake_mutex_);
-    while (alive_) {
+void Hotkeys::_run() {
+    std::unique_lock lock(_wake_mutex);
+    while (_alive) {
         lock.unlock();
         poll_once();
         lock.lock();
         // Waiting on the flag rather than sleeping lets quit end the thread at once.
-        wake_.wait_for(lock, std::chrono::milliseconds(POLL_MS), [this] { return !alive_; });
+        _wake.wait_for(lock, std::chrono::milliseconds(POLL_MS), [this] { return !_alive; });
     }
 }
 

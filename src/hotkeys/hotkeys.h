@@ -57,22 +57,22 @@ public:
     void start();
     // Cleared by the controller at quit; the thread ends within one poll.
     void stop();
-    bool alive() const { return alive_.load(); }
+    bool alive() const { return _alive.load(); }
 
     // One pass over the bindings: queues the command of every key that went down since the last pass.
     void poll_once();
 
 private:
-    void run();
+    void _run();
 
-    CommandQueue& q_;
-    KeyStateOs& os_;
-    std::vector<Binding> keys_;
+    CommandQueue& _q;
+    KeyStateOs& _os;
+    std::vector<Binding> _keys;
     std::vector<bool> _was_down;
-    std::atomic<bool> alive_{true};
-    std::mutex wake_mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
+    std::atomic<bool> _alive{true};
+    std::mutex _wake_mutex;
+    std::condition_variable _wake;
+    std::thread _thread;
 };
 
 }  // namespace quorvel

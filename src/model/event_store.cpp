@@ -33,38 +33,38 @@ EventStore::Chunk EventStore::make_chunk() {
 }
 
 EventStore::Chunk EventStore::reuse_chunk(EventStore&& old) {
-    if (old.spare_) return std::move(old.spare_);
-    if (old.chunks_.empty()) return {};
-    Chunk chunk = std::move(old.chunks_.back());
+    if (old._spare) return std::move(old._spare);
+    if (old._chunks.empty()) return {};
+    Chunk chunk = std::move(old._chunks.back());
     old = EventStore{};
     return chunk;
 }
 
 bool EventStore::append(const Event& e) {
-    const std::size_t slot = size_ % CHUNK_EVENTS;
+    const std::size_t slot = _size % CHUNK_EVENTS;
     const bool begins_chunk = slot == 0;
-    if (begins_chunk) chunks_.push_back(spare_ ? std::move(spare_) : allocate_chunk());
-    std::construct_at(chunks_.back().get() + slot, e);
-    ++size_;
-    if (is_press(e.kind)) ++clicks_;
-    last_t_ = e.t;
+    if (begins_chunk) _chunks.push_back(_spare ? std::move(_spare) : allocate_chunk());
+    std::construct_at(_chunks.back().get() + slot, e);
+    ++_size;
+    if (is_press(e.kind)) ++_clicks;
+    _last_t = e.t;
     return begins_chunk;
 }
 
 EventStore::Snapshot EventStore::snapshot() const {
     Snapshot s;
-    s.size_ = size_;
-    s.chunks_.reserve(chunks_.size());
-    for (const auto& chunk : chunks_) s.chunks_.push_back(chunk.get());
+    s._size = _size;
+    s._chunks.reserve(_chunks.size());
+    for (const auto& chunk : _chunks) s._chunks.push_back(chunk.get());
     return s;
 }
 
 std::vector<Event> EventStore::Snapshot::to_vector() const {
     std::vector<Event> out;
-    out.reserve(size_);
-    for (std::size_t done = 0, i = 0; done < size_; ++i) {
-        const std::size_t n = std::min(CHUNK_EVENTS, size_ - done);
-        out.insert(out.end(), chunks_[i], chunks_[i] + n);
+    out.reserve(_size);
+    for (std::size_t done = 0, i = 0; done < _size; ++i) {
+        const std::size_t n = std::min(CHUNK_EVENTS, _size - done);
+        out.insert(out.end(), _chunks[i], _chunks[i] + n);
         done += n;
     }
     return out;

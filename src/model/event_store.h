@@ -41,39 +41,39 @@ public:
 
     // True when the event began a chunk, using up the spare: time to add another.
     bool append(const Event& e);
-    bool needs_spare() const { return !spare_; }
+    bool needs_spare() const { return !_spare; }
     // The next chunk to begin; without one, append allocates its own, untouched.
     void add_spare(Chunk chunk) {
-        if (!spare_) spare_ = std::move(chunk);
+        if (!_spare) _spare = std::move(chunk);
     }
 
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    std::size_t click_count() const { return clicks_; }
-    double duration() const { return last_t_; }
-    RecordingSummary summary() const { return {size_, clicks_, last_t_}; }
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    std::size_t click_count() const { return _clicks; }
+    double duration() const { return _last_t; }
+    RecordingSummary summary() const { return {_size, _clicks, _last_t}; }
 
     // The events written so far, taken in time proportional to the number of chunks. Its events
     // stay readable while later ones are appended, until the store is replaced or destroyed.
     class Snapshot {
     public:
-        std::size_t size() const { return size_; }
+        std::size_t size() const { return _size; }
         std::vector<Event> to_vector() const;
 
     private:
         friend class EventStore;
-        std::vector<const Event*> chunks_;
-        std::size_t size_ = 0;
+        std::vector<const Event*> _chunks;
+        std::size_t _size = 0;
     };
     Snapshot snapshot() const;
     std::vector<Event> to_vector() const { return snapshot().to_vector(); }
 
 private:
-    std::vector<Chunk> chunks_;
-    Chunk spare_;
-    std::size_t size_ = 0;
-    std::size_t clicks_ = 0;
-    double last_t_ = 0.0;
+    std::vector<Chunk> _chunks;
+    Chunk _spare;
+    std::size_t _size = 0;
+    std::size_t _clicks = 0;
+    double _last_t = 0.0;
 };
 
 }  // namespace quorvel

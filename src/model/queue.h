@@ -14,16 +14,16 @@ class SyncQueue {
 public:
     // `on_arrival` runs on the putting thread, outside the lock, when an item finds the queue
     // empty: the consumer takes everything that waits, so later items need no call of their own.
-    explicit SyncQueue(std::function<void()> on_arrival = {}) : on_arrival_(std::move(on_arrival)) {}
+    explicit SyncQueue(std::function<void()> on_arrival = {}) : _on_arrival(std::move(on_arrival)) {}
 
     void put(T item) {
         bool first = false;
         {
-            std::lock_guard lock(mutex_);
-            first = items_.empty();
-            items_.push_back(std::move(item));
+            std::lock_guard lock(_mutex);
+            first = _items.empty();
+            _items.push_back(std::move(item));
         }
-        if (first && on_arrival_) on_arrival_();
+        if (first && _on_arrival) _on_arrival();
     }
     // Like put, except that once `limit` items wait and both the newest of them and `item` are
     // `mergeable`, `item` takes the newest's place: a producer that outruns the consumer then
@@ -32,33 +32,33 @@ public:
     void put_merging(T item, std::size_t limit, Mergeable mergeable) {
         bool first = false;
         {
-            std::lock_guard lock(mutex_);
-            first = items_.empty();
-            if (items_.size() >= limit && !items_.empty() && mergeable(items_.back()) && mergeable(item))
-                items_.back() = std::move(item);
+            std::lock_guard lock(_mutex);
+            first = _items.empty();
+            if (_items.size() >= limit && !_items.empty() && mergeable(_items.back()) && mergeable(item))
+                _items.back() = std::move(item);
             else
-                items_.push_back(std::move(item));
+                _items.push_back(std::move(item));
         }
-        if (first && on_arrival_) on_arrival_();
+        if (first && _on_arrival) _on_arrival();
     }
     std::optional<T> try_take() {
-        std::lock_guard lock(mutex_);
-        if (items_.empty()) return std::nullopt;
-        T item = std::move(items_.front());
-        items_.pop_front();
+        std::lock_guard lock(_mutex);
+        if (_items.empty()) return std::nullopt;
+        T item = std::move(_items.front());
+        _items.pop_front();
         return item;
     }
     // What waits now, oldest first. What is put meanwhile waits for the next call, so a consumer
     // that takes this way does a bounded amount of work however fast the producer puts.
     std::deque<T> take_all() {
-        std::lock_guard lock(mutex_);
-        return std::exchange(items_, {});
+        std::lock_guard lock(_mutex);
+        return std::exchange(_items, {});
     }
 
 private:
-    const std::function<void()> on_arrival_;
-    std::mutex mutex_;
-    std::deque<T> items_;
+    const std::function<void()> _on_arrival;
+    std::mutex _mutex;
+    std::deque<T> _items;
 };
 
 }  // namespace quorvel

@@ -14,7 +14,7 @@ namespace quorvel {
 class Recording {
 public:
     Recording() = default;
-    explicit Recording(const std::vector<Event>& events) : events_(events) {}
+    explicit Recording(const std::vector<Event>& events) : _events(events) {}
     Recording(const Recording&) = delete;
     Recording& operator=(const Recording&) = delete;
 
@@ -39,8 +39,8 @@ public:
 private:
     EventStore _swap(EventStore events);
 
-    mutable std::mutex lock_;
-    EventStore events_;
+    mutable std::mutex _lock;
+    EventStore _events;
 };
 
 }  // namespace quorvel

@@ -399,197 +399,197 @@ public:
     // `original`, when given, is the file as read, to take numbers from where the parsed copy
     // holds a stand-in (see mask_huge_numbers); `base` is where that copy begins.
     Loader(std::vector<Event>& out, const char* base, std::string_view original)
-        : out_(out), base_(base), original_(original) {}
+        : _out(out), _base(base), _original(original) {}
 
     std::string error;
     // Whether the fault lies where the parse stopped, so that the message needs that place.
     bool error_at_stop = false;
-    bool events_seen() const { return events_seen_; }
+    bool events_seen() const { return _events_seen; }
 
-    bool Null() { return scalar(Value::null, {}); }
-    bool Bool(bool) { return scalar(Value::boolean, {}); }
+    bool Null() { return _scalar(Value::null, {}); }
+    bool Bool(bool) { return _scalar(Value::boolean, {}); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-        if (!original_.empty()) [[unlikely]] {
-            const std::size_t at = static_cast<std::size_t>(s - base_);
-            s = original_.data() + at;
-            n = static_cast<rapidjson::SizeType>(number_length(original_, at));
+        if (!_original.empty()) [[unlikely]] {
+            const std::size_t at = static_cast<std::size_t>(s - _base);
+            s = _original.data() + at;
+            n = static_cast<rapidjson::SizeType>(number_length(_original, at));
         }
         // Nearly every number of a file is one of these; each case leaves the rest, and every
         // fault, to the general path.
-        if (state_ == State::record) [[likely]] {
+        if (_state == State::record) [[likely]] {
             std::int32_t v;
-            switch (field_) {
+            switch (_fields_read) {
                 case 0: {
                     const Number number = scan({s, n});
-                    if (!number.whole() && exact_decimal(number, event_.t)) {
-                        ++field_;
+                    if (!number.whole() && exact_decimal(number, _event.t)) {
+                        ++_fields_read;
                         return true;
                     }
                     break;
                 }
                 case 2:
                     if (short_int(s, n, v)) {
-                        event_.x = v;
-                        ++field_;
+                        _event.x = v;
+                        ++_fields_read;
                         return true;
                     }
                     break;
                 case 3:
-                    if (event_.has_pos && short_int(s, n, v)) {
-                        event_.y = v;
-                        ++field_;
+                    if (_event.has_pos && short_int(s, n, v)) {
+                        _event.y = v;
+                        ++_fields_read;
                         return true;
                     }
                     break;
                 case 4:
-                    if (short_int(s, n, v) && (event_.kind != Kind::wh || (v >= -32768 && v <= 32767))) {
-                        event_.data = v;
-                        ++field_;
+                    if (short_int(s, n, v) && (_event.kind != Kind::wh || (v >= -32768 && v <= 32767))) {
+                        _event.data = v;
+                        ++_fields_read;
                         return true;
                     }
                     break;
                 default: break;
             }
         }
-        return scalar(Value::number, {s, n});
+        return _scalar(Value::number, {s, n});
     }
-    bool String(const char* s, rapidjson::SizeType n, bool) { return scalar(Value::string, {s, n}); }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return _scalar(Value::string, {s, n}); }
     // Numbers arrive as text; these only exist for the handler's shape.
-    bool Int(int) { return scalar(Value::number, "0"); }
-    bool Uint(unsigned) { return scalar(Value::number, "0"); }
-    bool Int64(std::int64_t) { return scalar(Value::number, "0"); }
-    bool Uint64(std::uint64_t) { return scalar(Value::number, "0"); }
-    bool Double(double) { return scalar(Value::number, "0.0"); }
+    bool Int(int) { return _scalar(Value::number, "0"); }
+    bool Uint(unsigned) { return _scalar(Value::number, "0"); }
+    bool Int64(std::int64_t) { return _scalar(Value::number, "0"); }
+    bool Uint64(std::uint64_t) { return _scalar(Value::number, "0"); }
+    bool Double(double) { return _scalar(Value::number, "0.0"); }
 
-    bool StartObject() { return start(Value::object); }
-    bool StartArray() { return start(Value::array); }
-    bool EndObject(rapidjson::SizeType) { return end(); }
-    bool EndArray(rapidjson::SizeType) { return end(); }
+    bool StartObject() { return _start(Value::object); }
+    bool StartArray() { return _start(Value::array); }
+    bool EndObject(rapidjson::SizeType) { return _end(); }
+    bool EndArray(rapidjson::SizeType) { return _end(); }
 
     bool Key(const char* s, rapidjson::SizeType n, bool) {
-        if (state_ == State::skip) return true;
+        if (_state == State::skip) return true;
         // Keys only arrive inside objects, and the root object is the only one not skipped.
         if (std::string_view(s, n) != "events") {
-            state_ = State::root_value;
+            _state = State::root_value;
             return true;
         }
-        if (events_seen_) return fail("the file has more than one \"events\" key");
-        events_seen_ = true;
-        state_ = State::events_value;
+        if (_events_seen) return _fail("the file has more than one \"events\" key");
+        _events_seen = true;
+        _state = State::events_value;
         return true;
     }
 
 private:
     enum class State { top, root, root_value, skip, events_value, events, record, after };
 
-    bool fail(std::string message) {
+    bool _fail(std::string message) {
         error = std::move(message);
         return false;
     }
-    std::string event_label() const { return "event " + std::to_string(out_.size() + 1); }
-    bool fail_event(std::string_view what) { return fail(event_label() + ": " + std::string(what)); }
+    std::string _event_label() const { return "event " + std::to_string(_out.size() + 1); }
+    bool _fail_event(std::string_view what) { return _fail(_event_label() + ": " + std::string(what)); }
 
-    bool scalar(Value v, std::string_view text) {
-        switch (state_) {
+    bool _scalar(Value v, std::string_view text) {
+        switch (_state) {
             case State::top:
-                return fail("the file holds " + std::string(describe(v)) + ", not a JSON object");
-            case State::root_value: state_ = State::root; return true;
+                return _fail("the file holds " + std::string(describe(v)) + ", not a JSON object");
+            case State::root_value: _state = State::root; return true;
             case State::skip: return true;
             case State::events_value:
-                return fail("\"events\" is " + std::string(describe(v)) + ", not an array of events");
+                return _fail("\"events\" is " + std::string(describe(v)) + ", not an array of events");
             case State::events:
-                return fail(event_label() + " is " + std::string(describe(v)) + ", not an array of five values");
-            case State::record: return field(v, text);
+                return _fail(_event_label() + " is " + std::string(describe(v)) + ", not an array of five values");
+            case State::record: return _field(v, text);
             case State::root:
             case State::after: break;  // the parser never delivers a value here
         }
-        return fail("unexpected value");
+        return _fail("unexpected value");
     }
 
-    bool start(Value v) {
-        switch (state_) {
+    bool _start(Value v) {
+        switch (_state) {
             case State::top:
                 if (v != Value::object)
-                    return fail("the file holds " + std::string(describe(v)) + ", not a JSON object");
-                state_ = State::root;
+                    return _fail("the file holds " + std::string(describe(v)) + ", not a JSON object");
+                _state = State::root;
                 return true;
             case State::root_value:
-                state_ = State::skip;
-                depth_ = 1;
+                _state = State::skip;
+                _depth = 1;
                 return true;
             case State::skip:
                 // The ignored value sits one level below the root object.
-                if (++depth_ + 1 > MAX_NESTING) {
+                if (++_depth + 1 > MAX_NESTING) {
                     error_at_stop = true;
-                    return fail("arrays and objects nested more than " + std::to_string(MAX_NESTING) +
+                    return _fail("arrays and objects nested more than " + std::to_string(MAX_NESTING) +
                                 " levels deep (a recording needs 3)");
                 }
                 return true;
             case State::events_value:
                 if (v != Value::array)
-                    return fail("\"events\" is " + std::string(describe(v)) + ", not an array of events");
-                state_ = State::events;
+                    return _fail("\"events\" is " + std::string(describe(v)) + ", not an array of events");
+                _state = State::events;
                 return true;
             case State::events:
                 if (v != Value::array)
-                    return fail(event_label() + " is " + std::string(describe(v)) + ", not an array of five values");
-                state_ = State::record;
-                field_ = 0;
-                event_ = Event{};
+                    return _fail(_event_label() + " is " + std::string(describe(v)) + ", not an array of five values");
+                _state = State::record;
+                _fields_read = 0;
+                _event = Event{};
                 return true;
-            case State::record: return field(v, {});
+            case State::record: return _field(v, {});
             case State::root:
             case State::after: break;
         }
-        return fail("unexpected value");
+        return _fail("unexpected value");
     }
 
-    bool end() {
-        switch (state_) {
+    bool _end() {
+        switch (_state) {
             case State::skip:
-                if (--depth_ == 0) state_ = State::root;
+                if (--_depth == 0) _state = State::root;
                 return true;
-            case State::root: state_ = State::after; return true;
-            case State::events: state_ = State::root; return true;
+            case State::root: _state = State::after; return true;
+            case State::events: _state = State::root; return true;
             case State::record:
-                if (field_ < 5)
-                    return fail(event_label() + " has " + std::to_string(field_) + " value" +
-                                (field_ == 1 ? "" : "s") + ", not five");
-                out_.push_back(event_);
-                state_ = State::events;
+                if (_fields_read < 5)
+                    return _fail(_event_label() + " has " + std::to_string(_fields_read) + " value" +
+                                (_fields_read == 1 ? "" : "s") + ", not five");
+                _out.push_back(_event);
+                _state = State::events;
                 return true;
             default: break;
         }
-        return fail("unexpected end");
+        return _fail("unexpected end");
     }
 
-    bool field(Value v, std::string_view text) {
-        switch (field_++) {
-            case 0: return time(v, text);
-            case 1: return kind(v, text);
-            case 2: return position(v, text, "x");
-            case 3: return position(v, text, "y");
-            case 4: return data(v, text);
-            default: return fail(event_label() + " has more than five values");
+    bool _field(Value v, std::string_view text) {
+        switch (_fields_read++) {
+            case 0: return _time(v, text);
+            case 1: return _kind(v, text);
+            case 2: return _position(v, text, "x");
+            case 3: return _position(v, text, "y");
+            case 4: return _data(v, text);
+            default: return _fail(_event_label() + " has more than five values");
         }
     }
 
-    bool time(Value v, std::string_view text) {
+    bool _time(Value v, std::string_view text) {
         if (v != Value::number)
-            return fail_event("the time is " + std::string(describe(v)) + ", not a number");
+            return _fail_event("the time is " + std::string(describe(v)) + ", not a number");
         const Number n = scan(text);
         if (n.whole()) {
             if (!n.fits_int64() || n.as_int64() > MAX_INT_TIME || n.as_int64() < -MAX_INT_TIME)
-                return fail_event("the time " + shortened(text) +
+                return _fail_event("the time " + shortened(text) +
                                   " is too large a whole number to keep exactly (the limit is 2^53, "
                                   "9007199254740992)");
-            event_.t = static_cast<double>(n.as_int64());
-            event_.t_is_int = true;
+            _event.t = static_cast<double>(n.as_int64());
+            _event.t_is_int = true;
             return true;
         }
         double t = 0.0;
         if (exact_decimal(n, t)) {
-            event_.t = t;
+            _event.t = t;
             return true;
         }
         const char* last = text.data() + text.size();
@@ -597,28 +597,28 @@ private:
         if (r.ec == std::errc::result_out_of_range && is_below_one(text))
             t = text[0] == '-' ? -0.0 : 0.0;
         else if (r.ec != std::errc{} || r.ptr != last || !std::isfinite(t))
-            return fail_event("the time " + shortened(text) + " is not a finite number");
-        event_.t = t;
+            return _fail_event("the time " + shortened(text) + " is not a finite number");
+        _event.t = t;
         return true;
     }
 
-    bool kind(Value v, std::string_view text) {
+    bool _kind(Value v, std::string_view text) {
         if (v != Value::string)
-            return fail_event("the kind is " + std::string(describe(v)) + ", not a string such as \"mv\"");
+            return _fail_event("the kind is " + std::string(describe(v)) + ", not a string such as \"mv\"");
         auto k = parse_kind(text);
-        if (!k) return fail_event("kind " + quoted(text) + " is not a mouse action");
-        event_.kind = *k;
+        if (!k) return _fail_event("kind " + quoted(text) + " is not a mouse action");
+        _event.kind = *k;
         return true;
     }
 
     // A whole number of the file within [lo, hi]; the message names the field.
-    bool whole(Value v, std::string_view text, std::string_view name, long long lo, long long hi,
+    bool _whole(Value v, std::string_view text, std::string_view name, long long lo, long long hi,
                std::string_view range, std::int32_t& out) {
         if (v != Value::number)
-            return fail_event(std::string(name) + " is " + std::string(describe(v)) + ", not a whole number");
+            return _fail_event(std::string(name) + " is " + std::string(describe(v)) + ", not a whole number");
         const Number n = scan(text);
         const auto outside = [&] {
-            return fail_event(std::string(name) + " " + shortened(text) + " is outside " + std::string(range));
+            return _fail_event(std::string(name) + " " + shortened(text) + " is outside " + std::string(range));
         };
         if (!n.whole()) {
             // Out of range is the first problem of 1000000000000.0: a whole form would not mend it.
@@ -626,7 +626,7 @@ private:
             const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
             if (r.ec == std::errc::result_out_of_range ? !is_below_one(text) : value < lo || value > hi)
                 return outside();
-            return fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
+            return _fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
         }
         if (!n.fits_int64()) return outside();
         const long long value = n.as_int64();
@@ -635,35 +635,35 @@ private:
         return true;
     }
 
-    bool position(Value v, std::string_view text, std::string_view name) {
+    bool _position(Value v, std::string_view text, std::string_view name) {
         const bool is_y = name == "y";
         if (v == Value::null) {
-            if (is_y && event_.has_pos) return fail_event("y is null but x is not (both must be null, or neither)");
-            event_.has_pos = false;
+            if (is_y && _event.has_pos) return _fail_event("y is null but x is not (both must be null, or neither)");
+            _event.has_pos = false;
             return true;
         }
-        if (is_y && !event_.has_pos && v == Value::number)
-            return fail_event("x is null but y is not (both must be null, or neither)");
+        if (is_y && !_event.has_pos && v == Value::number)
+            return _fail_event("x is null but y is not (both must be null, or neither)");
         constexpr long long LO = std::numeric_limits<std::int32_t>::min();
         constexpr long long HI = std::numeric_limits<std::int32_t>::max();
-        return whole(v, text, name, LO, HI, "the 32-bit range", is_y ? event_.y : event_.x);
+        return _whole(v, text, name, LO, HI, "the 32-bit range", is_y ? _event.y : _event.x);
     }
 
-    bool data(Value v, std::string_view text) {
-        if (event_.kind == Kind::wh)
-            return whole(v, text, "the wheel delta", -32768, 32767, "-32768..32767", event_.data);
-        return whole(v, text, "data", std::numeric_limits<std::int32_t>::min(),
-                     std::numeric_limits<std::int32_t>::max(), "the 32-bit range", event_.data);
+    bool _data(Value v, std::string_view text) {
+        if (_event.kind == Kind::wh)
+            return _whole(v, text, "the wheel delta", -32768, 32767, "-32768..32767", _event.data);
+        return _whole(v, text, "data", std::numeric_limits<std::int32_t>::min(),
+                     std::numeric_limits<std::int32_t>::max(), "the 32-bit range", _event.data);
     }
 
-    std::vector<Event>& out_;
-    const char* base_;
-    std::string_view original_;
-    State state_ = State::top;
-    bool events_seen_ = false;
-    std::size_t depth_ = 0;  // nesting inside a skipped value: the parser holds the real stack
-    int field_ = 0;
-    Event event_;
+    std::vector<Event>& _out;
+    const char* _base;
+    std::string_view _original;
+    State _state = State::top;
+    bool _events_seen = false;
+    std::size_t _depth = 0;  // nesting inside a skipped value: the parser holds the real stack
+    int _fields_read = 0;
+    Event _event;
 };
 
 std::string_view code_words(rapidjson::ParseErrorCode code) {

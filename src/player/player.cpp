@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "player/waiter.h"
-#include "win/mouse_output.h"
+#include "os/mouse_output.h"
+#include "os/waiter.h"
 
 namespace quorvel {
 
@@ -16,7 +16,7 @@ bool sends_input(const std::vector<Event>& events, const PlaybackOptions& opts) 
 
 
 Player::Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter, IntegrityOs* integrity)
-    : q_(q), mouse_(mouse), waiter_(waiter), elevation_(integrity) {}
+    : _q(q), _mouse(mouse), _waiter(waiter), _elevation(integrity) {}
 
 Player::~Player() {
     stop();
@@ -24,36 +24,36 @@ Player::~Player() {
 }
 
 std::uint64_t Player::start(std::vector<Event> events, const PlaybackOptions& opts) {
-    if (playing_.load(std::memory_order_acquire)) return 0;
+    if (_playing.load(std::memory_order_acquire)) return 0;
     // The previous playback has cleared `playing` and is at most posting its "done".
     if (_thread.joinable()) _thread.join();
-    stop_flag_.store(false, std::memory_order_release);
-    playing_.store(true, std::memory_order_release);
+    _stop_flag.store(false, std::memory_order_release);
+    _playing.store(true, std::memory_order_release);
     {
-        std::lock_guard lock(idle_mutex_);
-        running_ = true;
+        std::lock_guard lock(_idle_mutex);
+        _running = true;
     }
-    number_ = ++last_number_;
+    _number = ++_last_number;
     try {
         _thread = std::thread([this, events = std::move(events), opts] { _run(events, opts); });
     } catch (...) {
-        playing_.store(false, std::memory_order_release);
-        std::lock_guard lock(idle_mutex_);
-        running_ = false;
+        _playing.store(false, std::memory_order_release);
+        std::lock_guard lock(_idle_mutex);
+        _running = false;
         throw;
     }
-    return number_;
+    return _number;
 }
 
-void Player::stop() { stop_flag_.store(true, std::memory_order_release); }
+void Player::stop() { _stop_flag.store(true, std::memory_order_release); }
 
-bool Player::playing() const { return playing_.load(std::memory_order_acquire); }
+bool Player::playing() const { return _playing.load(std::memory_order_acquire); }
 
 bool Player::wait_idle(double timeout_seconds) {
     // Bounded so that the clock's 64-bit nanoseconds cannot overflow; NaN counts as no time.
     const double seconds = std::min(std::max(0.0, timeout_seconds), 1e9);
-    std::unique_lock lock(idle_mutex_);
-    return idle_cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !running_; });
+    std::unique_lock lock(_idle_mutex);
+    return _idle_cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !_running; });
 }
 
 void Player::_post(std::string text, Tone tone) {
@@ -61,26 +61,26 @@ void Player::_post(std::string text, Tone tone) {
     m.kind = StatusMessage::Kind::status;
     m.text = std::move(text);
     m.tone = tone;
-    m.playback = number_;
-    post(q_, std::move(m));
+    m.playback = _number;
+    post(_q, std::move(m));
 }
 
 void Player::_post_done() {
     StatusMessage m;
     m.kind = StatusMessage::Kind::done;
-    m.error = halt_;
-    m.playback = number_;
-    post(q_, std::move(m));
+    m.error = _halt;
+    m.playback = _number;
+    post(_q, std::move(m));
 }
 
 bool Player::_sleep_from(double from, double seconds) {
-    return waiter_.wait_until(from + std::max(0.0, seconds), stop_flag_);
+    return _waiter.wait_until(from + std::max(0.0, seconds), _stop_flag);
 }
 
 void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts) {
-    waiter_.begin_playback();
-    halt_.clear();
-    elevation_.forget();
+    _waiter.begin_playback();
+    _halt.clear();
+    _elevation.forget();
     char text[64];
     // Passes that send nothing take no time either: they would follow each other without end.
     bool go = sends_input(events, opts);
@@ -88,12 +88,12 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
         if (_stopped()) break;
         std::snprintf(text, sizeof text, "Starting in %d\u2026", n);
         _post(text, Tone::warning);
-        go = _sleep_from(waiter_.now(), 1.0);
+        go = _sleep_from(_waiter.now(), 1.0);
     }
     std::int64_t i = 0;
     while (go && !_stopped()) {
         ++i;
-        pass_ = i;
+        _pass = i;
         if (opts.forever)
             std::snprintf(text, sizeof text, "Playing \u2014 pass %lld", static_cast<long long>(i));
         else
@@ -101,28 +101,28 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
                           static_cast<long long>(opts.repeat));
         _post(text, Tone::success);
         _play_once(events, opts);
-        if (_stopped() || !halt_.empty()) break;
+        if (_stopped() || !_halt.empty()) break;
         if (!opts.forever && i >= opts.repeat) break;
-        if (opts.gap > 0.0 && !_sleep_from(waiter_.now(), opts.gap)) break;
+        if (opts.gap > 0.0 && !_sleep_from(_waiter.now(), opts.gap)) break;
     }
     // Whatever ended the playback, no button stays down.
     _release_all();
-    waiter_.end_playback();
-    playing_.store(false, std::memory_order_release);
+    _waiter.end_playback();
+    _playing.store(false, std::memory_order_release);
     _post_done();
-    std::lock_guard lock(idle_mutex_);
-    running_ = false;
-    idle_cv_.notify_all();
+    std::lock_guard lock(_idle_mutex);
+    _running = false;
+    _idle_cv.notify_all();
 }
 
 void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions& opts) {
     const double speed = std::max(MIN_SPEED, opts.speed);
     if (opts.fixed && events.empty()) {
-        event_ = nullptr;
+        _event = nullptr;
         while (!_stopped()) {
-            const Point p = cursor_pos(mouse_);
+            const Point p = cursor_pos(_mouse);
             // The click's moment starts the interval, so clicks come `interval` apart.
-            const double clicked = waiter_.now();
+            const double clicked = _waiter.now();
             // Held between its two halves, so that a refused release is tried again by the clean-up.
             if (!_may_press(p) || !_press(Button::l, p) || !_release(Button::l, p)) return;
             if (!_sleep_from(clicked, opts.interval)) return;
@@ -133,8 +133,8 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
     double prev = 0.0;
     // Each wait runs from the moment the previous event went out (the pass start for the first),
     // so the time spent sending is inside the gap rather than added to it.
-    double mark = waiter_.now();
-    event_count_ = events.size();
+    double mark = _waiter.now();
+    _event_count = events.size();
     for (std::size_t index = 0; index < events.size(); ++index) {
         const Event& e = events[index];
         if (_stopped()) return;
@@ -143,17 +143,17 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
         prev = e.t;
         // A stop seen during the wait drops the event waited for.
         if (!_sleep_from(mark, wait)) return;
-        mark = waiter_.now();
-        event_index_ = index + 1;
-        event_ = &e;
+        mark = _waiter.now();
+        _event_index = index + 1;
+        _event = &e;
         const std::optional<Point> pos = e.has_pos ? std::optional<Point>(Point{e.x, e.y}) : std::nullopt;
         bool sent = true;
         switch (e.kind) {
             case Kind::mv:
-                sent = _send(MOUSEEVENTF_MOVE, pos);
+                sent = _send(mouseeventf::MOVE, pos);
                 break;
             case Kind::wh:
-                sent = _send(MOUSEEVENTF_WHEEL, pos, e.data);
+                sent = _send(mouseeventf::WHEEL, pos, e.data);
                 break;
             case Kind::ld:
             case Kind::rd:
@@ -190,10 +190,10 @@ bool Player::_release(Button button, std::optional<Point> pos) {
 }
 
 bool Player::_send(std::uint32_t flags, std::optional<Point> pos, std::int64_t data) {
-    const std::optional<std::uint32_t> refused = send(mouse_, flags, pos, data);
+    const std::optional<std::uint32_t> refused = send(_mouse, flags, pos, data);
     if (!refused) return true;
     // Windows refuses all input while another desktop is in front; going on would replay blind.
-    halt_ = "The playback stopped: Windows refused its input (error " + std::to_string(*refused) + ") at " +
+    _halt = "The playback stopped: Windows refused its input (error " + std::to_string(*refused) + ") at " +
             _where() +
             ".\n\nThe screen may have been locked, or a UAC prompt or the Ctrl+Alt+Del screen was in front. "
             "Unlock the screen or answer the prompt, then play again.";
@@ -201,28 +201,28 @@ bool Player::_send(std::uint32_t flags, std::optional<Point> pos, std::int64_t d
 }
 
 bool Player::_may_press(std::optional<Point> pos) {
-    if (!elevation_.enabled()) return true;
-    const std::string* program = elevation_.blocked_at(pos ? *pos : cursor_pos(mouse_));
+    if (!_elevation.enabled()) return true;
+    const std::string* program = _elevation.blocked_at(pos ? *pos : cursor_pos(_mouse));
     if (program == nullptr) return true;
     // UIPI would drop the press without a word, and the rest would replay against a screen that
     // never saw it: stopping here, with the reason, is the only honest outcome.
-    halt_ = "The playback stopped before " + _where() + ".\n\n" + elevated_notice(*program);
+    _halt = "The playback stopped before " + _where() + ".\n\n" + elevated_notice(*program);
     return false;
 }
 
 std::string Player::_where() const {
     char text[128];
-    if (event_ == nullptr) {
-        std::snprintf(text, sizeof text, "an auto-click, pass %lld", static_cast<long long>(pass_));
+    if (_event == nullptr) {
+        std::snprintf(text, sizeof text, "an auto-click, pass %lld", static_cast<long long>(_pass));
     } else {
-        const std::string kind(kind_name(event_->kind));
-        if (event_->has_pos)
-            std::snprintf(text, sizeof text, "event %zu of %zu (%s at %d, %d), pass %lld", event_index_,
-                          event_count_, kind.c_str(), static_cast<int>(event_->x), static_cast<int>(event_->y),
-                          static_cast<long long>(pass_));
+        const std::string kind(kind_name(_event->kind));
+        if (_event->has_pos)
+            std::snprintf(text, sizeof text, "event %zu of %zu (%s at %d, %d), pass %lld", _event_index,
+                          _event_count, kind.c_str(), static_cast<int>(_event->x), static_cast<int>(_event->y),
+                          static_cast<long long>(_pass));
         else
-            std::snprintf(text, sizeof text, "event %zu of %zu (%s), pass %lld", event_index_, event_count_,
-                          kind.c_str(), static_cast<long long>(pass_));
+            std::snprintf(text, sizeof text, "event %zu of %zu (%s), pass %lld", _event_index, _event_count,
+                          kind.c_str(), static_cast<long long>(_pass));
     }
     return text;
 }
@@ -230,7 +230,7 @@ std::string Player::_where() const {
 void Player::_release_all() {
     for (Button button : _held) {
         const ButtonFlags& b = button_flags(button);
-        send(mouse_, b.up, std::nullopt, b.data);
+        send(_mouse, b.up, std::nullopt, b.data);
     }
     _held.clear();
 }

@@ -12,9 +12,9 @@
 
 #include "model/event.h"
 #include "model/messages.h"
+#include "os/integrity.h"
+#include "os/os.h"
 #include "player/playback_options.h"
-#include "win/integrity.h"
-#include "win/os.h"
 
 namespace quorvel {
 
@@ -48,38 +48,38 @@ private:
     void _play_once(const std::vector<Event>& events, const PlaybackOptions& opts);
     // Waits `seconds` from `from` (a time on the waiter's clock); false when stopped.
     bool _sleep_from(double from, double seconds);
-    // False when Windows refused the input (see halt_).
+    // False when Windows refused the input (see _halt).
     bool _press(Button button, std::optional<Point> pos);
     bool _release(Button button, std::optional<Point> pos);
     void _release_all();
-    // One output of the event being played; false once Windows has refused it (see halt_).
+    // One output of the event being played; false once Windows has refused it (see _halt).
     bool _send(std::uint32_t flags, std::optional<Point> pos, std::int64_t data = 0);
-    // False, with the reason in halt_, when the press at `pos` would go to a program above us.
+    // False, with the reason in _halt, when the press at `pos` would go to a program above us.
     bool _may_press(std::optional<Point> pos);
     // Where the pass is, for the reason a playback stopped: "event 3 of 10 (ld at 5, 6), pass 2".
     std::string _where() const;
-    bool _stopped() const { return stop_flag_.load(std::memory_order_acquire); }
+    bool _stopped() const { return _stop_flag.load(std::memory_order_acquire); }
     void _post(std::string text, Tone tone);
     void _post_done();
 
-    StatusQueue& q_;
-    MouseOs& mouse_;
-    Waiter& waiter_;
-    std::atomic<bool> stop_flag_{false};
-    std::atomic<bool> playing_{false};
-    std::uint64_t number_ = 0;         // of the playback now running, read by its own thread
-    std::uint64_t last_number_ = 0;    // GUI thread only
+    StatusQueue& _q;
+    MouseOs& _mouse;
+    Waiter& _waiter;
+    std::atomic<bool> _stop_flag{false};
+    std::atomic<bool> _playing{false};
+    std::uint64_t _number = 0;         // of the playback now running, read by its own thread
+    std::uint64_t _last_number = 0;    // GUI thread only
     std::vector<Button> _held;         // playback thread only: pressed here, not yet released
     // Playback thread only: why the playback ended early, for the box shown after its "done".
-    std::string halt_;
-    std::int64_t pass_ = 0;
-    std::size_t event_index_ = 0;      // 1-based; 0 for an auto-click
-    const Event* event_ = nullptr;
-    std::size_t event_count_ = 0;
-    ElevationCheck elevation_;
-    std::mutex idle_mutex_;
-    std::condition_variable idle_cv_;
-    bool running_ = false;             // guarded by idle_mutex_: the thread has not finished its clean-up
+    std::string _halt;
+    std::int64_t _pass = 0;
+    std::size_t _event_index = 0;      // 1-based; 0 for an auto-click
+    const Event* _event = nullptr;
+    std::size_t _event_count = 0;
+    ElevationCheck _elevation;
+    std::mutex _idle_mutex;
+    std::condition_variable _idle_cv;
+    bool _running = false;             // guarded by _idle_mutex: the thread has not finished its clean-up
     std::thread _thread;
 };
 

@@ -6,16 +6,16 @@ std::optional<Event> translate(std::uint32_t message, Point pt, std::uint32_t mo
                                double& last_move) {
     const auto high_word = static_cast<std::uint16_t>(mouseData >> 16);
     switch (message) {
-    case WM_MOUSEMOVE:
+    case wm::MOUSEMOVE:
         if (t - last_move < MOVE_MIN_GAP) return std::nullopt;
         last_move = t;
         return make_event(round_time(t), Kind::mv, pt.x, pt.y);
-    case WM_MOUSEWHEEL:
+    case wm::MOUSEWHEEL:
         // The delta is signed: a step towards the user is -120, not 65416.
         return make_event(round_time(t), Kind::wh, pt.x, pt.y, static_cast<std::int16_t>(high_word));
-    case WM_XBUTTONDOWN:
+    case wm::XBUTTONDOWN:
         return make_event(round_time(t), high_word == 1 ? Kind::x1d : Kind::x2d, pt.x, pt.y);
-    case WM_XBUTTONUP:
+    case wm::XBUTTONUP:
         return make_event(round_time(t), high_word == 1 ? Kind::x1u : Kind::x2u, pt.x, pt.y);
     default:
         for (const auto& [wm, kind] : WM_TO_EVENT)

@@ -7,15 +7,10 @@
 #include <mutex>
 #include <system_error>
 
+#include "os/hook_os.h"
 #include "recorder/capture.h"
-#include "win/hook_os.h"
 
 namespace quorvel {
-
-double monotonic_seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // What every recorder thread shares with the recorder, so that a thread outliving it stays sound.
 struct Recorder::Shared {
@@ -120,14 +115,14 @@ std::string with_code(const char* before, std::uint32_t code) { return before + 
 }  // namespace
 
 Recorder::Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock)
-    : os_(os), shared_(std::make_shared<Shared>(os, std::move(recording), std::move(clock))) {}
+    : _os(os), _shared(std::make_shared<Shared>(os, std::move(recording), std::move(clock))) {}
 
 Recorder::~Recorder() {
     // One bound for everything, so that closing the window never hangs for longer.
     const Deadline deadline = std::chrono::steady_clock::now() + STOP_TIMEOUT;
     _stop(deadline);
     _retire(deadline);
-    for (auto& [thread, session] : strays_) {
+    for (auto& [thread, session] : _strays) {
         std::unique_lock guard(session->lock);
         if (session->changed.wait_until(guard, deadline, [&] { return session->done; })) {
             guard.unlock();
@@ -143,14 +138,14 @@ void Recorder::start() {
     if (recording()) return;
     _retire(std::chrono::steady_clock::now() + STOP_TIMEOUT);
     _reap_strays();
-    shared_->recording->begin();
-    auto session = std::make_shared<Session>(shared_);
-    session_ = session;
+    _shared->recording->begin();
+    auto session = std::make_shared<Session>(_shared);
+    _session = session;
     try {
         _thread = std::thread([s = std::move(session)] { s->run(); });
     } catch (const std::system_error& e) {
         const auto code = static_cast<std::uint32_t>(e.code().value());
-        session_->fail(with_code("Could not start the recording thread (error ", code));
+        _session->fail(with_code("Could not start the recording thread (error ", code));
     }
 }
 
@@ -158,10 +153,10 @@ void Recorder::stop() { _stop(std::chrono::steady_clock::now() + STOP_TIMEOUT); 
 
 void Recorder::_stop(Deadline deadline) {
     if (!recording()) return;
-    Session& s = *session_;
+    Session& s = *_session;
     s.recording.store(false, std::memory_order_relaxed);
     // An append that passed the flag before it fell finishes before stop returns.
-    shared_->recording->wait_for_appends();
+    _shared->recording->wait_for_appends();
     bool post = false;
     std::uint32_t tid = 0;
     {
@@ -171,25 +166,25 @@ void Recorder::_stop(Deadline deadline) {
         post = s.ready && !s.done;
         tid = s._tid;
     }
-    if (post) os_.post_quit(tid);
+    if (post) _os.post_quit(tid);
     _retire(deadline);
 }
 
 void Recorder::_retire(Deadline deadline) {
     if (!_thread.joinable()) return;
-    Session& s = *session_;
+    Session& s = *_session;
     std::unique_lock guard(s.lock);
     if (s.changed.wait_until(guard, deadline, [&] { return s.done; })) {
         guard.unlock();
         _thread.join();
     } else {
         guard.unlock();
-        strays_.emplace_back(std::move(_thread), session_);
+        _strays.emplace_back(std::move(_thread), _session);
     }
 }
 
 void Recorder::_reap_strays() {
-    std::erase_if(strays_, [](auto& stray) {
+    std::erase_if(_strays, [](auto& stray) {
         {
             std::lock_guard guard(stray.second->lock);
             if (!stray.second->done) return false;
@@ -200,21 +195,21 @@ void Recorder::_reap_strays() {
 }
 
 HookRestores Recorder::hook_restores() const {
-    if (!session_) return {};
-    std::lock_guard guard(session_->lock);
-    return {session_->restores, session_->last_gap};
+    if (!_session) return {};
+    std::lock_guard guard(_session->lock);
+    return {_session->restores, _session->last_gap};
 }
 
 std::uint64_t Recorder::raw_inputs() const {
-    return session_ ? session_->raw_inputs.load(std::memory_order_relaxed) : 0;
+    return _session ? _session->raw_inputs.load(std::memory_order_relaxed) : 0;
 }
 
-bool Recorder::recording() const { return session_ && session_->recording.load(std::memory_order_acquire); }
+bool Recorder::recording() const { return _session && _session->recording.load(std::memory_order_acquire); }
 
 std::optional<std::string> Recorder::error() const {
-    if (!session_) return std::nullopt;
-    std::lock_guard guard(session_->lock);
-    return session_->error;
+    if (!_session) return std::nullopt;
+    std::lock_guard guard(_session->lock);
+    return _session->error;
 }
 
 void Recorder::Session::run_loop() {

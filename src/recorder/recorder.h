@@ -14,13 +14,11 @@
 
 #include "model/event.h"
 #include "model/recording.h"
+#include "os/clock.h"
 
 namespace quorvel {
 
 class HookOs;
-
-// Seconds on a monotonic high-resolution clock.
-double monotonic_seconds();
 
 // How long stop waits for the recorder thread to end.
 inline constexpr std::chrono::milliseconds STOP_TIMEOUT{2000};
@@ -72,11 +70,11 @@ private:
     void _retire(Deadline deadline);
     void _reap_strays();
 
-    HookOs& os_;
-    std::shared_ptr<Shared> shared_;
-    std::shared_ptr<Session> session_;  // the latest recording, kept for recording() and error()
+    HookOs& _os;
+    std::shared_ptr<Shared> _shared;
+    std::shared_ptr<Session> _session;  // the latest recording, kept for recording() and error()
     std::thread _thread;
-    std::vector<std::pair<std::thread, std::shared_ptr<Session>>> strays_;
+    std::vector<std::pair<std::thread, std::shared_ptr<Session>>> _strays;
 };
 
 }  // namespace quorvel

@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "win/file_system_shared.h"
+#include "os/file_system_shared.h"
 #include "win/platform_win32.h"
 #include "win/utf16_win32.h"
 
@@ -18,23 +18,23 @@ namespace {
 
 class UniqueFile {
 public:
-    explicit UniqueFile(HANDLE h) : h_(h) {}
+    explicit UniqueFile(HANDLE h) : _h(h) {}
     ~UniqueFile() {
-        if (valid()) CloseHandle(h_);
+        if (valid()) CloseHandle(_h);
     }
     UniqueFile(const UniqueFile&) = delete;
     UniqueFile& operator=(const UniqueFile&) = delete;
 
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-    HANDLE release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
+    bool valid() const { return _h != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return _h; }
+    HANDLE release() { return std::exchange(_h, INVALID_HANDLE_VALUE); }
     void reset(HANDLE h) {
-        if (valid()) CloseHandle(h_);
-        h_ = h;
+        if (valid()) CloseHandle(_h);
+        _h = h;
     }
 
 private:
-    HANDLE h_;
+    HANDLE _h;
 };
 
 // The system's own words for an error, as a sentence.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "win/file_system.h"
+#include "os/file_system.h"
 
 namespace quorvel {
 

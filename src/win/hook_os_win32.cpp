@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "win/hook_os.h"
+#include "os/hook_os.h"
 #include "win/platform_win32.h"
 
 namespace quorvel {

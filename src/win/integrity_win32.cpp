@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/gdi_win32.h"
-#include "win/integrity.h"
+#include "os/integrity.h"
 #include "win/platform_win32.h"
+#include "win/utf16_win32.h"
 
 namespace quorvel {
 
@@ -57,7 +57,7 @@ public:
         std::wstring_view full(path, size);
         if (const auto slash = full.find_last_of(L"\\/"); slash != std::wstring_view::npos)
             full.remove_prefix(slash + 1);
-        return ui::narrow(full);
+        return narrow(full);
     }
 };
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "win/os.h"
+#include "os/os.h"
 #include "win/platform_win32.h"
 
 namespace quorvel {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "win/os.h"
+#include "os/os.h"
 #include "win/platform_win32.h"
 
 namespace quorvel {

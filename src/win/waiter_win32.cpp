@@ -1,4 +1,4 @@
-// The player's clock and waits on Windows: QueryPerformanceCounter, the system sleep that wakes
+// The player's waits on Windows, by the program's one clock: the system sleep that wakes
 // closest to when it was asked (measured, not assumed), and a short spin for the last fraction.
 #include <windows.h>
 
@@ -9,7 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "player/waiter.h"
+#include "os/clock.h"
+#include "os/waiter.h"
 #include "win/platform_win32.h"
 #include "win/system_dll_win32.h"
 
@@ -69,22 +70,22 @@ ThreadTimer& thread_timer() {
 class Oversleeps {
 public:
     void add(double seconds) {
-        samples_[next_] = seconds;
-        next_ = (next_ + 1) % samples_.size();
-        count_ = std::min(count_ + 1, samples_.size());
+        _samples[_next] = seconds;
+        _next = (_next + 1) % _samples.size();
+        _count = std::min(_count + 1, _samples.size());
     }
     double quantile(double q) const {
-        if (count_ == 0) return FIRST_MARGIN;
-        std::array<double, 64> sorted = samples_;
-        const std::size_t k = std::min(count_ - 1, static_cast<std::size_t>(q * static_cast<double>(count_)));
-        std::nth_element(sorted.begin(), sorted.begin() + k, sorted.begin() + count_);
+        if (_count == 0) return FIRST_MARGIN;
+        std::array<double, 64> sorted = _samples;
+        const std::size_t k = std::min(_count - 1, static_cast<std::size_t>(q * static_cast<double>(_count)));
+        std::nth_element(sorted.begin(), sorted.begin() + k, sorted.begin() + _count);
         return sorted[k];
     }
 
 private:
-    std::array<double, 64> samples_{};
-    std::size_t next_ = 0;
-    std::size_t count_ = 0;
+    std::array<double, 64> _samples{};
+    std::size_t _next = 0;
+    std::size_t _count = 0;
 };
 
 enum class Sleeper { timer, delay };
@@ -95,33 +96,26 @@ thread_local int t_playbacks = 0;
 class Win32Waiter final : public Waiter {
 public:
     Win32Waiter() {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        tick_ = 1.0 / static_cast<double>(f.QuadPart);
         // The thread delay honours 100 ns requests where the system sleeps finely; it is only
         // chosen when it measures better than the timer.
-        delay_ = reinterpret_cast<NtDelayExecutionFn>(
+        _delay = reinterpret_cast<NtDelayExecutionFn>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
         ThreadTimer probe;
-        high_resolution_ = probe.high_resolution;
-        if (!high_resolution_) {
+        _high_resolution = probe.high_resolution;
+        if (!_high_resolution) {
             // winmm is not a known DLL: linked normally it would be searched for beside the
             // program first, where anyone could plant one.
             if (HMODULE winmm = load_system_library(L"winmm.dll")) {
-                begin_period_ = reinterpret_cast<TimerPeriodFn>(
+                _begin_period = reinterpret_cast<TimerPeriodFn>(
                     reinterpret_cast<void*>(GetProcAddress(winmm, "timeBeginPeriod")));
-                end_period_ = reinterpret_cast<TimerPeriodFn>(
+                _end_period = reinterpret_cast<TimerPeriodFn>(
                     reinterpret_cast<void*>(GetProcAddress(winmm, "timeEndPeriod")));
-                if (!begin_period_ || !end_period_) begin_period_ = end_period_ = nullptr;
+                if (!_begin_period || !_end_period) _begin_period = _end_period = nullptr;
             }
         }
     }
 
-    double now() override {
-        LARGE_INTEGER c;
-        QueryPerformanceCounter(&c);
-        return static_cast<double>(c.QuadPart) * tick_;
-    }
+    double now() override { return monotonic_seconds(); }
 
     bool wait_until(double deadline, const std::atomic<bool>& stop) override {
         const double entry = now();
@@ -158,20 +152,20 @@ public:
     void begin_playback() override {
         // Without the high-resolution timer, the 1 ms period is what makes sleeps short; it costs
         // the whole system power, so it is held only while a playback runs.
-        if (begin_period_ && playbacks_.fetch_add(1) == 0) begin_period_(1);
+        if (_begin_period && _playbacks.fetch_add(1) == 0) _begin_period(1);
         if (t_playbacks++ == 0) SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
     }
 
     void end_playback() override {
         if (--t_playbacks == 0) SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
-        if (end_period_ && playbacks_.fetch_sub(1) == 1) end_period_(1);
+        if (_end_period && _playbacks.fetch_sub(1) == 1) _end_period(1);
     }
 
 private:
     void _sleep(Sleeper kind, double seconds) {
         const LARGE_INTEGER due = relative_due(seconds);
-        if (kind == Sleeper::delay && delay_ != nullptr) {
-            delay_(FALSE, &due);
+        if (kind == Sleeper::delay && _delay != nullptr) {
+            _delay(FALSE, &due);
             return;
         }
         ThreadTimer& timer = thread_timer();
@@ -183,8 +177,8 @@ private:
     }
 
     bool _needs_calibration() {
-        std::lock_guard lock(mutex_);
-        return !calibrated_ && delay_ != nullptr;
+        std::lock_guard lock(_mutex);
+        return !_calibrated && _delay != nullptr;
     }
 
     // Times a few short sleeps of each kind and keeps the kind that oversleeps less: on Windows
@@ -200,35 +194,34 @@ private:
             _sleep(kind, asked);
             (kind == Sleeper::timer ? timer : delay).add(now() - (start + asked));
         }
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(_mutex);
         const bool use_delay = delay.quantile(0.5) + delay.quantile(MARGIN_QUANTILE) <
                                timer.quantile(0.5) + timer.quantile(MARGIN_QUANTILE);
-        kind_ = use_delay ? Sleeper::delay : Sleeper::timer;
-        oversleeps_ = use_delay ? delay : timer;
-        calibrated_ = true;
+        _kind = use_delay ? Sleeper::delay : Sleeper::timer;
+        _oversleeps = use_delay ? delay : timer;
+        _calibrated = true;
     }
 
     double _margin(Sleeper& kind) {
-        std::lock_guard lock(mutex_);
-        kind = kind_;
-        return std::clamp(oversleeps_.quantile(MARGIN_QUANTILE), 0.0, MAX_MARGIN);
+        std::lock_guard lock(_mutex);
+        kind = _kind;
+        return std::clamp(_oversleeps.quantile(MARGIN_QUANTILE), 0.0, MAX_MARGIN);
     }
 
     void _learn(double oversleep) {
-        std::lock_guard lock(mutex_);
-        oversleeps_.add(std::max(0.0, oversleep));
+        std::lock_guard lock(_mutex);
+        _oversleeps.add(std::max(0.0, oversleep));
     }
 
-    double tick_ = 0.0;
-    NtDelayExecutionFn delay_ = nullptr;
-    bool high_resolution_ = false;
-    TimerPeriodFn begin_period_ = nullptr;  // only without the high-resolution timer
-    TimerPeriodFn end_period_ = nullptr;
-    std::atomic<int> playbacks_{0};
-    std::mutex mutex_;
-    bool calibrated_ = false;
-    Sleeper kind_ = Sleeper::timer;
-    Oversleeps oversleeps_;
+    NtDelayExecutionFn _delay = nullptr;
+    bool _high_resolution = false;
+    TimerPeriodFn _begin_period = nullptr;  // only without the high-resolution timer
+    TimerPeriodFn _end_period = nullptr;
+    std::atomic<int> _playbacks{0};
+    std::mutex _mutex;
+    bool _calibrated = false;
+    Sleeper _kind = Sleeper::timer;
+    Oversleeps _oversleeps;
 };
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "win/file_system.h"
+#include "os/file_system.h"
 
 namespace quorvel {
 

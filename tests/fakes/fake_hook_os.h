@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "win/hook_os.h"
+#include "os/hook_os.h"
 
 namespace quorvel {
 

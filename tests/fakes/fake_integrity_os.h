@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "win/integrity.h"
+#include "os/integrity.h"
 
 namespace quorvel {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <mutex>
 
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 

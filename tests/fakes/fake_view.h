@@ -52,10 +52,10 @@ public:
     int destroys = 0;
     int save_dialogs = 0;
     int open_dialogs = 0;
-    std::string status = "Idle";
+    std::string status = IDLE_STATUS;
     Tone status_tone = Tone::idle;
     std::vector<std::string> statuses;
-    std::string info = "No recording yet";
+    std::string info = NO_RECORDING_INFO;
     std::map<ButtonId, ButtonLook> looks;
     OptionTexts options;
     std::vector<std::string> info_boxes;

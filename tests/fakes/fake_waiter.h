@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "player/waiter.h"
+#include "os/waiter.h"
 
 namespace quorvel {
 

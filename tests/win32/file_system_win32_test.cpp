@@ -6,14 +6,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "files_on_disk.h"
 #include "win/platform_win32.h"
 #include "win/utf16_win32.h"
 
@@ -23,16 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string text(const fs::path& p) { return narrow(p.wstring()); }
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put_file(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
 
 std::vector<std::wstring> listing(const fs::path& dir) {
     std::vector<std::wstring> names;

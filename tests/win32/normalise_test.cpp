@@ -1,5 +1,5 @@
 // The real SendInput and GetCursorPos agree with the normalisation on every pixel of the desktop.
-#include "win/mouse_output.h"
+#include "os/mouse_output.h"
 
 #include <windows.h>
 
@@ -66,7 +66,7 @@ TEST(NormaliseWin32, EveryPixelAcrossAndDownTheDesktopIsReachedExactly) {
     int mismatches = 0;
     std::string first;
     auto check = [&](Point want) {
-        send(*os, MOUSEEVENTF_MOVE, want);
+        send(*os, mouseeventf::MOVE, want);
         const Point got = settled(*os, window, want);
         if (got == want) return;
         if (++mismatches <= 10)
@@ -84,7 +84,7 @@ TEST(NormaliseWin32, PixelsNearTheLeftAndTopEdgesWhereRoundingMissed) {
     const VirtualDesktop d = os->virtual_desktop();
     for (std::int32_t k : {0, 1, 2, 3, 8, 9, 16, 23}) {
         const Point want{d.x + k, d.y + k};
-        send(*os, MOUSEEVENTF_MOVE, want);
+        send(*os, mouseeventf::MOVE, want);
         const Point got = settled(*os, window, want);
         EXPECT_TRUE(got == want) << "offset " << k << ": (" << got.x << "," << got.y << ")";
     }

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "os/hook_os.h"
 #include "recorder/recorder.h"
-#include "win/hook_os.h"
 #include "win/platform_win32.h"
 
 namespace quorvel {

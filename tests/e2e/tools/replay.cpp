@@ -6,8 +6,6 @@
 // X and Y "-" for an event without position; # starts a comment). Without FILE or --events a short
 // built-in path with a click is played. Prints "<ms> status <text> <colour>" for every status message
 // and "<ms> done" at the end, ms counted from start-up; exit code 0, or 2 for bad usage.
-#include "win/mouse_output.h"
-
 #include <windows.h>
 
 #include <cstdio>
@@ -18,8 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "os/mouse_output.h"
+#include "os/waiter.h"
 #include "player/player.h"
-#include "player/waiter.h"
 #include "win/platform_win32.h"
 
 using namespace quorvel;

@@ -6,25 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "os/clock.h"
 #include "win/utf16_win32.h"
 
 namespace tool {
 
 // Milliseconds since the first call, which each tool makes as its main begins.
 inline double now_ms() {
-    static const LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    static const LARGE_INTEGER start = [] {
-        LARGE_INTEGER t;
-        QueryPerformanceCounter(&t);
-        return t;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return 1000.0 * static_cast<double>(t.QuadPart - start.QuadPart) / static_cast<double>(freq.QuadPart);
+    static const double start = quorvel::monotonic_seconds();
+    return 1000.0 * (quorvel::monotonic_seconds() - start);
 }
 
 inline std::string utf8(const std::wstring& w) { return quorvel::narrow(w); }

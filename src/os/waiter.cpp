@@ -1,15 +1,14 @@
-#include "player/waiter.h"
+#include "os/waiter.h"
 
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "os/clock.h"
+
 namespace quorvel {
 
-double SteadyWaiter::now() {
-    using seconds = std::chrono::duration<double>;
-    return std::chrono::duration_cast<seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double SteadyWaiter::now() { return monotonic_seconds(); }
 
 bool SteadyWaiter::wait_until(double deadline, const std::atomic<bool>& stop) {
     for (;;) {

@@ -11,7 +11,8 @@ inline constexpr double STOP_POLL = 0.01;
 class Waiter {
 public:
     virtual ~Waiter() = default;
-    // Seconds on a monotonic high-resolution clock with an arbitrary origin.
+    // Seconds on a monotonic high-resolution clock with an arbitrary origin: monotonic_seconds(),
+    // or virtual time in tests.
     virtual double now() = 0;
     // Returns true once now() >= deadline, or false as soon as it sees `stop` set (also when it is
     // set on entry, so a stopped playback never takes one more step). Safe from several threads.
@@ -22,7 +23,7 @@ public:
     virtual void end_playback() {}
 };
 
-// std::chrono::steady_clock and short sleeps; precise enough where the system sleeps precisely.
+// The one clock and short sleeps; precise enough where the system sleeps precisely.
 class SteadyWaiter final : public Waiter {
 public:
     double now() override;

@@ -1,11 +1,11 @@
-#include "win/file_system_shared.h"
+#include "os/file_system_shared.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 
-#include "win/file_system.h"
+#include "os/file_system.h"
 
 namespace quorvel::files {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 
@@ -33,20 +33,20 @@ public:
 // One per thread; forget() when a recording or playback starts, as process ids get reused.
 class ElevationCheck {
 public:
-    explicit ElevationCheck(IntegrityOs* os) : os_(os) {}
+    explicit ElevationCheck(IntegrityOs* os) : _os(os) {}
 
     // The name of the program that owns the window in front, or under `pt`, when it runs above us.
-    const std::string* blocked_foreground() { return os_ ? blocked(os_->foreground_process()) : nullptr; }
-    const std::string* blocked_at(Point pt) { return os_ ? blocked(os_->process_at(pt)) : nullptr; }
+    const std::string* blocked_foreground() { return _os ? blocked(_os->foreground_process()) : nullptr; }
+    const std::string* blocked_at(Point pt) { return _os ? blocked(_os->process_at(pt)) : nullptr; }
     const std::string* blocked(std::uint32_t pid);
-    void forget() { cache_.clear(); }
-    bool enabled() const { return os_ != nullptr; }
+    void forget() { _cache.clear(); }
+    bool enabled() const { return _os != nullptr; }
 
 private:
-    IntegrityOs* os_;
-    std::optional<std::uint32_t> own_;
+    IntegrityOs* _os;
+    std::optional<std::uint32_t> _own;
     // pid -> the program's name when it is above us, "" when it is not.
-    std::unordered_map<std::uint32_t, std::string> cache_;
+    std::unordered_map<std::uint32_t, std::string> _cache;
 };
 
 // What the window says while such a program is in front, and what the player says when it stops

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 
@@ -32,28 +32,28 @@ class HookOs;
 class UniqueHook {
 public:
     UniqueHook() = default;
-    UniqueHook(HookOs& os, HookHandle hook) : os_(&os), hook_(hook) {}
+    UniqueHook(HookOs& os, HookHandle hook) : _os(&os), _hook(hook) {}
     ~UniqueHook() { reset(); }
     UniqueHook(const UniqueHook&) = delete;
     UniqueHook& operator=(const UniqueHook&) = delete;
     UniqueHook(UniqueHook&& other) noexcept
-        : os_(std::exchange(other.os_, nullptr)), hook_(std::exchange(other.hook_, nullptr)) {}
+        : _os(std::exchange(other._os, nullptr)), _hook(std::exchange(other._hook, nullptr)) {}
     UniqueHook& operator=(UniqueHook&& other) noexcept {
         if (this != &other) {
             reset();
-            os_ = std::exchange(other.os_, nullptr);
-            hook_ = std::exchange(other.hook_, nullptr);
+            _os = std::exchange(other._os, nullptr);
+            _hook = std::exchange(other._hook, nullptr);
         }
         return *this;
     }
 
-    explicit operator bool() const { return hook_ != nullptr; }
-    HookHandle get() const { return hook_; }
+    explicit operator bool() const { return _hook != nullptr; }
+    HookHandle get() const { return _hook; }
     inline void reset();
 
 private:
-    HookOs* os_ = nullptr;
-    HookHandle hook_ = nullptr;
+    HookOs* _os = nullptr;
+    HookHandle _hook = nullptr;
 };
 
 class HookOs {
@@ -82,8 +82,8 @@ public:
 };
 
 inline void UniqueHook::reset() {
-    if (hook_ != nullptr) os_->remove_hook(std::exchange(hook_, nullptr));
-    os_ = nullptr;
+    if (_hook != nullptr) _os->remove_hook(std::exchange(_hook, nullptr));
+    _os = nullptr;
 }
 
 }  // namespace quorvel

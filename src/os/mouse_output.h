@@ -6,27 +6,27 @@
 #include <optional>
 
 #include "model/event.h"
-#include "win/os.h"
+#include "os/os.h"
 
 namespace quorvel {
 
-// The platform's own values. <windows.h> defines the same names as macros, so a Win32 file includes
-// this header first; the macros that follow then stand for the same numbers.
-#ifdef MOUSEEVENTF_MOVE
-#error "include win/mouse_output.h before <windows.h>"
-#endif
-inline constexpr std::uint32_t MOUSEEVENTF_MOVE = 0x0001;
-inline constexpr std::uint32_t MOUSEEVENTF_LEFTDOWN = 0x0002;
-inline constexpr std::uint32_t MOUSEEVENTF_LEFTUP = 0x0004;
-inline constexpr std::uint32_t MOUSEEVENTF_RIGHTDOWN = 0x0008;
-inline constexpr std::uint32_t MOUSEEVENTF_RIGHTUP = 0x0010;
-inline constexpr std::uint32_t MOUSEEVENTF_MIDDLEDOWN = 0x0020;
-inline constexpr std::uint32_t MOUSEEVENTF_MIDDLEUP = 0x0040;
-inline constexpr std::uint32_t MOUSEEVENTF_XDOWN = 0x0080;
-inline constexpr std::uint32_t MOUSEEVENTF_XUP = 0x0100;
-inline constexpr std::uint32_t MOUSEEVENTF_WHEEL = 0x0800;
-inline constexpr std::uint32_t MOUSEEVENTF_VIRTUALDESK = 0x4000;
-inline constexpr std::uint32_t MOUSEEVENTF_ABSOLUTE = 0x8000;
+// The platform's own values, which <windows.h> also defines as MOUSEEVENTF_* macros: in a namespace of
+// their own the two cannot collide, whichever a file includes first. ABSOLUTE alone is a macro of
+// wingdi.h, hence ABSOLUTE_COORDS.
+namespace mouseeventf {
+inline constexpr std::uint32_t MOVE = 0x0001;
+inline constexpr std::uint32_t LEFTDOWN = 0x0002;
+inline constexpr std::uint32_t LEFTUP = 0x0004;
+inline constexpr std::uint32_t RIGHTDOWN = 0x0008;
+inline constexpr std::uint32_t RIGHTUP = 0x0010;
+inline constexpr std::uint32_t MIDDLEDOWN = 0x0020;
+inline constexpr std::uint32_t MIDDLEUP = 0x0040;
+inline constexpr std::uint32_t XDOWN = 0x0080;
+inline constexpr std::uint32_t XUP = 0x0100;
+inline constexpr std::uint32_t WHEEL = 0x0800;
+inline constexpr std::uint32_t VIRTUALDESK = 0x4000;
+inline constexpr std::uint32_t ABSOLUTE_COORDS = 0x8000;
+}  // namespace mouseeventf
 
 struct ButtonFlags {
     std::uint32_t down;
@@ -36,11 +36,11 @@ struct ButtonFlags {
 
 // Indexed by Button: l, r, m, x1, x2.
 inline constexpr std::array<ButtonFlags, 5> BUTTONS = {{
-    {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 0},
-    {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 0},
-    {MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 0},
-    {MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, 1},
-    {MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP, 2},
+    {mouseeventf::LEFTDOWN, mouseeventf::LEFTUP, 0},
+    {mouseeventf::RIGHTDOWN, mouseeventf::RIGHTUP, 0},
+    {mouseeventf::MIDDLEDOWN, mouseeventf::MIDDLEUP, 0},
+    {mouseeventf::XDOWN, mouseeventf::XUP, 1},
+    {mouseeventf::XDOWN, mouseeventf::XUP, 2},
 }};
 
 inline const ButtonFlags& button_flags(Button button) { return BUTTONS[static_cast<std::size_t>(button)]; }

@@ -1,4 +1,4 @@
-#include "win/mouse_output.h"
+#include "os/mouse_output.h"
 
 #include <algorithm>
 #include <limits>
@@ -28,7 +28,7 @@ MouseInput make_mouse_input(std::uint32_t flags, std::optional<Point> pos, std::
         in.dx = normalise(pos->x, desktop.x, desktop.width);
         in.dy = normalise(pos->y, desktop.y, desktop.height);
         // One input moves and then presses, so the press cannot land anywhere else.
-        in.dwFlags |= MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+        in.dwFlags |= mouseeventf::MOVE | mouseeventf::ABSOLUTE_COORDS | mouseeventf::VIRTUALDESK;
     }
     return in;
 }

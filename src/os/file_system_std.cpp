@@ -1,4 +1,4 @@
-#include "win/file_system.h"
+#include "os/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-#include "win/file_system_shared.h"
+#include "os/file_system_shared.h"
 
 namespace quorvel {
 
