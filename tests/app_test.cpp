@@ -169,7 +169,13 @@ TEST_F(AppTest, HookFailureReturnsTheWindowToIdleWithTheReason) {
     hooks.fail_install(5);
     app->toggle_record();
     for (int i = 0; i < 200 && app->recorder().recording(); ++i) std::this_thread::sleep_for(5ms);
+    // The box is modal: the next tick must already be due while it is open, or the window would
+    // stop showing statuses behind it.
+    const std::size_t ticks = view.scheduled.size();
+    std::size_t scheduled_in_box = 0;
+    view.on_box = [&] { scheduled_in_box = view.scheduled.size() - ticks; };
     app->tick();
+    EXPECT_EQ(scheduled_in_box, 1u);
     EXPECT_EQ(look(ButtonId::record), (ButtonLook{RECORD_LABEL, Tone::idle}));
     EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not install the mouse hook (error 5)."});
     EXPECT_EQ(view.status, IDLE_STATUS);
@@ -428,6 +434,39 @@ TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
     EXPECT_EQ(view.status, "Loaded good.json");
     EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.info, "3 events · 1 clicks · 1.5 s");
+}
+
+TEST_F(AppTest, LoadWaitsForARecordingToEndSoThatTwoTimelinesNeverMix) {
+    files.files["/r/good.json"] = R"({"version": 1, "events": [[100.0, "ld", 1, 2, 0], [100.1, "lu", 1, 2, 0]]})";
+    view.open_answer = "/r/good.json";
+    app->toggle_record();
+    ASSERT_TRUE(hooks.wait_for_hook(2s));
+    app->load();
+    EXPECT_EQ(view.open_dialogs, 0);
+    app->toggle_record();
+    // F6 while the dialog is open: the recording it starts is not mixed with the file either.
+    view.on_dialog = [&] { app->toggle_record(); };
+    app->load();
+    EXPECT_EQ(view.open_dialogs, 1);
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>(2, STOP_RECORDING_TO_LOAD));
+    EXPECT_TRUE(app->recorder().recording());
+    EXPECT_EQ(app->recording().summary().events, 0u);
+}
+
+TEST_F(AppTest, BoxesWaitForEachOtherAndTheTickGoesOnBehindThem) {
+    // Four F7 presses while the first "nothing recorded" box is open, and a tick: one box at a time,
+    // the same box not repeated, and the next tick already scheduled.
+    int opened = 0;
+    view.on_box = [&] {
+        if (++opened > 1) return;
+        for (int i = 0; i < 4; ++i) app->toggle_play();
+        EXPECT_EQ(view.info_boxes.size(), 1u) << "a box opened over another";
+        app->save();  // a different box waits its turn
+    };
+    app->toggle_play();
+    EXPECT_EQ(view.info_boxes, (std::vector<std::string>{NOTHING_RECORDED, NOTHING_TO_SAVE}));
+    app->toggle_play();  // once it is closed, the same box comes again
+    EXPECT_EQ(view.info_boxes.size(), 3u);
 }
 
 TEST_F(AppTest, ClearOnlyWhenIdle) {

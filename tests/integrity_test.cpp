@@ -23,7 +23,7 @@ TEST(ElevationCheck, NamesOnlyAProgramAboveUs) {
         {"we are elevated too", INTEGRITY_HIGH, INTEGRITY_HIGH, "regedit.exe", nullptr},
         // An elevated token refuses to be read from below: that itself is the sign.
         {"token unreadable", INTEGRITY_MEDIUM, std::nullopt, "taskmgr.exe", "taskmgr.exe"},
-        {"unreadable, no name", INTEGRITY_MEDIUM, std::nullopt, "", "a program run as administrator"},
+        {"unreadable, no name", INTEGRITY_MEDIUM, std::nullopt, "", UNNAMED_PROGRAM},
         // Our own token unreadable: taken as medium, the level of an ordinary start.
         {"ours unreadable", std::nullopt, INTEGRITY_HIGH, "regedit.exe", "regedit.exe"},
     };
@@ -39,6 +39,15 @@ TEST(ElevationCheck, NamesOnlyAProgramAboveUs) {
         else
             EXPECT_EQ(blocked ? *blocked : "(none)", c.blocked);
     }
+}
+
+TEST(ElevationCheck, TheNoticeNamesTheProgramOnceOrSaysItHasNoName) {
+    EXPECT_EQ(elevated_notice("regedit.exe"),
+              "regedit.exe runs as administrator: Windows blocks Quorvel there. Run Quorvel as administrator to "
+              "record or replay in regedit.exe.");
+    EXPECT_EQ(elevated_notice(UNNAMED_PROGRAM),
+              "A program run as administrator is in front: Windows blocks Quorvel there. Run Quorvel as "
+              "administrator to record or replay in it.");
 }
 
 TEST(ElevationCheck, NeverBlocksNoWindowOrOurOwnAndReadsEachProcessOnceUntilForgotten) {

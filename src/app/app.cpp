@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <string>
@@ -131,7 +132,7 @@ bool App::_check_recorder() {
     _show_record_look(false);
     _refresh_info();
     _set_status(IDLE_STATUS, Tone::idle);
-    _view.error_box(_rec->error().value_or("The recording stopped unexpectedly."));
+    _box(Box::error, _rec->error().value_or("The recording stopped unexpectedly."));
     return true;
 }
 
@@ -163,12 +164,12 @@ void App::toggle_play() {
     }
     PlaybackOptions opts = _opts();
     if (_recording->empty() && !opts.fixed) {
-        _view.info_box(NOTHING_RECORDED);
+        _box(Box::info, NOTHING_RECORDED);
         return;
     }
     std::vector<Event> events = _recording->copy();
     if (!sends_input(events, opts)) {
-        _view.info_box(NOTHING_TO_REPLAY);
+        _box(Box::info, NOTHING_TO_REPLAY);
         return;
     }
     _begin_play(opts, std::move(events));
@@ -199,35 +200,44 @@ void App::on_button(ButtonId id) {
 
 void App::save() {
     if (_recording->empty()) {
-        _view.info_box(NOTHING_TO_SAVE);
+        _box(Box::info, NOTHING_TO_SAVE);
         return;
     }
     auto path = _view.ask_save_path(_dialog_dir);
     if (!path) return;
     const std::optional<std::string> bytes = write_recording(_recording->copy(), MAX_FILE_BYTES);
     if (!bytes) {
-        _view.error_box("Could not save that file.\n\nThis recording would make a file larger than 1 GB, which is "
+        _box(Box::error, "Could not save that file.\n\nThis recording would make a file larger than 1 GB, which is "
                         "more than Load reads. Nothing was written.");
         return;
     }
     if (auto error = _platform.files.write_atomic(*path, *bytes)) {
-        _view.error_box("Could not save that file.\n\n" + *error);
+        _box(Box::error, "Could not save that file.\n\n" + *error);
         return;
     }
     _set_status("Saved " + _platform.files.base_name(*path), Tone::success);
 }
 
 void App::load() {
+    if (_rec->recording()) {
+        _box(Box::info, STOP_RECORDING_TO_LOAD);
+        return;
+    }
     auto path = _view.ask_open_path(_dialog_dir);
     if (!path) return;
+    // A hotkey may have started a recording while the dialog was open.
+    if (_rec->recording()) {
+        _box(Box::info, STOP_RECORDING_TO_LOAD);
+        return;
+    }
     std::string bytes;
     if (auto error = _platform.files.read_all(*path, bytes)) {
-        _view.error_box("Could not load that file.\n\n" + *error);
+        _box(Box::error, "Could not load that file.\n\n" + *error);
         return;
     }
     LoadResult loaded = read_recording(bytes);
     if (!loaded.ok()) {
-        _view.error_box("Could not load that file.\n\n" + loaded.error);
+        _box(Box::error, "Could not load that file.\n\n" + loaded.error);
         return;
     }
     _recording->replace(loaded.events);
@@ -266,7 +276,7 @@ void App::_status_phase() {
             _show_play_look(false);
             _set_status(IDLE_STATUS, Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
-            if (!msg.error.empty()) _view.error_box(msg.error);
+            if (!msg.error.empty()) _box(Box::error, msg.error);
         }
     }
 }
@@ -279,12 +289,37 @@ void App::on_wake() {
 
 void App::tick() {
     if (_quitting) return;
+    // Scheduled first: a box opened below is modal, and the window must go on showing statuses
+    // and the recording's count behind it.
+    _view.schedule_tick(TICK_MS);
     _check_recorder();
     _command_phase();
     _status_phase();
     _check_elevated();
     if (_rec->recording()) _refresh_info();
-    if (!_quitting) _view.schedule_tick(TICK_MS);
+}
+
+void App::_box(Box kind, std::string text) {
+    std::pair<Box, std::string> box{kind, std::move(text)};
+    if (_box_open) {
+        if (box != _box_shown && std::find(_boxes_waiting.begin(), _boxes_waiting.end(), box) == _boxes_waiting.end())
+            _boxes_waiting.push_back(std::move(box));
+        return;
+    }
+    _box_open = true;
+    for (;;) {
+        _box_shown = std::move(box);
+        if (_box_shown.first == Box::info)
+            _view.info_box(_box_shown.second);
+        else
+            _view.error_box(_box_shown.second);
+        if (_boxes_waiting.empty() || _quitting) break;
+        box = std::move(_boxes_waiting.front());
+        _boxes_waiting.erase(_boxes_waiting.begin());
+    }
+    _boxes_waiting.clear();
+    _box_shown = {};
+    _box_open = false;
 }
 
 void App::quit() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/view.h"
@@ -39,6 +40,9 @@ inline constexpr char NOTHING_TO_REPLAY[] =
     "Nothing to replay.\n\nThe recording holds only pointer moves, and \u201cReplay cursor movement\u201d is "
     "off.\n\nTick \u201cReplay cursor movement\u201d, or record some clicks.";
 inline constexpr char NOTHING_TO_SAVE[] = "Nothing to save yet.";
+// A file loaded into a recording in progress would mix two timelines in one list.
+inline constexpr char STOP_RECORDING_TO_LOAD[] =
+    "A recording is in progress.\n\nStop it (F6, F8 or Stop) before loading a file.";
 
 // The operating-system services the controller hands to its parts.
 struct Platform {
@@ -82,6 +86,10 @@ public:
 
 private:
     void _set_status(std::string_view text, Tone tone);
+    enum class Box { info, error };
+    // Boxes are modal and the tick and the hotkeys go on behind one, so a box asked for while another
+    // is open waits for it to close: they never pile up on the screen, and an equal one is not repeated.
+    void _box(Box kind, std::string text);
     void _refresh_info();
     void _begin_play(const PlaybackOptions& opts, std::vector<Event> events);
     PlaybackOptions _opts();
@@ -118,6 +126,9 @@ private:
     std::string _elevated_shown;  // the program named on the status line; "" when none
     std::string _status_text = "Idle";
     Tone _status_tone = Tone::idle;
+    bool _box_open = false;
+    std::pair<Box, std::string> _box_shown;  // the box open now
+    std::vector<std::pair<Box, std::string>> _boxes_waiting;
     bool _quitting = false;
 };
 

@@ -3,29 +3,22 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
+#include "app/gdi_win32.h"
+#include "app/options.h"
 #include "app/paint_win32.h"
 #include "app/theme.h"
 
 namespace quorvel::ui {
 
 long long spin_step(std::wstring_view text, int delta) {
-    const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == L'+' || text.front() == L'-')) {
-        negative = text.front() == L'-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return SPIN_MIN;
-    long long value = 0;
-    for (wchar_t c : text) {
-        if (c < L'0' || c > L'9') return SPIN_MIN;
-        // Anything past the range clamps the same; stop before the number could overflow.
-        value = std::min(value * 10 + (c - L'0'), SPIN_MAX * 10);
-    }
-    if (negative) value = -value;
+    // The same reading as Play's, so that an arrow steps from the number Play would use.
+    const std::optional<std::int64_t> typed = parse_whole(narrow(text));
+    if (!typed) return SPIN_MIN;
+    // Past the range clamps the same, and the step cannot overflow.
+    const long long value = std::clamp<long long>(*typed, SPIN_MIN - 1, SPIN_MAX + 1);
     return std::clamp(value + delta, SPIN_MIN, SPIN_MAX);
 }
 

@@ -12,7 +12,7 @@ const std::string* ElevationCheck::blocked(std::uint32_t pid) {
             const std::optional<std::uint32_t> level = _os->integrity(pid);
             if (!level || *level > *_own) {
                 name = _os->process_name(pid);
-                if (name.empty()) name = "a program run as administrator";
+                if (name.empty()) name = UNNAMED_PROGRAM;
             }
         }
         found = _cache.emplace(pid, std::move(name)).first;
@@ -21,6 +21,9 @@ const std::string* ElevationCheck::blocked(std::uint32_t pid) {
 }
 
 std::string elevated_notice(const std::string& program) {
+    if (program == UNNAMED_PROGRAM)
+        return "A program run as administrator is in front: Windows blocks Quorvel there. Run Quorvel as "
+               "administrator to record or replay in it.";
     return program + " runs as administrator: Windows blocks Quorvel there. Run Quorvel as administrator to "
                      "record or replay in " + program + ".";
 }

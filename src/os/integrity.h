@@ -49,6 +49,9 @@ private:
     std::unordered_map<std::uint32_t, std::string> _cache;
 };
 
+// What stands for a program whose name cannot be read.
+inline constexpr char UNNAMED_PROGRAM[] = "a program run as administrator";
+
 // What the window says while such a program is in front, and what the player says when it stops
 // before a press that Windows would drop.
 std::string elevated_notice(const std::string& program);

@@ -30,8 +30,14 @@ public:
         looks[id] = ButtonLook{std::string(text), tone};
     }
     OptionTexts option_texts() override { return options; }
-    void info_box(std::string_view text) override { info_boxes.emplace_back(text); }
-    void error_box(std::string_view text) override { error_boxes.emplace_back(text); }
+    void info_box(std::string_view text) override {
+        info_boxes.emplace_back(text);
+        if (on_box) on_box();
+    }
+    void error_box(std::string_view text) override {
+        error_boxes.emplace_back(text);
+        if (on_box) on_box();
+    }
     std::optional<std::string> ask_save_path(const std::string& start) override {
         dialog_starts.push_back(start);
         ++save_dialogs;
@@ -40,6 +46,7 @@ public:
     std::optional<std::string> ask_open_path(const std::string& start) override {
         dialog_starts.push_back(start);
         ++open_dialogs;
+        if (on_dialog) on_dialog();
         return open_answer;
     }
     void schedule_tick(int milliseconds) override { scheduled.push_back(milliseconds); }
@@ -47,6 +54,8 @@ public:
     void wake() override { ++wakes; }
 
     std::function<void()> on_status;  // after each status shown: a window that takes its time
+    std::function<void()> on_box;     // while a box is open: what its modal loop lets run meanwhile
+    std::function<void()> on_dialog;  // the same while the open dialog is
     std::atomic<int> wakes{0};
     ViewEvents* listener = nullptr;
     int destroys = 0;

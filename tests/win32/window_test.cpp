@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpinStep,
                                            SpinCase{L"250000", -1, 100000}, SpinCase{L" 7 ", 1, 8},
                                            SpinCase{L"+7", 1, 8}, SpinCase{L"-5", 1, 1}, SpinCase{L"0", 1, 1},
                                            SpinCase{L"2.5", 1, 1}, SpinCase{L"abc", 1, 1}, SpinCase{L"", 1, 1},
-                                           SpinCase{L"-", 1, 1},
+                                           SpinCase{L"-", 1, 1}, SpinCase{L"\u00a05\u00a0", 1, 6},
                                            SpinCase{L"99999999999999999999999", -1, 100000}));
 
 TEST_F(MainWindowTest, SliderRunsFromQuarterToTwentyInStepsOfFiveHundredths) {
