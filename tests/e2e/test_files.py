@@ -108,6 +108,25 @@ class FilesTest(d.AppTestCase):
         self.assertEqual(list(self.app.recordings.iterdir()), [])
         self.assertEqual(self.app.status, "Idle")
 
+    def test_load_during_a_recording_asks_to_stop_it_first_and_the_recording_goes_on(self):
+        self.record_clicks()
+        mark = self.app.watch.mark()
+        self.app.hotkey("F6")
+        self.app.wait_status("Recording — move and click normally", mark=mark)
+        self.app.click_button("Load")
+        box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
+        self.assertEqual(self.app.dialog_text(box),
+                         "A recording is in progress.\n\nStop it (F6, F8 or Stop) before loading a file.")
+        self.app.press_dialog_button(box, "OK")
+        self.app.wait_no_dialog()
+        seen = {w["title"] for s in self.app.watch.since(mark) for w in s.dialogs()}
+        self.assertNotIn(d.LOAD_TITLE, seen)
+        self.assertTrue(self.app.recording())
+        self.app.hotkey("F6")
+        self.app.wait_status(r"Recorded \d+ events", mark=mark)
+        # The two clicks on Load and on OK, and not the first recording's three, nor a loaded file's.
+        self.assertRegex(self.app.info, r"^\d+ events · 2 clicks · ")
+
 
 if __name__ == "__main__":
     unittest.main()
