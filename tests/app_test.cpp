@@ -15,6 +15,8 @@
 #include "fakes/fake_view.h"
 #include "fakes/fake_waiter.h"
 #include "hotkeys/hotkeys.h"
+#include "model/recording.h"
+#include "model/recording_file.h"
 #include "os/mouse_output.h"
 #include "player/player.h"
 #include "recorder/capture.h"
@@ -182,6 +184,19 @@ TEST_F(AppTest, HookFailureReturnsTheWindowToIdleWithTheReason) {
     EXPECT_EQ(view.status_tone, Tone::idle);
     app->tick();
     EXPECT_EQ(view.error_boxes.size(), 1u);
+}
+
+TEST_F(AppTest, RecordPressedAfterTheRecordingFailedOnItsOwnShowsWhyAndStartsNoOther) {
+    // The hook could not be installed and no tick has noticed yet: the press meant to stop the
+    // recording the window still shows, and must not empty it for a new one.
+    hooks.fail_install(5);
+    app->toggle_record();
+    for (int i = 0; i < 200 && app->recorder().recording(); ++i) std::this_thread::sleep_for(5ms);
+    app->toggle_record();
+    EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not install the mouse hook (error 5)."});
+    EXPECT_FALSE(app->recorder().recording());
+    EXPECT_EQ(hooks.installs(), 0);
+    EXPECT_EQ(look(ButtonId::record), (ButtonLook{RECORD_LABEL, Tone::idle}));
 }
 
 TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixedMode) {
@@ -411,6 +426,21 @@ TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {
     EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.dialog_starts.back(), "/opt/quorvel/recordings");
     EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 1u);
+}
+
+TEST_F(AppTest, SaveWritesWhatThereWasWhenItWasPressedWhateverTheHotkeysDoDuringTheDialog) {
+    record_clicks(1);
+    view.save_answer = "/opt/quorvel/recordings/macro.json";
+    // F6 twice while the dialog is open: a new, empty recording.
+    view.on_dialog = [&] {
+        app->toggle_record();
+        app->toggle_record();
+    };
+    app->save();
+    EXPECT_EQ(app->recording().summary().events, 0u);
+    const LoadResult saved = read_recording(files.files.at("/opt/quorvel/recordings/macro.json"));
+    ASSERT_TRUE(saved.ok()) << saved.error;
+    EXPECT_EQ(saved.events.size(), 2u);
 }
 
 TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {

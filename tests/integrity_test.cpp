@@ -46,8 +46,8 @@ TEST(ElevationCheck, TheNoticeNamesTheProgramOnceOrSaysItHasNoName) {
               "regedit.exe runs as administrator: Windows blocks Quorvel there. Run Quorvel as administrator to "
               "record or replay in regedit.exe.");
     EXPECT_EQ(elevated_notice(UNNAMED_PROGRAM),
-              "A program run as administrator is in front: Windows blocks Quorvel there. Run Quorvel as "
-              "administrator to record or replay in it.");
+              "Windows blocks Quorvel in a program run as administrator. Run Quorvel as administrator to "
+              "record or replay in it.");
 }
 
 TEST(ElevationCheck, NeverBlocksNoWindowOrOurOwnAndReadsEachProcessOnceUntilForgotten) {

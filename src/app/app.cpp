@@ -138,7 +138,9 @@ bool App::_check_recorder() {
 
 void App::toggle_record() {
     if (_player->playing() || _playing_look) return;
-    _check_recorder();
+    // A recording that failed on its own is what this press meant to end: its box says why, and a
+    // new recording would empty the events it kept.
+    if (_check_recorder()) return;
     if (_rec->recording()) {
         _rec->stop();
         _show_record_look(false);
@@ -203,9 +205,12 @@ void App::save() {
         _box(Box::info, NOTHING_TO_SAVE);
         return;
     }
+    // Taken before the dialog, which is modal while the hotkeys go on: what is saved is what there was
+    // when Save was pressed, not a recording begun meanwhile.
+    const std::vector<Event> events = _recording->copy();
     auto path = _view.ask_save_path(_dialog_dir);
     if (!path) return;
-    const std::optional<std::string> bytes = write_recording(_recording->copy(), MAX_FILE_BYTES);
+    const std::optional<std::string> bytes = write_recording(events, MAX_FILE_BYTES);
     if (!bytes) {
         _box(Box::error, "Could not save that file.\n\nThis recording would make a file larger than 1 GB, which is "
                         "more than Load reads. Nothing was written.");
@@ -246,7 +251,7 @@ void App::load() {
 }
 
 void App::clear() {
-    if (_rec->recording() || _player->playing()) return;
+    if (_rec->recording() || _player->playing() || _playing_look) return;
     _recording->clear();
     _refresh_info();
     _set_status("Cleared", Tone::idle);

@@ -42,9 +42,6 @@ struct DeleteGdiObject {
 struct DestroyIconHandle {
     void operator()(HICON icon) const { DestroyIcon(icon); }
 };
-struct FreeModule {
-    void operator()(HMODULE module) const { FreeLibrary(module); }
-};
 struct DeleteMemoryDc {
     void operator()(HDC dc) const { DeleteDC(dc); }
 };
@@ -54,7 +51,6 @@ using UniqueBrush = Unique<HBRUSH, DeleteGdiObject>;
 using UniquePen = Unique<HPEN, DeleteGdiObject>;
 using UniqueBitmap = Unique<HBITMAP, DeleteGdiObject>;
 using UniqueIcon = Unique<HICON, DestroyIconHandle>;
-using UniqueModule = Unique<HMODULE, FreeModule>;
 using UniqueMemoryDc = Unique<HDC, DeleteMemoryDc>;
 
 // Puts the previous object back, so a DC never leaves a paint with one of ours still selected.
@@ -79,7 +75,6 @@ public:
     PaintDc(const PaintDc&) = delete;
     PaintDc& operator=(const PaintDc&) = delete;
     HDC get() const { return _dc; }
-    const RECT& dirty() const { return _ps.rcPaint; }
 
 private:
     HWND _window;

@@ -14,7 +14,8 @@
 namespace quorvel::ui {
 
 long long spin_step(std::wstring_view text, int delta) {
-    // The same reading as Play's, so that an arrow steps from the number Play would use.
+    // The typed text is read as Play reads it (blanks, sign, saturation); the arrows then step within
+    // their own range, 1 to 100000.
     const std::optional<std::int64_t> typed = parse_whole(narrow(text));
     if (!typed) return SPIN_MIN;
     // Past the range clamps the same, and the step cannot overflow.

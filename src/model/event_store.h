@@ -27,7 +27,7 @@ public:
     // Room for CHUNK_EVENTS events.
     using Chunk = std::unique_ptr<Event, FreeChunk>;
     // With every page already touched, so that appending into it never waits for the system to
-    // supply a page. Slow: never call it under the recorder's lock or in the hook.
+    // supply a page. Slow: never call it under the recording's lock or in the hook.
     static Chunk make_chunk();
     // A touched chunk of a list no longer wanted, to serve the next one; empty if it had none.
     static Chunk reuse_chunk(EventStore&& old);

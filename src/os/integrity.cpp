@@ -21,9 +21,10 @@ const std::string* ElevationCheck::blocked(std::uint32_t pid) {
 }
 
 std::string elevated_notice(const std::string& program) {
+    // Said both of the program in front and of one under a replayed press, so it names no place.
     if (program == UNNAMED_PROGRAM)
-        return "A program run as administrator is in front: Windows blocks Quorvel there. Run Quorvel as "
-               "administrator to record or replay in it.";
+        return "Windows blocks Quorvel in a program run as administrator. Run Quorvel as administrator to "
+               "record or replay in it.";
     return program + " runs as administrator: Windows blocks Quorvel there. Run Quorvel as administrator to "
                      "record or replay in " + program + ".";
 }

@@ -41,6 +41,7 @@ public:
     std::optional<std::string> ask_save_path(const std::string& start) override {
         dialog_starts.push_back(start);
         ++save_dialogs;
+        if (on_dialog) on_dialog();
         return save_answer;
     }
     std::optional<std::string> ask_open_path(const std::string& start) override {
@@ -55,7 +56,7 @@ public:
 
     std::function<void()> on_status;  // after each status shown: a window that takes its time
     std::function<void()> on_box;     // while a box is open: what its modal loop lets run meanwhile
-    std::function<void()> on_dialog;  // the same while the open dialog is
+    std::function<void()> on_dialog;  // the same while a file dialog is
     std::atomic<int> wakes{0};
     ViewEvents* listener = nullptr;
     int destroys = 0;
