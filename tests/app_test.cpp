@@ -334,6 +334,21 @@ TEST_F(AppTest, APlayersStatusWakesTheWindowAndShowsWithoutWaitingForTheTick) {
     finish_playback();
 }
 
+TEST_F(AppTest, CommandsAloneRunTheHotkeysAndLeaveTheStatusesForLater) {
+    record_clicks(1);
+    Gate countdown;
+    waiter.at(waiter.now() + 0.5, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());  // "Starting in 3…" waits in the queue
+    app->cmd_q().put(Command::stop);
+    app->on_commands();
+    EXPECT_EQ(view.status, "Recorded 2 events") << "a status was shown";
+    countdown.release();
+    finish_playback();
+    EXPECT_TRUE(mouse.sent().empty()) << "the stop did not reach the player";
+    EXPECT_EQ(view.status, IDLE_STATUS);
+}
+
 TEST_F(AppTest, AHotkeyWakesTheWindowAndRunsWithoutWaitingForTheTick) {
     keys.press(VK("F6"));
     for (int i = 0; i < 400 && view.wakes == 0; ++i) std::this_thread::sleep_for(5ms);

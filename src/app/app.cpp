@@ -292,6 +292,10 @@ void App::on_wake() {
     _status_phase();
 }
 
+void App::on_commands() {
+    if (!_quitting) _command_phase();
+}
+
 void App::tick() {
     if (_quitting) return;
     // Scheduled first: a box opened below is modal, and the window must go on showing statuses

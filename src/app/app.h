@@ -76,6 +76,7 @@ public:
     void tick() override;
     // Runs the queued commands and shows the queued statuses now, without waiting for the tick.
     void on_wake() override;
+    void on_commands() override;
 
     const std::string& rec_dir() const { return _rec_dir; }
     Recorder& recorder() { return *_rec; }

@@ -42,6 +42,8 @@ public:
     virtual void tick() = 0;
     // The answer to View::wake.
     virtual void on_wake() = 0;
+    // The commands alone, for a wake whose statuses wait for input and painting to go first.
+    virtual void on_commands() = 0;
     // The user asked to close the window.
     virtual void quit() = 0;
 

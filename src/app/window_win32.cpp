@@ -413,9 +413,14 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_APP_WAKE:
-        // Posted messages come before input and painting: a worker that queues without pause would
-        // keep the window from both. With either waiting the wake runs as a timer, which comes last.
+        // Posted messages come before input and painting: a player that queues statuses without pause
+        // would keep the window from both. With either waiting the statuses wait for a timer, which
+        // comes last. The commands run now all the same: they are a few keys a second, and input
+        // aimed at this window (a replay over it) can hold every timer back for as long as it lasts,
+        // which is exactly when F8 and Esc must get through.
         if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) != 0) {
+            _wake_pending.store(false);
+            _to_controller([](ViewEvents& events) { events.on_commands(); });
             SetTimer(hwnd, WAKE_TIMER, USER_TIMER_MINIMUM, nullptr);
             return 0;
         }
