@@ -110,6 +110,8 @@ class FilesTest(d.AppTestCase):
 
     def test_load_during_a_recording_asks_to_stop_it_first_and_the_recording_goes_on(self):
         self.record_clicks()
+        # The poller must see F6 up between the two presses (it samples every 20 ms).
+        time.sleep(0.2)
         mark = self.app.watch.mark()
         self.app.hotkey("F6")
         self.app.wait_status("Recording — move and click normally", mark=mark)
