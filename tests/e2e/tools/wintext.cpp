@@ -3,6 +3,7 @@
 //   wintext.exe TITLE                the window: its rects and every descendant's class, id, rect and text
 //   wintext.exe --wait SECONDS TITLE the same, once the window exists (exit 1 if it never does)
 //   wintext.exe --close TITLE        posts WM_CLOSE to it
+//   wintext.exe --move X Y TITLE     puts its top-left corner at (X, Y), its size kept
 //   wintext.exe --list               every visible top-level window with a title
 // Rects are [left, top, right, bottom] in screen coordinates; "close" is the centre of the caption's
 // close box, found by hit-testing, or null. Exit codes: 0 done, 1 no such window, 2 bad usage.
@@ -130,7 +131,7 @@ BOOL CALLBACK list_one(HWND hwnd, LPARAM) {
 }
 
 int usage() {
-    std::fputs("usage: wintext [--wait SECONDS | --close] TITLE | wintext --list\n", stderr);
+    std::fputs("usage: wintext [--wait SECONDS | --close | --move X Y] TITLE | wintext --list\n", stderr);
     return 2;
 }
 
@@ -152,6 +153,15 @@ int main() {
         HWND hwnd = FindWindowW(nullptr, argv[2]);
         if (!hwnd) return 1;
         return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (first == L"--move") {
+        if (argc != 5) return usage();
+        HWND hwnd = FindWindowW(nullptr, argv[4]);
+        if (!hwnd) return 1;
+        return SetWindowPos(hwnd, nullptr, _wtoi(argv[2]), _wtoi(argv[3]), 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 1;
     }
     double wait_seconds = 0;
     const wchar_t* title = argv[1];
