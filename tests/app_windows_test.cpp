@@ -60,7 +60,8 @@ TEST_F(AppWindowsTest, AHookPutBackIsToldOnTheStatusLineWithItsGap) {
     start_recording();
     hooks.inject(wm::LBUTTONDOWN, {1, 1});
     hooks.drop_hooks_silently();
-    unseen_inputs_until(hooks, [&] { return hooks.hooks_now() == 1; });
+    // Put back is not yet told: the recorder counts the restore after the new hook is in.
+    unseen_inputs_until(hooks, [&] { return app->recorder().hook_restores().count == 1; });
     app->tick();
     const std::string before = "Recording — Windows removed the mouse hook; it was put back after ";
     EXPECT_EQ(view.status.substr(0, before.size()), before) << view.status;

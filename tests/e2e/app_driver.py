@@ -220,13 +220,40 @@ class QuorvelApp:
         return self.wait(lambda s: re.fullmatch(pattern, self.info_of(s) or "") is not None, timeout,
                          f"info line {pattern!r}", mark)
 
+    @staticmethod
+    def play_text_of(s: Snapshot) -> Optional[str]:
+        m = s.main()
+        return m["children"][3]["text"] if m and len(m["children"]) > 3 else None
+
     def wait_playback_end(self, mark: int, timeout: float) -> Snapshot:
-        """Waits for the Play button to read "■ Stop" after mark, then for "▶ Play" with the status
-        "Idle" after that (the two change one after the other, and a snapshot may fall between)."""
-        play = lambda text: lambda s: s.main() is not None and s.main()["children"][3]["text"] == text
-        began = self.wait(play("■ Stop"), 10, "the playback to begin", mark)
-        return self.wait(lambda s: play("▶ Play")(s) and self.status_of(s) == "Idle", timeout,
-                         "the playback to end", began.index + 1)
+        """Waits for the Play button to read "■ Stop" after mark, then for the playback to be over after
+        that (see wait_stopped)."""
+        began = self.wait(lambda s: self.play_text_of(s) == "■ Stop", 10, "the playback to begin", mark)
+        return self.wait_stopped(began.index + 1, timeout)
+
+    def wait_stopped(self, mark: int, timeout: float = 10.0) -> Snapshot:
+        """The first snapshot after mark with the Play button back to "▶ Play" and the status "Idle". Both,
+        as they change one after the other, and from a mark taken after the playback began: at its start
+        the button changes before the status leaves "Idle"."""
+        return self.wait(lambda s: self.play_text_of(s) == "▶ Play" and self.status_of(s) == "Idle", timeout,
+                         "the playback to end", mark)
+
+    def wait_recorded(self, mark: Optional[int] = None, timeout: float = 10.0) -> tuple[int, Snapshot]:
+        """Waits for a recording's end: the status "Recorded N events" and the info line of those N events
+        in one snapshot (the window sets the status first and the info line after it). Returns N and the
+        snapshot."""
+        def recorded(s: Snapshot) -> Optional[int]:
+            m = re.fullmatch(r"Recorded (\d+) events", self.status_of(s) or "")
+            if m is None:
+                return None
+            n = int(m.group(1))
+            info = self.info_of(s) or ""
+            shows_n = info == "No recording yet" if n == 0 else info.startswith(f"{n} events · ")
+            return n if shows_n else None
+
+        shot = self.wait(lambda s: recorded(s) is not None, timeout, "the status and info line of the recording",
+                         mark)
+        return recorded(shot), shot
 
     def statuses_since(self, mark: int) -> list[str]:
         """Every status line text shown since mark, in order, each once per showing."""
@@ -309,39 +336,63 @@ class QuorvelApp:
         """Clicks a check or radio button by its text."""
         self.click_control(re.escape(text), "Button")
 
+    def wait_input_handled(self) -> None:
+        """Returns once the window has handled the mouse input that reached it before the call, replayed
+        input included: the window handles its input in order, and two clicks of the user's own, on the
+        SPEED panel's two choices, show when they are through by the row each brings back."""
+        self.choose("Fixed interval (ignore recorded gaps)")
+        self.wait(lambda s: s.child("Click every") is not None, 10, "the interval row")
+        self.choose("Use recorded timing")
+        self.wait(lambda s: s.child(r"[\d.]+×") is not None, 10, "the speed row")
+
     def record(self, act: Callable[[], None]) -> int:
         """Records what act does between two presses of F6; returns the number of events."""
         mark = self.watch.mark()
         self.hotkey("F6")
-        self.wait_status("Recording — move and click normally", mark=mark)
+        began = self.wait_status("Recording — move and click normally", mark=mark)
         act()
         self.hotkey("F6")
-        self.wait_status(r"Recorded \d+ events", mark=mark)
-        return int(re.fullmatch(r"Recorded (\d+) events", self.status).group(1))
+        # From the recording on: the status of an earlier one can still show as the button changes.
+        return self.wait_recorded(began.index + 1)[0]
 
     def ensure_idle(self) -> None:
         """Ends a recording or playback a case may have left running."""
         if self.playing():
             mark = self.watch.mark()
             self.hotkey("F8")
-            self.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play", 10, "the playback to stop", mark)
+            self.wait_stopped(mark)
         if self.recording():
+            mark = self.watch.mark()
             self.hotkey("F6")
-            self.wait_status(r"Recorded \d+ events")
+            self.wait_recorded(mark)
 
     # --- boxes and dialogs ---------------------------------------------------------------------
 
     def use_file_dialog(self, button: str, title: str, name: str) -> None:
-        """Opens the dialog with the button, types name into it and confirms with Enter."""
+        """Opens the dialog with the button, types name into it and confirms with Enter once the name
+        field holds exactly that."""
         mark = self.watch.mark()
         self.click_button(button)
         self.wait_dialog(title, timeout=30, mark=mark,
                          condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
-        # The file list fills in after the dialog shows; typing before that can lose keys.
-        time.sleep(1.0)
-        self.session.xdotool("type", "--delay", "40", name)
+        # The dialog fills its file list after it shows and can take keys typed meanwhile from the name
+        # field; what counts is the name there, read back (the watch cannot read an edit control).
+        def typed() -> bool:
+            self.session.key("ctrl+a")
+            self.session.xdotool("type", "--delay", "40", name)
+            return h.wait_until(lambda: self.name_field(title) == name, 3, f"{name!r} in the name field",
+                                interval=0.1)
+
+        h.wait_until(lambda: _failing_is_false(typed), 30, f"{name!r} typed into {title!r}", interval=0.5)
         self.session.key("Return")
         self.wait_no_dialog(title)
+
+    def name_field(self, title: str) -> Optional[str]:
+        """The text of the file dialog's name field: its first visible edit control."""
+        dialog = self.session.window(title)
+        if dialog is None:
+            return None
+        return next((c["text"] for c in dialog.children if c["class"] == "Edit" and c["visible"]), None)
 
     @staticmethod
     def box_is_complete(dialog: dict) -> bool:
@@ -386,6 +437,13 @@ class QuorvelApp:
         """Ends the program and the watch (a test's clean-up)."""
         self.process.stop()
         self.watch.stop()
+
+
+def _failing_is_false(check: Callable[[], bool]) -> bool:
+    try:
+        return check()
+    except h.HarnessError:
+        return False
 
 
 def playback_timeout(seconds: float) -> float:
