@@ -33,6 +33,8 @@ LOAD_TITLE = "Load recording"
 
 # Under Wine the poller sees a key only if it is down across one of its 20 ms polls.
 KEY_HOLD_S = 0.1
+# xdotool's key names as the watch names the hotkeys it sees down.
+WATCHED_KEYS = {"F6": "F6", "F7": "F7", "F8": "F8", "Escape": "Esc"}
 # Each pass starts after "Starting in 3…", "…2…" and "…1…", a second each.
 COUNTDOWN_S = 3.0
 
@@ -54,6 +56,7 @@ class Snapshot:
     at: float
     windows: list[dict]
     index: int = -1  # its place in the watch's history
+    keys: tuple[str, ...] = ()  # the hotkeys the system reads as down
 
     def main(self) -> Optional[dict]:
         for w in self.windows:
@@ -98,11 +101,12 @@ class WindowWatch:
         for raw in self._popen.stdout:
             at = time.monotonic()
             try:
-                windows = json.loads(raw.decode("utf-8"))["windows"]
+                line = json.loads(raw.decode("utf-8"))
+                windows, keys = line["windows"], tuple(line["keys"])
             except (ValueError, KeyError):
                 continue
             with self._lock:
-                self.history.append(Snapshot(at, windows, len(self.history)))
+                self.history.append(Snapshot(at, windows, len(self.history), keys))
                 self._lock.notify_all()
 
     def latest(self) -> Snapshot:
@@ -313,12 +317,21 @@ class QuorvelApp:
         self.session.click(*self.centre(self.button(name)))
 
     def hotkey(self, key: str) -> float:
-        """Presses a hotkey long enough for the poller to see it; returns when it went down."""
+        """Presses a hotkey long enough for the poller to see it, and returns once the system reads it up
+        again; returns when the system read it down (time.monotonic()). Under Wine the system reads a key as down only once the thread
+        of the focused window has taken the press, which a busy thread can hold back until the release
+        has come too: then the key would be down for no poll at all. So the hold counts from the moment
+        the system reads the key down."""
+        name = WATCHED_KEYS[key]
+        mark = self.watch.mark()
         self.session.key_down(key)
-        pressed = time.monotonic()
-        time.sleep(KEY_HOLD_S)
-        self.session.key_up(key)
-        return pressed
+        try:
+            down = self.wait(lambda s: name in s.keys, 10, f"{key} down", mark)
+            time.sleep(KEY_HOLD_S)
+        finally:
+            self.session.key_up(key)
+        self.wait(lambda s: name not in s.keys, 10, f"{key} up", down.index + 1)
+        return down.at
 
     def type_into(self, label: str, text: str, before: bool = False) -> None:
         """Replaces the text of the entry next to a label: the one after it, or before it with before

@@ -144,13 +144,17 @@ class PlaybackTest(d.AppTestCase):
         self.app.hotkey("F6")
         self.app.wait_status("Recording — move and click normally", mark=mark)
         self.app.hotkey("Escape")
-        time.sleep(0.5)
         self.session.click(LEFT + 100, TOP + 100)
         self.app.wait_info(r"\d+ events · 1 clicks · [\d.]+ s")
         self.assertEqual(self.app.status, "Recording — move and click normally")
         self.assertEqual(self.app.record_button()["text"], "● Recording")
         self.app.hotkey("F6")
-        self.app.wait_status(r"Recorded \d+ events", mark=mark)
+        n, _ = self.app.wait_recorded(mark)
+        # The hotkeys' commands run in turn: had Esc ended the recording, however late, this F6 would have
+        # begun another instead of ending the one recording.
+        shown = self.app.statuses_since(mark)
+        self.assertEqual(shown[shown.index("Recording — move and click normally"):],
+                         ["Recording — move and click normally", f"Recorded {n} events"])
 
     def test_f6_during_a_playback_does_nothing(self):
         self.record_slow_drag(seconds=2.0)
@@ -243,7 +247,13 @@ class PlaybackTest(d.AppTestCase):
         mark = self.app.watch.mark()
         self.app.hotkey("F7")
         self.app.wait_status(r"Playing — pass \d+", timeout=d.COUNTDOWN_S + 5, mark=mark)
-        time.sleep(5.0)
+
+        def pass_shown(shot: d.Snapshot) -> int:
+            m = re.fullmatch(r"Playing — pass (\d+)", self.app.status_of(shot) or "")
+            return int(m.group(1)) if m else 0
+
+        # Passes by the thousand, however long a loaded machine takes for them.
+        self.app.wait(lambda shot: pass_shown(shot) > 1000, 60, "pass 1001 on the status line", mark)
 
         before_stop = self.app.watch.mark()
         pressed = self.app.hotkey("F8")
