@@ -12,6 +12,14 @@ S = h.TwoMonitorSession
 LEFT_MONITOR, PRIMARY = S.LEFT, S.PRIMARY
 
 
+def desktop_info(session: h.Session, *args: str) -> dict:
+    """What desktop_info.exe prints: the desktop as Quorvel's own code reads it."""
+    p = session.start_program(session.tool("desktop_info"), *args)
+    if p.wait_exit(60) != 0:
+        raise h.HarnessError(f"desktop_info failed: {p.output()}")
+    return json.loads(p.output().splitlines()[0])
+
+
 def monitor_rects(info: dict) -> set:
     return {(tuple(m["rect"]), tuple(m["work"]), m["primary"], m["window_dpi"]) for m in info["monitors"]}
 
@@ -19,10 +27,8 @@ def monitor_rects(info: dict) -> set:
 class TwoMonitorDesktopTest(h.SessionTestCase):
     SESSION = S
 
-    def desktop_info(self, *args: str) -> dict:
-        p = self.session.start_program(self.session.tool("desktop_info"), *args)
-        self.assertEqual(p.wait_exit(60), 0, p.output())
-        return json.loads(p.output().splitlines()[0])
+    def desktop_info(self) -> dict:
+        return desktop_info(self.session)
 
     def test_the_program_reads_two_monitors_at_96_dpi_and_a_virtual_desktop_from_minus_1920(self):
         info = self.desktop_info()
@@ -124,9 +130,7 @@ class TwoMonitorWindowTest(h.SessionTestCase):
 
     def test_the_window_opens_on_the_primary_monitor_at_its_dpi(self):
         self.assertEqual(self.session.monitor_of(self.main_rect()), PRIMARY, self.main_rect())
-        p = self.session.start_program(self.session.tool("desktop_info"), h.APP_TITLE)
-        self.assertEqual(p.wait_exit(60), 0, p.output())
-        window = json.loads(p.output().splitlines()[0])["window"]
+        window = desktop_info(self.session, h.APP_TITLE)["window"]
         self.assertEqual((tuple(window["monitor"]["rect"]), window["monitor"]["primary"], window["dpi"]),
                          (PRIMARY, True, 96))
 
