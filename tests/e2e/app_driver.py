@@ -317,11 +317,11 @@ class QuorvelApp:
         self.session.click(*self.centre(self.button(name)))
 
     def hotkey(self, key: str) -> float:
-        """Presses a hotkey long enough for the poller to see it, and returns once the system reads it up
-        again; returns when the system read it down (time.monotonic()). Under Wine the system reads a key as down only once the thread
-        of the focused window has taken the press, which a busy thread can hold back until the release
-        has come too: then the key would be down for no poll at all. So the hold counts from the moment
-        the system reads the key down."""
+        """Presses a hotkey long enough for the poller to see it, and returns once the system reads it
+        up again; returns when the system read it down (time.monotonic()). Under Wine the system reads a
+        key as down only once the thread of the focused window has taken the press, which a busy thread
+        can hold back until the release has come too: then the key would be down for no poll at all. So
+        the hold counts from the moment the system reads the key down."""
         name = WATCHED_KEYS[key]
         mark = self.watch.mark()
         self.session.key_down(key)
@@ -340,10 +340,32 @@ class QuorvelApp:
         at = next(i for i, c in enumerate(kids) if c["text"] == label and c["visible"])
         side = reversed(kids[:at]) if before else kids[at + 1:]
         edit = next(c for c in side if c["class"] == "Edit")
-        self.session.click(*self.centre(edit))
-        self.session.key("End")
-        self.session.xdotool("key", "--repeat", "12", "--delay", "10", "BackSpace")
-        self.session.xdotool("type", "--delay", "40", text)
+
+        def entry() -> Optional[dict]:
+            window = self.session.window(h.APP_TITLE)
+            return next((c for c in window.children if c["id"] == edit["id"]), None) if window else None
+
+        self._type_into_field(entry, text, f"the entry by {label!r}", click=self.centre(edit))
+
+    def _type_into_field(self, field: Callable[[], Optional[dict]], text: str, what: str,
+                         click: Optional[tuple[int, int]] = None) -> None:
+        """Replaces what an edit control holds with text, until it holds exactly that: clicked first when
+        click is given, typed into only once it has the keyboard focus, and read back by wintext (the watch
+        cannot read an edit control). Under load the window can take keys before the click that was to
+        put the focus there, and a dialog can take keys from its name field while it fills its list."""
+        def attempt() -> bool:
+            if click is not None:
+                self.session.click(*click)
+            now = h.wait_until(lambda: (lambda f: f if f and f["focused"] else None)(field()), 5,
+                               f"the focus in {what}", interval=0.1)
+            self.session.key("End")
+            if now["text"]:
+                self.session.xdotool("key", "--repeat", str(len(now["text"]) + 2), "--delay", "10", "BackSpace")
+            self.session.xdotool("type", "--delay", "40", text)
+            return h.wait_until(lambda: (field() or {}).get("text") == text, 3, f"{text!r} in {what}",
+                                interval=0.1)
+
+        h.wait_until(lambda: _failing_is_false(attempt), 30, f"{text!r} typed into {what}", interval=0.5)
 
     def choose(self, text: str) -> None:
         """Clicks a check or radio button by its text."""
@@ -388,24 +410,13 @@ class QuorvelApp:
         self.click_button(button)
         self.wait_dialog(title, timeout=30, mark=mark,
                          condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
-        # The dialog fills its file list after it shows and can take keys typed meanwhile from the name
-        # field; what counts is the name there, read back (the watch cannot read an edit control).
-        def typed() -> bool:
-            self.session.key("ctrl+a")
-            self.session.xdotool("type", "--delay", "40", name)
-            return h.wait_until(lambda: self.name_field(title) == name, 3, f"{name!r} in the name field",
-                                interval=0.1)
+        def name_field() -> Optional[dict]:
+            dialog = self.session.window(title)
+            return next((c for c in dialog.children if c["class"] == "Edit" and c["visible"]), None) if dialog else None
 
-        h.wait_until(lambda: _failing_is_false(typed), 30, f"{name!r} typed into {title!r}", interval=0.5)
+        self._type_into_field(name_field, name, f"the name field of {title!r}")
         self.session.key("Return")
         self.wait_no_dialog(title)
-
-    def name_field(self, title: str) -> Optional[str]:
-        """The text of the file dialog's name field: its first visible edit control."""
-        dialog = self.session.window(title)
-        if dialog is None:
-            return None
-        return next((c["text"] for c in dialog.children if c["class"] == "Edit" and c["visible"]), None)
 
     @staticmethod
     def box_is_complete(dialog: dict) -> bool:
