@@ -56,21 +56,26 @@ void unseen_inputs_until(FakeHookOs& hooks, Done done) {
     }
 }
 
-TEST_F(AppWindowsTest, AHookPutBackIsToldOnTheStatusLineWithItsGap) {
-    start_recording();
-    hooks.inject(wm::LBUTTONDOWN, {1, 1});
-    hooks.drop_hooks_silently();
-    unseen_inputs_until(hooks, [&] { return hooks.hooks_now() == 1; });
-    app->tick();
-    const std::string before = "Recording — Windows removed the mouse hook; it was put back after ";
-    EXPECT_EQ(view.status.substr(0, before.size()), before) << view.status;
-    EXPECT_TRUE(view.status.ends_with(" s without input")) << view.status;
-    EXPECT_EQ(view.status_tone, Tone::warning);
-    const std::size_t shown = view.statuses.size();
-    app->tick();
-    EXPECT_EQ(view.statuses.size(), shown) << "told once, not at every tick";
-    EXPECT_TRUE(view.error_boxes.empty());
-    EXPECT_TRUE(app->recorder().recording());
+TEST_F(AppWindowsTest, AHookPutBackIsToldOnceOnTheStatusLineWithItsGapInEveryRecording) {
+    for (int recording = 1; recording <= 2; ++recording) {
+        SCOPED_TRACE(recording);
+        start_recording();
+        hooks.inject(wm::LBUTTONDOWN, {1, 1});
+        hooks.drop_hooks_silently();
+        // The count, not the hook: the hook is back a moment before its restore is counted.
+        unseen_inputs_until(hooks, [&] { return app->recorder().hook_restores().count == 1; });
+        app->tick();
+        const std::string before = "Recording — Windows removed the mouse hook; it was put back after ";
+        EXPECT_EQ(view.status.substr(0, before.size()), before) << view.status;
+        EXPECT_TRUE(view.status.ends_with(" s without input")) << view.status;
+        EXPECT_EQ(view.status_tone, Tone::warning);
+        const std::size_t shown = view.statuses.size();
+        app->tick();
+        EXPECT_EQ(view.statuses.size(), shown) << "told once, not at every tick";
+        EXPECT_TRUE(view.error_boxes.empty());
+        EXPECT_TRUE(app->recorder().recording());
+        app->toggle_record();
+    }
 }
 
 TEST_F(AppWindowsTest, AHookThatCannotBePutBackEndsTheRecordingWithAnErrorBox) {
