@@ -758,17 +758,33 @@ struct ElevatedRig {
 };
 
 TEST(PlayerElevated, StopsBeforeAPressThatWindowsWouldDropAndNamesTheProgram) {
-    ElevatedRig e;
-    const auto messages = play_on(e.r, e.player,
-                                  {ev(0.1, Kind::ld, 5, 5), ev(0.2, Kind::lu, 5, 5), ev(0.3, Kind::mv, 1200, 5),
-                                   ev(0.4, Kind::ld, 1200, 5), ev(0.5, Kind::lu, 1200, 5)},
-                                  opts_with());
-    // The move over the elevated window goes out; the press there does not, nor anything after it.
-    EXPECT_EQ(attempts(e.r), (std::vector<std::string>{"ld 5,5", "lu 5,5", "mv 1200,5"}));
-    const std::string& error = messages.back().error;
-    EXPECT_NE(error.find("before event 4 of 5 (ld at 1200, 5), pass 1"), std::string::npos) << error;
-    EXPECT_NE(error.find("Run Quorvel as administrator to record or replay in Admin.exe"), std::string::npos)
-        << error;
+    struct Case {
+        const char* name;
+        bool move;
+        std::vector<std::string> attempts;
+    };
+    // The press's own place counts, not the pointer's: without the moves the pointer is still over
+    // an ordinary window when the press over the elevated one is due.
+    const Case cases[] = {
+        {"cursor movement replayed", true, {"ld 5,5", "lu 5,5", "mv 1200,5"}},
+        {"cursor movement off", false, {"ld 5,5", "lu 5,5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ElevatedRig e;
+        PlaybackOptions opts = opts_with();
+        opts.move = c.move;
+        const auto messages = play_on(e.r, e.player,
+                                      {ev(0.1, Kind::ld, 5, 5), ev(0.2, Kind::lu, 5, 5), ev(0.3, Kind::mv, 1200, 5),
+                                       ev(0.4, Kind::ld, 1200, 5), ev(0.5, Kind::lu, 1200, 5)},
+                                      opts);
+        // The press over the elevated window does not go out, nor anything after it.
+        EXPECT_EQ(attempts(e.r), c.attempts);
+        const std::string& error = messages.back().error;
+        EXPECT_NE(error.find("before event 4 of 5 (ld at 1200, 5), pass 1"), std::string::npos) << error;
+        EXPECT_NE(error.find("Run Quorvel as administrator to record or replay in Admin.exe"), std::string::npos)
+            << error;
+    }
 }
 
 TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOnce) {
