@@ -787,7 +787,7 @@ TEST(PlayerElevated, StopsBeforeAPressThatWindowsWouldDropAndNamesTheProgram) {
     }
 }
 
-TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOnce) {
+TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOncePerPlayback) {
     ElevatedRig e;
     std::vector<Event> clicks;
     for (int i = 0; i < 50; ++i) {
@@ -798,6 +798,12 @@ TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOnce) {
     EXPECT_EQ(e.r.sent().size(), 200u);
     EXPECT_EQ(messages.back().error, "");
     EXPECT_EQ(e.integrity.token_reads(), 2);  // ours and notepad's, once for the whole playback
+    // Notepad closed, and its process id went to a program run as administrator.
+    e.integrity.add(30, INTEGRITY_HIGH, "Admin.exe");
+    const auto again = play_on(e.r, e.player, clicks, opts_with(2));
+    EXPECT_EQ(e.r.sent().size(), 200u) << "the next playback sends nothing";
+    EXPECT_NE(again.back().error.find("before event 1 of 100 (ld at 10, 10), pass 1"), std::string::npos)
+        << again.back().error;
 }
 
 TEST(PlayerElevated, AnAutoClickOverAnElevatedWindowStopsBeforeItsPress) {
