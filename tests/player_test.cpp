@@ -181,12 +181,16 @@ TEST(Player, ForeverNumbersPassesWithoutTotalUntilStopped) {
     EXPECT_EQ(r.sent().size(), 8u);  // four whole passes, nothing of the fifth
 }
 
-TEST(Player, ForeverAutoClickAnnouncesOnlyPassOneAndClicksUntilStopped) {
+TEST(Player, ForeverAutoClickAnnouncesOnlyPassOneAndClicksAtThePointerUntilStopped) {
     Rig r;
     PlaybackOptions o;
     o.forever = true;
     o.fixed = true;
     o.interval = 0.25;
+    r.mouse.set_cursor({10, 10});
+    // The user moves the pointer during the one endless pass: each click follows it.
+    r.waiter.at(3.1, [&] { r.mouse.set_cursor({-20, 30}); });
+    r.waiter.at(3.6, [&] { r.mouse.set_cursor({400, 5}); });
     r.waiter.at(4.1, [&] { r.player.stop(); });
     const auto messages = r.play({}, o);
     std::vector<std::string> expected = COUNTDOWN_TEXTS;
@@ -195,6 +199,8 @@ TEST(Player, ForeverAutoClickAnnouncesOnlyPassOneAndClicksUntilStopped) {
     EXPECT_EQ(texts(messages), expected);
     // Clicks at 3.0, 3.25, 3.5, 3.75, 4.0.
     expect_times(r.sent_times(), {3.0, 3.0, 3.25, 3.25, 3.5, 3.5, 3.75, 3.75, 4.0, 4.0});
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 10,10", "lu 10,10", "ld -20,30", "lu -20,30", "ld -20,30",
+                                                  "lu -20,30", "ld 400,5", "lu 400,5", "ld 400,5", "lu 400,5"}));
 }
 
 TEST(Player, SpeedDividesRecordedGapsAndIsAtLeastMinimum) {
