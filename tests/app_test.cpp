@@ -368,7 +368,7 @@ TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
     std::size_t shown = 0;
     view.on_status = [&] {
         // A tick that never ends is ended here, so that the count below can fail.
-        if (++shown > 100 * STATUS_BACKLOG) app->player().stop();
+        if (++shown > 1000) app->player().stop();
         const long seen = sends;
         const auto limit = std::chrono::steady_clock::now() + 5s;
         while (sends < seen + 4 && app->player().playing() && std::chrono::steady_clock::now() < limit)
@@ -380,7 +380,7 @@ TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
         shown = 0;
         app->tick();
         EXPECT_GE(shown, 1u) << "tick " << tick;
-        EXPECT_LE(shown, STATUS_BACKLOG + 1) << "tick " << tick;
+        EXPECT_LE(shown, 16u) << "tick " << tick;  // no more than may wait for the window
     }
     EXPECT_TRUE(app->player().playing());
     view.on_status = nullptr;

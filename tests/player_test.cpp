@@ -371,7 +371,8 @@ TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
 }
 
 // A click at one moment, forever, no pause: nothing ever waits, every pass posts its status and
-// nobody takes them. The backlog stays bounded: the oldest statuses in order, the newest last.
+// nobody takes them. The backlog stays bounded at sixteen: the oldest statuses in order, the newest
+// last.
 TEST(Player, PassesThatTakeNoTimeKeepTheWaitingStatusesBounded) {
     constexpr int PASSES = 20000;
     Rig r;
@@ -384,8 +385,7 @@ TEST(Player, PassesThatTakeNoTimeKeepTheWaitingStatusesBounded) {
     r.player.start({ev(0.0, Kind::ld, 1, 1), ev(0.0, Kind::lu, 1, 1)}, o);
     ASSERT_TRUE(r.player.wait_idle(30.0));
     std::vector<std::string> expected = COUNTDOWN_TEXTS;
-    while (expected.size() < STATUS_BACKLOG - 1)
-        expected.push_back("Playing \u2014 pass " + std::to_string(expected.size() - COUNTDOWN + 1));
+    for (int pass = 1; pass <= 12; ++pass) expected.push_back("Playing \u2014 pass " + std::to_string(pass));
     expected.push_back("Playing \u2014 pass " + std::to_string(PASSES));
     expected.push_back("done");
     EXPECT_EQ(texts(r.drain()), expected);
