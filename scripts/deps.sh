@@ -14,6 +14,8 @@ PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     # running it: Wine on a virtual X server, real input, screenshots
     wine wine64 fonts-wine fonts-liberation xvfb xdotool imagemagick x11-utils
+    # two monitors side by side for the end-to-end cases: Xorg with its dummy video driver
+    xserver-xorg-core xserver-xorg-video-dummy
     # the release checks: resources read back from the exe, the zip unpacked
     icoutils unzip
     # flock, setarch, timeout

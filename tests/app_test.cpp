@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "eventually.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_hook_os.h"
 #include "fakes/fake_key_state_os.h"
@@ -142,7 +143,7 @@ TEST(SpeedLabel, ShowsTwoDecimalsAndTheTimesSign) {
 TEST_F(AppTest, HookFailureReturnsTheWindowToIdleWithTheReason) {
     hooks.fail_install(5);
     app->toggle_record();
-    for (int i = 0; i < 200 && app->recorder().recording(); ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(eventually([&] { return !app->recorder().recording(); }));
     // The box is modal: the next tick must already be due while it is open, or the window would
     // stop showing statuses behind it.
     const std::size_t ticks = view.scheduled.size();
@@ -163,7 +164,7 @@ TEST_F(AppTest, RecordPressedAfterTheRecordingFailedOnItsOwnShowsWhyAndStartsNoO
     // recording the window still shows, and must not empty it for a new one.
     hooks.fail_install(5);
     app->toggle_record();
-    for (int i = 0; i < 200 && app->recorder().recording(); ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(eventually([&] { return !app->recorder().recording(); }));
     app->toggle_record();
     EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not install the mouse hook (error 5)."});
     EXPECT_FALSE(app->recorder().recording());
@@ -296,8 +297,7 @@ TEST_F(AppTest, APlayersStatusWakesTheWindowAndShowsWithoutWaitingForTheTick) {
     waiter.at(waiter.now() + 0.5, countdown.at_player());
     const int wakes = view.wakes;
     app->toggle_play();
-    for (int i = 0; i < 400 && view.wakes == wakes; ++i) std::this_thread::sleep_for(5ms);
-    ASSERT_GT(view.wakes, wakes);
+    ASSERT_TRUE(eventually([&] { return view.wakes > wakes; }));
     const std::size_t ticks = view.scheduled.size();
     app->on_wake();
     EXPECT_EQ(view.status, "Starting in 3\u2026");
@@ -323,8 +323,7 @@ TEST_F(AppTest, CommandsAloneRunTheHotkeysAndLeaveTheStatusesForLater) {
 
 TEST_F(AppTest, AHotkeyWakesTheWindowAndRunsWithoutWaitingForTheTick) {
     keys.press(VK("F6"));
-    for (int i = 0; i < 400 && view.wakes == 0; ++i) std::this_thread::sleep_for(5ms);
-    ASSERT_GT(view.wakes, 0);
+    ASSERT_TRUE(eventually([&] { return view.wakes > 0; }));
     std::size_t ticks = view.scheduled.size();
     app->on_wake();
     EXPECT_TRUE(app->recorder().recording());
@@ -375,7 +374,7 @@ TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
             std::this_thread::yield();
     };
     app->toggle_play();
-    for (int i = 0; i < 1000 && sends < 1000; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(eventually([&] { return sends >= 1000; }));
     for (int tick = 0; tick < 3; ++tick) {
         shown = 0;
         app->tick();
@@ -521,8 +520,7 @@ TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {
         waiter.hold_until_stopped(5.0);  // the quit's stop ends this wait, as it would a real one
     });
     app->toggle_play();
-    for (int i = 0; i < 400 && !in_drag; ++i) std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(in_drag);
+    ASSERT_TRUE(eventually([&] { return in_drag.load(); }));
     app->quit();
     EXPECT_FALSE(app->player().playing());
     auto sent = mouse.sent();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "eventually.h"
 #include "fakes/fake_hook_os.h"
 #include "recorder/capture.h"
 #include "model/recording.h"
@@ -25,16 +26,6 @@ constexpr std::uint32_t WM_RBUTTONDBLCLK = 0x0206;
 
 // mouseData carries a wheel delta or an extra button's number in its high word.
 constexpr std::uint32_t high(std::int32_t word) { return static_cast<std::uint32_t>(word & 0xFFFF) << 16; }
-
-template <class Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // --- translate: one hook message to one event ---
 
@@ -136,6 +127,9 @@ TEST(Translate, ThrottlesMovesOnlyMeasuringFromTheLastRecordedMove) {
 
 class RecorderTest : public ::testing::Test {
 protected:
+    RecorderTest() = default;
+    explicit RecorderTest(std::chrono::milliseconds stop_timeout) : rec{os, recording, clock.reader(), stop_timeout} {}
+
     void start_recording() {
         rec.start();
         ASSERT_TRUE(os.wait_for_hook(5s));
@@ -265,7 +259,14 @@ TEST_F(RecorderTest, StopBeforeTheThreadHasAQueueLeavesNoThreadOrHook) {
     }
 }
 
-TEST_F(RecorderTest, StopGivesUpAfterItsTimeoutAndTheLateThreadEndsOnItsOwn) {
+// The cases that wait a stop out, with a timeout shorter than the real one.
+class RecorderStopTimeoutTest : public RecorderTest {
+protected:
+    static constexpr std::chrono::milliseconds SHORT_STOP{300};
+    RecorderStopTimeoutTest() : RecorderTest(SHORT_STOP) {}
+};
+
+TEST_F(RecorderStopTimeoutTest, StopGivesUpAfterItsTimeoutAndTheLateThreadEndsOnItsOwn) {
     os.hold(FakeHookOs::Step::queue);
     rec.start();
     ASSERT_TRUE(os.wait_until_held(FakeHookOs::Step::queue, 5s));
@@ -273,8 +274,8 @@ TEST_F(RecorderTest, StopGivesUpAfterItsTimeoutAndTheLateThreadEndsOnItsOwn) {
     rec.stop();
     const auto waited = std::chrono::steady_clock::now() - before;
     EXPECT_FALSE(rec.recording());
-    EXPECT_GE(waited, STOP_TIMEOUT - 100ms);
-    EXPECT_LT(waited, STOP_TIMEOUT + 5s);
+    EXPECT_GE(waited, SHORT_STOP - 50ms);
+    EXPECT_LT(waited, SHORT_STOP + 5s);
     os.release(FakeHookOs::Step::queue);
     expect_nothing_left();
     // And the recorder is usable again.
@@ -283,7 +284,7 @@ TEST_F(RecorderTest, StopGivesUpAfterItsTimeoutAndTheLateThreadEndsOnItsOwn) {
     EXPECT_EQ(recording->summary().events, 1u);
 }
 
-TEST_F(RecorderTest, ThreadThatMissedItsQuitNeverAppendsToALaterRecording) {
+TEST_F(RecorderStopTimeoutTest, ThreadThatMissedItsQuitNeverAppendsToALaterRecording) {
     os.lose_posts(true);
     start_recording();
     hook_at(0.1, wm::LBUTTONDOWN);
@@ -420,15 +421,15 @@ TEST_F(RecorderTest, DestroyedWhileRecordingRemovesItsHookAndEndsItsThread) {
     expect_nothing_left();
 }
 
-TEST_F(RecorderTest, DestroyedWithAHeldThreadReturnsInTimeAndTheThreadEndsSafelyLater) {
+TEST_F(RecorderStopTimeoutTest, DestroyedWithAHeldThreadReturnsInTimeAndTheThreadEndsSafelyLater) {
     os.hold(FakeHookOs::Step::install);
     const auto before = std::chrono::steady_clock::now();
     {
-        Recorder other(os, recording, clock.reader());
+        Recorder other(os, recording, clock.reader(), SHORT_STOP);
         other.start();
         ASSERT_TRUE(os.wait_until_held(FakeHookOs::Step::install, 5s));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - before, STOP_TIMEOUT + 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, SHORT_STOP + 5s);
     os.release(FakeHookOs::Step::install);
     expect_nothing_left();
 }
@@ -548,7 +549,10 @@ TEST_F(RecorderHookLostTest, RawInputWithoutHookCallsPutsTheHookBackKeepingTheEv
     unseen_at(0.4);
     EXPECT_EQ(os.installs(), 1) << "one unanswered spell shorter than HOOK_LOST_AFTER is not yet a loss";
     unseen_at(0.55);
-    ASSERT_TRUE(eventually([&] { return os.hooks_now() == 1; }));
+    // The restore is over once it is counted: it reads the clock for the gap after the new hook is in,
+    // so the clock must not move on before.
+    ASSERT_TRUE(eventually([&] { return rec.hook_restores().count == 1; }));
+    EXPECT_EQ(os.hooks_now(), 1);
     EXPECT_EQ(os.installs(), 2);
     EXPECT_EQ(os.hook_thread(), recorder_thread);
     EXPECT_EQ(hook_at(0.7, wm::LBUTTONUP, {1, 1}), 1);

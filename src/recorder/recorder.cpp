@@ -114,12 +114,15 @@ std::string with_code(const char* before, std::uint32_t code) { return before + 
 
 }  // namespace
 
-Recorder::Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock)
-    : _os(os), _shared(std::make_shared<Shared>(os, std::move(recording), std::move(clock))) {}
+Recorder::Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock,
+                   std::chrono::milliseconds stop_timeout)
+    : _os(os),
+      _stop_timeout(stop_timeout),
+      _shared(std::make_shared<Shared>(os, std::move(recording), std::move(clock))) {}
 
 Recorder::~Recorder() {
     // One bound for everything, so that closing the window never hangs for longer.
-    const Deadline deadline = std::chrono::steady_clock::now() + STOP_TIMEOUT;
+    const Deadline deadline = std::chrono::steady_clock::now() + _stop_timeout;
     _stop(deadline);
     _retire(deadline);
     for (auto& [thread, session] : _strays) {
@@ -136,7 +139,7 @@ Recorder::~Recorder() {
 
 void Recorder::start() {
     if (recording()) return;
-    _retire(std::chrono::steady_clock::now() + STOP_TIMEOUT);
+    _retire(std::chrono::steady_clock::now() + _stop_timeout);
     _reap_strays();
     _shared->recording->begin();
     auto session = std::make_shared<Session>(_shared);
@@ -149,7 +152,7 @@ void Recorder::start() {
     }
 }
 
-void Recorder::stop() { _stop(std::chrono::steady_clock::now() + STOP_TIMEOUT); }
+void Recorder::stop() { _stop(std::chrono::steady_clock::now() + _stop_timeout); }
 
 void Recorder::_stop(Deadline deadline) {
     if (!recording()) return;

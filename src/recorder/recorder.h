@@ -20,7 +20,7 @@ namespace quorvel {
 
 class HookOs;
 
-// How long stop waits for the recorder thread to end.
+// How long stop waits for the recorder thread to end, unless the recorder is given its own.
 inline constexpr std::chrono::milliseconds STOP_TIMEOUT{2000};
 
 // A removed hook is taken for gone once this many raw inputs, over at least this long, have come
@@ -43,16 +43,18 @@ public:
     // Read once per hook call; tests pass their own.
     using Clock = std::function<double()>;
 
-    // Appends into `recording`, which a recorder thread keeps alive for as long as it runs.
-    Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock = monotonic_seconds);
-    // Stops a recording in progress and waits for its thread, at most STOP_TIMEOUT.
+    // Appends into `recording`, which a recorder thread keeps alive for as long as it runs. Tests pass
+    // a shorter stop timeout, so that a thread that never ends costs them less than the real one.
+    Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock = monotonic_seconds,
+             std::chrono::milliseconds stop_timeout = STOP_TIMEOUT);
+    // Stops a recording in progress and waits for its thread, at most the stop timeout.
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
     // Empties the recording and begins recording into it; returns at once. Ignored while recording.
     void start();
-    // Returns once the recorder thread has ended, or after STOP_TIMEOUT; nothing is appended
+    // Returns once the recorder thread has ended, or after the stop timeout; nothing is appended
     // after it returns. Ignored while not recording.
     void stop();
     // False after stop, or once the recording failed on its own thread: then error() says why.
@@ -71,6 +73,7 @@ private:
     void _reap_strays();
 
     HookOs& _os;
+    const std::chrono::milliseconds _stop_timeout;
     std::shared_ptr<Shared> _shared;
     std::shared_ptr<Session> _session;  // the latest recording, kept for recording() and error()
     std::thread _thread;

@@ -33,6 +33,8 @@ LOAD_TITLE = "Load recording"
 
 # Under Wine the poller sees a key only if it is down across one of its 20 ms polls.
 KEY_HOLD_S = 0.1
+# xdotool's key names as the watch names the hotkeys it sees down.
+WATCHED_KEYS = {"F6": "F6", "F7": "F7", "F8": "F8", "Escape": "Esc"}
 # Each pass starts after "Starting in 3…", "…2…" and "…1…", a second each.
 COUNTDOWN_S = 3.0
 
@@ -54,6 +56,7 @@ class Snapshot:
     at: float
     windows: list[dict]
     index: int = -1  # its place in the watch's history
+    keys: tuple[str, ...] = ()  # the hotkeys the system reads as down
 
     def main(self) -> Optional[dict]:
         for w in self.windows:
@@ -98,11 +101,12 @@ class WindowWatch:
         for raw in self._popen.stdout:
             at = time.monotonic()
             try:
-                windows = json.loads(raw.decode("utf-8"))["windows"]
+                line = json.loads(raw.decode("utf-8"))
+                windows, keys = line["windows"], tuple(line["keys"])
             except (ValueError, KeyError):
                 continue
             with self._lock:
-                self.history.append(Snapshot(at, windows, len(self.history)))
+                self.history.append(Snapshot(at, windows, len(self.history), keys))
                 self._lock.notify_all()
 
     def latest(self) -> Snapshot:
@@ -220,13 +224,40 @@ class QuorvelApp:
         return self.wait(lambda s: re.fullmatch(pattern, self.info_of(s) or "") is not None, timeout,
                          f"info line {pattern!r}", mark)
 
+    @staticmethod
+    def play_text_of(s: Snapshot) -> Optional[str]:
+        m = s.main()
+        return m["children"][3]["text"] if m and len(m["children"]) > 3 else None
+
     def wait_playback_end(self, mark: int, timeout: float) -> Snapshot:
-        """Waits for the Play button to read "■ Stop" after mark, then for "▶ Play" with the status
-        "Idle" after that (the two change one after the other, and a snapshot may fall between)."""
-        play = lambda text: lambda s: s.main() is not None and s.main()["children"][3]["text"] == text
-        began = self.wait(play("■ Stop"), 10, "the playback to begin", mark)
-        return self.wait(lambda s: play("▶ Play")(s) and self.status_of(s) == "Idle", timeout,
-                         "the playback to end", began.index + 1)
+        """Waits for the Play button to read "■ Stop" after mark, then for the playback to be over after
+        that (see wait_stopped)."""
+        began = self.wait(lambda s: self.play_text_of(s) == "■ Stop", 10, "the playback to begin", mark)
+        return self.wait_stopped(began.index + 1, timeout)
+
+    def wait_stopped(self, mark: int, timeout: float = 10.0) -> Snapshot:
+        """The first snapshot after mark with the Play button back to "▶ Play" and the status "Idle". Both,
+        as they change one after the other, and from a mark taken after the playback began: at its start
+        the button changes before the status leaves "Idle"."""
+        return self.wait(lambda s: self.play_text_of(s) == "▶ Play" and self.status_of(s) == "Idle", timeout,
+                         "the playback to end", mark)
+
+    def wait_recorded(self, mark: Optional[int] = None, timeout: float = 10.0) -> tuple[int, Snapshot]:
+        """Waits for a recording's end: the status "Recorded N events" and the info line of those N events
+        in one snapshot (the window sets the status first and the info line after it). Returns N and the
+        snapshot."""
+        def recorded(s: Snapshot) -> Optional[int]:
+            m = re.fullmatch(r"Recorded (\d+) events", self.status_of(s) or "")
+            if m is None:
+                return None
+            n = int(m.group(1))
+            info = self.info_of(s) or ""
+            shows_n = info == "No recording yet" if n == 0 else info.startswith(f"{n} events · ")
+            return n if shows_n else None
+
+        shot = self.wait(lambda s: recorded(s) is not None, timeout, "the status and info line of the recording",
+                         mark)
+        return recorded(shot), shot
 
     def statuses_since(self, mark: int) -> list[str]:
         """Every status line text shown since mark, in order, each once per showing."""
@@ -286,12 +317,21 @@ class QuorvelApp:
         self.session.click(*self.centre(self.button(name)))
 
     def hotkey(self, key: str) -> float:
-        """Presses a hotkey long enough for the poller to see it; returns when it went down."""
+        """Presses a hotkey long enough for the poller to see it, and returns once the system reads it
+        up again; returns when the system read it down (time.monotonic()). Under Wine the system reads a
+        key as down only once the thread of the focused window has taken the press, which a busy thread
+        can hold back until the release has come too: then the key would be down for no poll at all. So
+        the hold counts from the moment the system reads the key down."""
+        name = WATCHED_KEYS[key]
+        mark = self.watch.mark()
         self.session.key_down(key)
-        pressed = time.monotonic()
-        time.sleep(KEY_HOLD_S)
-        self.session.key_up(key)
-        return pressed
+        try:
+            down = self.wait(lambda s: name in s.keys, 10, f"{key} down", mark)
+            time.sleep(KEY_HOLD_S)
+        finally:
+            self.session.key_up(key)
+        self.wait(lambda s: name not in s.keys, 10, f"{key} up", down.index + 1)
+        return down.at
 
     def type_into(self, label: str, text: str, before: bool = False) -> None:
         """Replaces the text of the entry next to a label: the one after it, or before it with before
@@ -300,46 +340,81 @@ class QuorvelApp:
         at = next(i for i, c in enumerate(kids) if c["text"] == label and c["visible"])
         side = reversed(kids[:at]) if before else kids[at + 1:]
         edit = next(c for c in side if c["class"] == "Edit")
-        self.session.click(*self.centre(edit))
-        self.session.key("End")
-        self.session.xdotool("key", "--repeat", "12", "--delay", "10", "BackSpace")
-        self.session.xdotool("type", "--delay", "40", text)
+
+        def entry() -> Optional[dict]:
+            window = self.session.window(h.APP_TITLE)
+            return next((c for c in window.children if c["id"] == edit["id"]), None) if window else None
+
+        self._type_into_field(entry, text, f"the entry by {label!r}", click=self.centre(edit))
+
+    def _type_into_field(self, field: Callable[[], Optional[dict]], text: str, what: str,
+                         click: Optional[tuple[int, int]] = None) -> None:
+        """Replaces what an edit control holds with text, until it holds exactly that: clicked first when
+        click is given, typed into only once it has the keyboard focus, and read back by wintext (the watch
+        cannot read an edit control). Under load the window can take keys before the click that was to
+        put the focus there, and a dialog can take keys from its name field while it fills its list."""
+        def attempt() -> bool:
+            if click is not None:
+                self.session.click(*click)
+            now = h.wait_until(lambda: (lambda f: f if f and f["focused"] else None)(field()), 5,
+                               f"the focus in {what}", interval=0.1)
+            self.session.key("End")
+            if now["text"]:
+                self.session.xdotool("key", "--repeat", str(len(now["text"]) + 2), "--delay", "10", "BackSpace")
+            self.session.xdotool("type", "--delay", "40", text)
+            return h.wait_until(lambda: (field() or {}).get("text") == text, 3, f"{text!r} in {what}",
+                                interval=0.1)
+
+        h.wait_until(lambda: _failing_is_false(attempt), 30, f"{text!r} typed into {what}", interval=0.5)
 
     def choose(self, text: str) -> None:
         """Clicks a check or radio button by its text."""
         self.click_control(re.escape(text), "Button")
 
+    def wait_input_handled(self) -> None:
+        """Returns once the window has handled the mouse input that reached it before the call, replayed
+        input included: the window handles its input in order, and two clicks of the user's own, on the
+        SPEED panel's two choices, show when they are through by the row each brings back."""
+        self.choose("Fixed interval (ignore recorded gaps)")
+        self.wait(lambda s: s.child("Click every") is not None, 10, "the interval row")
+        self.choose("Use recorded timing")
+        self.wait(lambda s: s.child(r"[\d.]+×") is not None, 10, "the speed row")
+
     def record(self, act: Callable[[], None]) -> int:
         """Records what act does between two presses of F6; returns the number of events."""
         mark = self.watch.mark()
         self.hotkey("F6")
-        self.wait_status("Recording — move and click normally", mark=mark)
+        began = self.wait_status("Recording — move and click normally", mark=mark)
         act()
         self.hotkey("F6")
-        self.wait_status(r"Recorded \d+ events", mark=mark)
-        return int(re.fullmatch(r"Recorded (\d+) events", self.status).group(1))
+        # From the recording on: the status of an earlier one can still show as the button changes.
+        return self.wait_recorded(began.index + 1)[0]
 
     def ensure_idle(self) -> None:
         """Ends a recording or playback a case may have left running."""
         if self.playing():
             mark = self.watch.mark()
             self.hotkey("F8")
-            self.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play", 10, "the playback to stop", mark)
+            self.wait_stopped(mark)
         if self.recording():
+            mark = self.watch.mark()
             self.hotkey("F6")
-            self.wait_status(r"Recorded \d+ events")
+            self.wait_recorded(mark)
 
     # --- boxes and dialogs ---------------------------------------------------------------------
 
     def use_file_dialog(self, button: str, title: str, name: str) -> None:
-        """Opens the dialog with the button, types name into it and confirms with Enter."""
+        """Opens the dialog with the button, types name into it and confirms with Enter once the name
+        field holds exactly that."""
         mark = self.watch.mark()
         self.click_button(button)
         self.wait_dialog(title, timeout=30, mark=mark,
                          condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
-        # The file list fills in after the dialog shows; typing before that can lose keys.
-        time.sleep(1.0)
-        self.session.xdotool("type", "--delay", "40", name)
+        def name_field() -> Optional[dict]:
+            dialog = self.session.window(title)
+            return next((c for c in dialog.children if c["class"] == "Edit" and c["visible"]), None) if dialog else None
+
+        self._type_into_field(name_field, name, f"the name field of {title!r}")
         self.session.key("Return")
         self.wait_no_dialog(title)
 
@@ -386,6 +461,13 @@ class QuorvelApp:
         """Ends the program and the watch (a test's clean-up)."""
         self.process.stop()
         self.watch.stop()
+
+
+def _failing_is_false(check: Callable[[], bool]) -> bool:
+    try:
+        return check()
+    except h.HarnessError:
+        return False
 
 
 def playback_timeout(seconds: float) -> float:

@@ -3,6 +3,7 @@
 A Session owns everything it starts: an Xvfb on a free display, a 1920x1080 Wine desktop in the build's
 private prefix, and the Windows programs started in it. Each is ended by its own process id when the
 session closes (and the prefix's wineserver is killed), also when a test fails or the run is interrupted.
+A TwoMonitorSession does the same with two monitors, the primary on the right, on a private Xorg.
 
     with Session("my_case") as s:
         app = s.start_app()
@@ -11,7 +12,10 @@ session closes (and the prefix's wineserver is killed), also when a test fails o
         shot = s.screenshot("after_click")
         assert shot.pixel(win.client[0] + 5, win.client[1] + 5) == "#041A34"
 
-Python 3 standard library only. Needs wine, Xvfb, xdotool and ImageMagick's import.
+Coordinates, of input and of screenshots alike, are Windows virtual-desktop pixels, as the programs see them.
+
+Python 3 standard library only. Needs wine, Xvfb, xdotool and ImageMagick's import; a TwoMonitorSession also
+Xorg with the dummy video driver, run as root.
 """
 
 from __future__ import annotations
@@ -74,24 +78,28 @@ def win_path(path: Path | str) -> str:
 
 @dataclass
 class Image:
-    """A screenshot as 24-bit RGB, read from ImageMagick's PPM output."""
+    """A screenshot as 24-bit RGB, read from ImageMagick's PPM output; origin is the virtual-desktop
+    point of its top-left pixel, and pixel() and count() take virtual-desktop points."""
 
     width: int
     height: int
     data: bytes
     path: Optional[Path] = None
+    origin: tuple[int, int] = (0, 0)
 
     def pixel(self, x: int, y: int) -> str:
         """Colour at (x, y) as "#RRGGBB", upper case, as the theme writes colours."""
+        x, y = x - self.origin[0], y - self.origin[1]
         if not (0 <= x < self.width and 0 <= y < self.height):
-            raise IndexError(f"pixel ({x}, {y}) outside {self.width}x{self.height}")
+            raise IndexError(f"pixel ({x}, {y}) of the screenshot outside {self.width}x{self.height}")
         i = 3 * (y * self.width + x)
         return "#%02X%02X%02X" % (self.data[i], self.data[i + 1], self.data[i + 2])
 
     def count(self, colour: str, rect: tuple[int, int, int, int]) -> int:
         """How many pixels inside rect (left, top, right, bottom; right and bottom exclusive) have colour."""
         want = bytes.fromhex(colour.lstrip("#"))
-        left, top, right, bottom = rect
+        ox, oy = self.origin
+        left, top, right, bottom = rect[0] - ox, rect[1] - oy, rect[2] - ox, rect[3] - oy
         n = 0
         for y in range(max(top, 0), min(bottom, self.height)):
             row = self.data[3 * (y * self.width) : 3 * ((y + 1) * self.width)]
@@ -101,7 +109,7 @@ class Image:
         return n
 
     @staticmethod
-    def from_ppm(raw: bytes, path: Optional[Path] = None) -> "Image":
+    def from_ppm(raw: bytes, path: Optional[Path] = None, origin: tuple[int, int] = (0, 0)) -> "Image":
         # P6 header: magic, width, height, maxval, each followed by whitespace; comments start with #.
         fields: list[bytes] = []
         pos = 0
@@ -120,7 +128,7 @@ class Image:
             raise HarnessError(f"unexpected screenshot format {fields[0]!r} maxval {fields[3]!r}")
         width, height = int(fields[1]), int(fields[2])
         pos += 1
-        return Image(width, height, raw[pos : pos + 3 * width * height], path)
+        return Image(width, height, raw[pos : pos + 3 * width * height], path, origin)
 
 
 @dataclass
@@ -304,16 +312,22 @@ for _sig in (signal.SIGTERM, signal.SIGHUP):
 class Session:
     """One private X display with a Wine desktop, and everything started in it."""
 
+    # The virtual-desktop point of the X screen's top-left pixel: xdotool and screenshots work in X
+    # coordinates, the programs and the tests in Windows ones.
+    ORIGIN = (0, 0)
+    # Options of scripts/wine-prefix for this kind of session's prefix.
+    PREFIX_OPTIONS: tuple[str, ...] = ()
+
     def __init__(self, name: str, build: Optional[Path] = None):
         self.name = re.sub(r"[^A-Za-z0-9_.-]", "_", name)
         self.build = Path(build) if build else build_dir()
-        self.prefix = Path(os.environ.get("QUORVEL_WINEPREFIX", self.build / "wineprefix"))
+        self.prefix = self._prefix_path()
         self.artifacts = self.build / "e2e-artifacts" / self.name
         self.display: Optional[str] = None
         self.env: dict[str, str] = {}
         self.started_at = 0.0
         self.desktop_ready_s: Optional[float] = None
-        self._xvfb: Optional[subprocess.Popen] = None
+        self._x_server: Optional[subprocess.Popen] = None
         self._desktop: Optional[subprocess.Popen] = None
         self._procs: list[WinProcess] = []
         self._lock_file = None
@@ -339,7 +353,7 @@ class Session:
         if self.artifacts.exists():
             shutil.rmtree(self.artifacts)
         self.artifacts.mkdir(parents=True)
-        subprocess.run([str(SCRIPTS / "wine-prefix"), str(self.prefix)], check=True)
+        subprocess.run([str(SCRIPTS / "wine-prefix"), *self.PREFIX_OPTIONS, str(self.prefix)], check=True)
         # One user of the prefix at a time: its wineserver belongs to one display.
         for other in _live_sessions:
             if other is not self and other.prefix == self.prefix and other._lock_file is not None:
@@ -347,7 +361,7 @@ class Session:
         self._lock_file = open(str(self.prefix) + ".busy", "w")
         wait_until(self._try_lock, 900, f"{self.prefix} to be free of other runs", interval=0.5)
 
-        self._start_xvfb()
+        self._start_display()
         self.env = dict(os.environ)
         self.env.update(
             DISPLAY=self.display,
@@ -359,15 +373,7 @@ class Session:
         # A server left over from an earlier run would still be bound to that run's display.
         self._wineserver("-k")
         self._wineserver("-w")
-        self._desktop = subprocess.Popen(
-            ["wine", "explorer", f"/desktop=Default,{WIDTH}x{HEIGHT}"],
-            env=self.env,
-            preexec_fn=_limit_memory,
-            stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
-        wait_until(self._desktop_window, 60, "the Wine desktop window", interval=0.1)
+        self._start_desktop()
         self.desktop_ready_s = time.monotonic() - self.started_at
 
     def close(self) -> None:
@@ -381,8 +387,8 @@ class Session:
             self._wineserver("-w")
         if self._desktop is not None:
             _end(self._desktop)
-        if self._xvfb is not None:
-            _end(self._xvfb)
+        if self._x_server is not None:
+            _end(self._x_server)
         if self._lock_file is not None:
             self._lock_file.close()
         _live_sessions.discard(self)
@@ -394,24 +400,47 @@ class Session:
         except BlockingIOError:
             return False
 
-    def _start_xvfb(self) -> None:
-        read_fd, write_fd = os.pipe()
-        self._xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
-             "-noreset"],
-            pass_fds=(write_fd,),
+    def _prefix_path(self) -> Path:
+        return Path(os.environ.get("QUORVEL_WINEPREFIX", self.build / "wineprefix"))
+
+    def _start_display(self) -> None:
+        self._start_x_server(["Xvfb", "-screen", "0", f"{WIDTH}x{HEIGHT}x24"])
+
+    def _start_desktop(self) -> None:
+        self._desktop = subprocess.Popen(
+            ["wine", "explorer", f"/desktop=Default,{WIDTH}x{HEIGHT}"],
+            env=self.env,
+            preexec_fn=_limit_memory,
             stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
         )
-        os.close(write_fd)
+        wait_until(self._desktop_window, 60, "the Wine desktop window", interval=0.1)
+
+    def _start_x_server(self, command: list[str], output: Optional[Path] = None, timeout: float = 20) -> None:
+        """Starts an X server on a display it picks itself, and waits until it says which, which it does
+        once it takes clients."""
+        read_fd, write_fd = os.pipe()
+        out = open(output, "wb") if output else subprocess.DEVNULL
+        try:
+            self._x_server = subprocess.Popen(
+                [*command, "-displayfd", str(write_fd), "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_fd,),
+                stdin=subprocess.DEVNULL,
+                stdout=out,
+                stderr=subprocess.STDOUT if output else subprocess.DEVNULL,
+            )
+        finally:
+            os.close(write_fd)
+            if output:
+                out.close()
         number = b""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + timeout
         with os.fdopen(read_fd, "rb") as r:
             os.set_blocking(read_fd, False)
             while not number.endswith(b"\n"):
-                if time.monotonic() > deadline or self._xvfb.poll() is not None:
-                    raise HarnessError("Xvfb did not start")
+                if time.monotonic() > deadline or self._x_server.poll() is not None:
+                    raise HarnessError(f"{command[0]} did not start" + (f"; see {output}" if output else ""))
                 chunk = r.read()
                 if chunk:
                     number += chunk
@@ -543,6 +572,12 @@ class Session:
     def wait_no_window(self, title: str, timeout: float = 15.0) -> None:
         wait_until(lambda: self.window(title) is None, timeout, f"window {title!r} to go", interval=0.2)
 
+    def move_window(self, title: str, x: int, y: int) -> None:
+        """Puts the window's top-left corner at (x, y), as a window manager would after a drag; where
+        there is none, Wine's own move loop does not follow xdotool's drag of the caption."""
+        if self._wintext("--move", str(x), str(y), title).returncode != 0:
+            raise HarnessError(f"could not move window {title!r}")
+
     def post_close(self, title: str) -> bool:
         """Posts WM_CLOSE to the window, as the system would for a close request."""
         return self._wintext("--close", title).returncode == 0
@@ -559,15 +594,18 @@ class Session:
             raise HarnessError(f"xdotool {' '.join(args)} failed: {r.stderr.strip()}")
         return r.stdout
 
+    def _mousemove(self, x: int, y: int) -> None:
+        self.xdotool("mousemove", str(x - self.ORIGIN[0]), str(y - self.ORIGIN[1]))
+
     def move(self, x: int, y: int) -> None:
         # Not --sync: it waits for a motion event, which never comes when the pointer is already there.
-        self.xdotool("mousemove", str(x), str(y))
+        self._mousemove(x, y)
         wait_until(lambda: self.pointer() == (x, y), 5, f"the pointer at ({x}, {y})", interval=0.01)
 
     def path(self, points: Iterable[tuple[int, int]], step_delay: float = 0.01) -> None:
         """Moves through each point in turn, pausing step_delay between them, as a hand would."""
         for x, y in points:
-            self.xdotool("mousemove", str(x), str(y))
+            self._mousemove(x, y)
             time.sleep(step_delay)
 
     def down(self, button: int = LEFT) -> None:
@@ -605,6 +643,11 @@ class Session:
             self.key_up(key)
 
     def pointer(self) -> tuple[int, int]:
+        """Where the pointer is, in virtual-desktop pixels."""
+        x, y = self.pointer_on_x_screen()
+        return x + self.ORIGIN[0], y + self.ORIGIN[1]
+
+    def pointer_on_x_screen(self) -> tuple[int, int]:
         out = self.xdotool("getmouselocation", "--shell")
         values = dict(line.split("=", 1) for line in out.split())
         return int(values["X"]), int(values["Y"])
@@ -622,7 +665,85 @@ class Session:
             self._shots += 1
             path = self.artifacts / f"{self._shots:02d}-{name or 'screen'}.png"
             subprocess.run(["convert", "ppm:-", str(path)], input=r.stdout, check=True, timeout=30)
-        return Image.from_ppm(r.stdout, path)
+        return Image.from_ppm(r.stdout, path, self.ORIGIN)
+
+
+# Two dummy screens, one X screen over both through Xinerama. AutoAddDevices off: no input devices from
+# udev, as xdotool's XTEST devices are all the input there is.
+_XORG_SCREEN = """
+Section "Device"
+    Identifier "card{n}"
+    Driver "dummy"
+    VideoRam 32768
+EndSection
+Section "Monitor"
+    Identifier "monitor{n}"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+    Modeline "1920x1080" 148.50 1920 2008 2052 2200 1080 1084 1089 1125 +hsync +vsync
+EndSection
+Section "Screen"
+    Identifier "screen{n}"
+    Device "card{n}"
+    Monitor "monitor{n}"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "1920x1080"
+        Virtual 1920 1080
+    EndSubSection
+EndSection
+"""
+_XORG_CONF = """
+Section "ServerFlags"
+    Option "AutoAddDevices" "false"
+    Option "AutoAddGPU" "false"
+    Option "DontVTSwitch" "true"
+EndSection
+{screens}
+Section "ServerLayout"
+    Identifier "layout"
+    Screen 0 "screen0"
+    Screen 1 "screen1" RightOf "screen0"
+    Option "Xinerama" "on"
+EndSection
+"""
+
+
+class TwoMonitorSession(Session):
+    """Two 1920x1080 monitors side by side, the primary on the right, as Windows programs see them: the
+    left one at (-1920, 0), the virtual desktop (-1920, 0) 3840x1080. An Xorg with the dummy video driver
+    shows them as one X screen of 3840x1080 (Xinerama), and a prefix of its own (scripts/wine-prefix
+    --two-monitors) has no Wine desktop, which would show only one: each program's windows are plain X
+    windows there, without a window manager."""
+
+    ORIGIN = (-WIDTH, 0)
+    PREFIX_OPTIONS = ("--two-monitors",)
+    PRIMARY = (0, 0, WIDTH, HEIGHT)
+    LEFT = (-WIDTH, 0, 0, HEIGHT)
+
+    def _prefix_path(self) -> Path:
+        return self.build / "wineprefix-two-monitors"
+
+    def _start_display(self) -> None:
+        conf = self.artifacts / "xorg.conf"
+        screens = "".join(_XORG_SCREEN.format(n=n) for n in (0, 1))
+        conf.write_text(_XORG_CONF.format(screens=screens))
+        # Root in a container has no console of its own: no VT switching, the VT shared with whoever
+        # has it, and the log beside the other artifacts instead of /var/log.
+        self._start_x_server(["Xorg", "-config", str(conf), "-logfile", str(self.artifacts / "xorg.log"),
+                              "-novtswitch", "-sharevts"], output=self.artifacts / "xorg.out", timeout=60)
+
+    def _start_desktop(self) -> None:
+        # Without a Wine desktop each program opens its windows straight on the X screen.
+        pass
+
+    def monitor_of(self, rect: tuple[int, int, int, int]) -> Optional[tuple[int, int, int, int]]:
+        """The monitor that holds the whole rect, or None when it lies across both or off them."""
+        for m in (self.LEFT, self.PRIMARY):
+            if m[0] <= rect[0] and rect[2] <= m[2] and m[1] <= rect[1] and rect[3] <= m[3]:
+                return m
+        return None
 
 
 def expected_failure_in_steps(test: Callable) -> Callable:
@@ -640,9 +761,11 @@ def expected_failure_in_steps(test: Callable) -> Callable:
 
 
 class SessionTestCase(unittest.TestCase):
-    """One X display and Wine desktop shared by every case of the class, closed after the last."""
+    """One X display and Wine desktop shared by every case of the class, closed after the last; SESSION
+    is the kind of session."""
 
     maxDiff = None
+    SESSION: type = Session
 
     @contextlib.contextmanager
     def expected_failure(self):
@@ -654,6 +777,6 @@ class SessionTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = Session(cls.__name__)
+        cls.session = cls.SESSION(cls.__name__)
         cls.addClassCleanup(cls.session.close)
         cls.session.__enter__()

@@ -2,6 +2,7 @@
 a broken file refused with its reason; Save with nothing to save."""
 
 import json
+import re
 import time
 import unittest
 
@@ -60,9 +61,11 @@ class FilesTest(d.AppTestCase):
         self.app.wait_status("Cleared")
         self.app.wait_info("No recording yet")
 
+        mark = self.app.watch.mark()
         self.use_file_dialog("Load", d.LOAD_TITLE, "first_macro.json")
-        self.app.wait_status("Loaded first_macro.json")
-        self.assertEqual(self.app.info, info)
+        self.app.wait_status("Loaded first_macro.json", mark=mark)
+        # Waited for as well: which of the two lines the window sets first is not the point here.
+        self.app.wait_info(re.escape(info), mark=mark)
 
         self.target.stop()
         self.target = self.session.start_click_target(*TARGET)
@@ -124,10 +127,11 @@ class FilesTest(d.AppTestCase):
         seen = {w["title"] for s in self.app.watch.since(mark) for w in s.dialogs()}
         self.assertNotIn(d.LOAD_TITLE, seen)
         self.assertTrue(self.app.recording())
+        mark = self.app.watch.mark()
         self.app.hotkey("F6")
-        self.app.wait_status(r"Recorded \d+ events", mark=mark)
+        _, shot = self.app.wait_recorded(mark)
         # The two clicks on Load and on OK, and not the first recording's three, nor a loaded file's.
-        self.assertRegex(self.app.info, r"^\d+ events · 2 clicks · ")
+        self.assertRegex(d.QuorvelApp.info_of(shot), r"^\d+ events · 2 clicks · ")
 
 
 if __name__ == "__main__":

@@ -117,16 +117,16 @@ class PlaybackTest(d.AppTestCase):
         released early and where it had got to, and nothing of the rest of the recording comes out."""
         path, held_ms = self.record_slow_drag()
         self.fresh_target()
-        mark = self.start_playback()
+        self.start_playback()
         down = self.target.wait_event("WM_LBUTTONDOWN", timeout=5)[0]
         time.sleep(0.5)
+        before_key = self.app.watch.mark()
         self.app.hotkey(key)
         up = self.target.wait_event("WM_LBUTTONUP", timeout=5)[0]
         # The recording's own release would come held_ms after the press, at the path's end.
         self.assertLess(up.ms - down.ms, held_ms - 1000, f"released as recorded, not by {key}")
         self.assertIn((up.x, up.y), path[:len(path) // 2], "not released where the drag had got to")
-        self.app.wait_status("Idle", mark=mark)
-        self.assertEqual(self.app.play_button()["text"], "▶ Play")
+        self.app.wait_stopped(before_key)
         # Nothing more of the recording comes out after the release, until well after its drag would
         # have ended.
         time.sleep((held_ms - (up.ms - down.ms)) / 1000 + 1.0)
@@ -144,20 +144,24 @@ class PlaybackTest(d.AppTestCase):
         self.app.hotkey("F6")
         self.app.wait_status("Recording — move and click normally", mark=mark)
         self.app.hotkey("Escape")
-        time.sleep(0.5)
         self.session.click(LEFT + 100, TOP + 100)
         self.app.wait_info(r"\d+ events · 1 clicks · [\d.]+ s")
         self.assertEqual(self.app.status, "Recording — move and click normally")
         self.assertEqual(self.app.record_button()["text"], "● Recording")
         self.app.hotkey("F6")
-        self.app.wait_status(r"Recorded \d+ events", mark=mark)
+        n, _ = self.app.wait_recorded(mark)
+        # The hotkeys' commands run in turn: had Esc ended the recording, however late, this F6 would have
+        # begun another instead of ending the one recording.
+        shown = self.app.statuses_since(mark)
+        self.assertEqual(shown[shown.index("Recording — move and click normally"):],
+                         ["Recording — move and click normally", f"Recorded {n} events"])
 
     def test_f6_during_a_playback_does_nothing(self):
         self.record_slow_drag(seconds=2.0)
         self.fresh_target()
         mark = self.start_playback()
         self.app.hotkey("F6")
-        self.app.wait_status("Idle", timeout=d.playback_timeout(2), mark=mark)
+        self.app.wait_playback_end(mark, d.playback_timeout(2))
         time.sleep(0.3)
         self.assertNotIn("Recording — move and click normally", self.app.statuses_since(mark))
         self.assertEqual(self.app.record_button()["text"], "● Record")
@@ -183,9 +187,12 @@ class PlaybackTest(d.AppTestCase):
         time.sleep(1.5)
         self.session.move(*second)
         time.sleep(1.5)
+        before_stop = self.app.watch.mark()
         self.app.hotkey("F8")
-        self.app.wait_status("Idle", mark=mark)
-        time.sleep(0.3)
+        self.app.wait_stopped(before_stop)
+        # The player releases what it pressed before it says it is done; the target logs it soon after.
+        h.wait_until(lambda: len(self.target.events("WM_LBUTTONDOWN")) == len(self.target.events("WM_LBUTTONUP")),
+                     5, "a release for every press in the target")
 
         downs = [e for e in self.target.events() if e.name == "WM_LBUTTONDOWN"]
         ups = [e for e in self.target.events() if e.name == "WM_LBUTTONUP"]
@@ -240,12 +247,17 @@ class PlaybackTest(d.AppTestCase):
         mark = self.app.watch.mark()
         self.app.hotkey("F7")
         self.app.wait_status(r"Playing — pass \d+", timeout=d.COUNTDOWN_S + 5, mark=mark)
-        time.sleep(5.0)
+
+        def pass_shown(shot: d.Snapshot) -> int:
+            m = re.fullmatch(r"Playing — pass (\d+)", self.app.status_of(shot) or "")
+            return int(m.group(1)) if m else 0
+
+        # Passes by the thousand, however long a loaded machine takes for them.
+        self.app.wait(lambda shot: pass_shown(shot) > 1000, 60, "pass 1001 on the status line", mark)
 
         before_stop = self.app.watch.mark()
         pressed = self.app.hotkey("F8")
-        ended = self.app.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play" and self.app.status_of(s) == "Idle",
-                              10, "the playback to end", before_stop)
+        ended = self.app.wait_stopped(before_stop)
         self.assertLess(ended.at - pressed, 0.5, "F8 took too long to end the playback")
         passes = [int(m.group(1)) for m in (re.fullmatch(r"Playing — pass (\d+)", t or "")
                                               for t in self.app.statuses_since(mark)) if m]
@@ -283,8 +295,9 @@ class PlaybackTest(d.AppTestCase):
         mark = self.app.watch.mark()
         self.app.hotkey("F7")
         self.app.wait_status("Playing — pass 2", timeout=d.COUNTDOWN_S + 10, mark=mark)
+        before_stop = self.app.watch.mark()
         self.app.hotkey("F8")
-        self.app.wait_status("Idle", mark=mark)
+        self.app.wait_stopped(before_stop)
         moves = {(e.x, e.y) for e in self.target.events()[logged:] if e.name == "WM_MOUSEMOVE"}
         self.assertTrue(moves and moves <= set(path), moves)
 

@@ -52,8 +52,8 @@ class RecordingTest(d.AppTestCase):
         self.app.wait_status("Recording — move and click normally", mark=mark)
         time.sleep(0.5)
         self.app.hotkey("F6")
-        self.app.wait_status("Recorded 0 events", mark=mark)
-        self.assertEqual(self.app.info, "No recording yet")
+        n, shot = self.app.wait_recorded(mark)
+        self.assertEqual((n, d.QuorvelApp.info_of(shot)), (0, "No recording yet"))
 
     def test_every_button_and_the_wheel_are_counted_and_replay_at_the_pixels_they_were_made(self):
         s = self.session
@@ -75,11 +75,12 @@ class RecordingTest(d.AppTestCase):
         live = self.app.wait_info(r"\d+ events · 5 clicks · [\d.]+ s")
         self.assertIsNotNone(live)
 
+        mark = self.app.watch.mark()
         self.app.click_button("Recording")
-        stopped = self.app.wait_status(r"Recorded \d+ events").at
-        n = int(re.fullmatch(r"Recorded (\d+) events", self.app.status).group(1))
-        info = re.fullmatch(r"(\d+) events · (\d+) clicks · ([\d.]+) s", self.app.info)
-        self.assertIsNotNone(info, self.app.info)
+        stopped = self.app.wait_status(r"Recorded \d+ events", mark=mark).at
+        n, shot = self.app.wait_recorded(mark)
+        info = re.fullmatch(r"(\d+) events · (\d+) clicks · ([\d.]+) s", d.QuorvelApp.info_of(shot))
+        self.assertIsNotNone(info, d.QuorvelApp.info_of(shot))
         self.assertEqual(int(info.group(1)), n)
         # Five presses in the target and the press on Record that stopped the recording.
         self.assertEqual(int(info.group(2)), 6)
@@ -109,19 +110,21 @@ class RecordingTest(d.AppTestCase):
         self.app.click_button("Record")
         self.app.wait_status("Recording — move and click normally")
         self.session.click(TARGET[0] + 100, TARGET[1] + 100)
-        time.sleep(0.2)
+        self.app.wait_info(r"\d+ events · 1 clicks · [\d.]+ s")
+        mark = self.app.watch.mark()
         self.app.click_button("Recording")
-        self.app.wait_status(r"Recorded \d+ events")
-        info = self.app.info
+        _, shot = self.app.wait_recorded(mark)
+        info = d.QuorvelApp.info_of(shot)
         # One replay shows the fault about every other time; three rarely miss it.
         for _ in range(3):
             mark = self.app.watch.mark()
             self.app.hotkey("F7")
             self.app.wait_playback_end(mark, d.playback_timeout(2))
-            time.sleep(0.5)
+            self.app.wait_input_handled()
             self.assertEqual((self.app.record_button()["text"], self.app.status, self.app.info),
                              ("● Record", "Idle", info),
                              f"after the replay the status line showed {self.app.statuses_since(mark)}")
+
     def test_a_long_recording_with_idle_spells_and_bursts_raises_no_alarm_and_replays_without_one(self):
         # The recorder watches raw input for a hook that Windows removed, and the window watches the
         # program in front for one run as administrator: neither may fire for a live hook and an

@@ -6,11 +6,15 @@
 // Every PERIOD_MS it looks at every top-level window whose title is one of TITLEs (the program's main
 // window and its message boxes share a title; a dialog has its own) and, when anything differs from
 // the last line, prints one JSON object (UTF-8) per line:
-//   {"ms": <since start-up>, "windows": [{"hwnd", "pid", "class", "title", "visible", "foreground",
-//    "rect", "client", "children": [{"class", "id", "visible", "rect", "text"}, ...]}, ...]}
+//   {"ms": <since start-up>, "keys": [<hotkeys down>], "windows": [{"hwnd", "pid", "class", "title",
+//    "visible", "foreground", "rect", "client", "children": [{"class", "id", "visible", "rect", "text"},
+//    ...]}, ...]}
 // Rects are [left, top, right, bottom] on screen; texts are read at every look, rects and visibility at
 // every eighth. An edit control's typed text is not the system's copy, so it may be missing; wintext.exe
-// reads that. Runs until it is ended.
+// reads that. "keys" names those of F6, F7, F8 and Esc that GetAsyncKeyState reads as down, which is
+// what the program's hotkey poller reads: under Wine a key is down there only once the thread that
+// owns the focused window has taken its X event, which can be long after xdotool pressed it.
+// Runs until it is ended.
 #include <windows.h>
 
 #include "tool_common.h"
@@ -123,6 +127,22 @@ BOOL CALLBACK add_window(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
+struct Key {
+    int vk;
+    const char* name;
+};
+constexpr Key HOTKEYS[] = {{VK_F6, "F6"}, {VK_F7, "F7"}, {VK_F8, "F8"}, {VK_ESCAPE, "Esc"}};
+
+std::string keys_down() {
+    std::string json;
+    for (const Key& key : HOTKEYS) {
+        if (!(GetAsyncKeyState(key.vk) & 0x8000)) continue;
+        if (!json.empty()) json += ",";
+        json += std::string("\"") + key.name + "\"";
+    }
+    return "[" + json + "]";
+}
+
 }  // namespace
 
 int main() {
@@ -146,11 +166,12 @@ int main() {
     for (unsigned long n = 0;; ++n) {
         Look look{&titles, n % SLOW_EVERY == 0, &fixed, &geometry, {}};
         EnumWindows(add_window, reinterpret_cast<LPARAM>(&look));
-        if (look.json != last) {
-            last = look.json;
+        std::string now = "\"keys\":" + keys_down() + ",\"windows\":[" + look.json + "]}\n";
+        if (now != last) {
+            last = now;
             char ms[48];
-            std::snprintf(ms, sizeof ms, "{\"ms\":%.1f,\"windows\":[", now_ms());
-            std::string line = ms + last + "]}\n";
+            std::snprintf(ms, sizeof ms, "{\"ms\":%.1f,", now_ms());
+            std::string line = ms + last;
             std::fwrite(line.data(), 1, line.size(), stdout);
             std::fflush(stdout);
         }

@@ -1,8 +1,10 @@
 // Reads a program's window from outside, so the end-to-end tests see its status and info lines without
 // any test-only switch in the program. Prints one JSON object (UTF-8) per line.
-//   wintext.exe TITLE                the window: its rects and every descendant's class, id, rect and text
+//   wintext.exe TITLE                the window: its rects and every descendant's class, id, rect, text and
+//                                    whether it has the keyboard focus
 //   wintext.exe --wait SECONDS TITLE the same, once the window exists (exit 1 if it never does)
 //   wintext.exe --close TITLE        posts WM_CLOSE to it
+//   wintext.exe --move X Y TITLE     puts its top-left corner at (X, Y), its size kept
 //   wintext.exe --list               every visible top-level window with a title
 // Rects are [left, top, right, bottom] in screen coordinates; "close" is the centre of the caption's
 // close box, found by hit-testing, or null. Exit codes: 0 done, 1 no such window, 2 bad usage.
@@ -78,6 +80,7 @@ std::string close_box(HWND hwnd, const RECT& window, const RECT& client) {
 }
 
 struct Children {
+    HWND focus = nullptr;
     std::string json;
 };
 
@@ -86,10 +89,10 @@ BOOL CALLBACK add_child(HWND child, LPARAM lp) {
     RECT r{};
     GetWindowRect(child, &r);
     if (!c->json.empty()) c->json += ",";
-    char ids[64];
-    std::snprintf(ids, sizeof ids, "\"id\":%ld,\"visible\":%s,\"enabled\":%s",
+    char ids[96];
+    std::snprintf(ids, sizeof ids, "\"id\":%ld,\"visible\":%s,\"enabled\":%s,\"focused\":%s",
                   static_cast<long>(GetDlgCtrlID(child)), IsWindowVisible(child) ? "true" : "false",
-                  IsWindowEnabled(child) ? "true" : "false");
+                  IsWindowEnabled(child) ? "true" : "false", child == c->focus ? "true" : "false");
     c->json += "{\"class\":" + json_string(class_name(child)) + "," + ids + ",\"rect\":" + json_rect(r) +
                ",\"text\":" + json_string(window_text(child)) + "}";
     return TRUE;
@@ -106,8 +109,12 @@ void describe(HWND hwnd) {
     GetWindowRect(hwnd, &window);
     RECT client = client_rect_on_screen(hwnd);
     DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
+    const DWORD thread = GetWindowThreadProcessId(hwnd, &pid);
     Children children;
+    // The focus of the window's own thread: another process has no focus of its own to read.
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    if (GetGUIThreadInfo(thread, &gui)) children.focus = gui.hwndFocus;
     EnumChildWindows(hwnd, add_child, reinterpret_cast<LPARAM>(&children));
     char head[160];
     std::snprintf(head, sizeof head, "{\"hwnd\":%llu,\"pid\":%lu,\"visible\":%s,\"foreground\":%s,",
@@ -130,7 +137,7 @@ BOOL CALLBACK list_one(HWND hwnd, LPARAM) {
 }
 
 int usage() {
-    std::fputs("usage: wintext [--wait SECONDS | --close] TITLE | wintext --list\n", stderr);
+    std::fputs("usage: wintext [--wait SECONDS | --close | --move X Y] TITLE | wintext --list\n", stderr);
     return 2;
 }
 
@@ -152,6 +159,15 @@ int main() {
         HWND hwnd = FindWindowW(nullptr, argv[2]);
         if (!hwnd) return 1;
         return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (first == L"--move") {
+        if (argc != 5) return usage();
+        HWND hwnd = FindWindowW(nullptr, argv[4]);
+        if (!hwnd) return 1;
+        return SetWindowPos(hwnd, nullptr, _wtoi(argv[2]), _wtoi(argv[3]), 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 1;
     }
     double wait_seconds = 0;
     const wchar_t* title = argv[1];
