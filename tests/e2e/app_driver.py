@@ -329,6 +329,12 @@ class QuorvelApp:
             self.hotkey("F6")
             self.wait_status(r"Recorded \d+ events")
 
+    def load_recording(self, name: str, content: bytes) -> None:
+        """Puts content into the recordings folder as name and loads it through the dialog."""
+        (self.recordings / name).write_bytes(content)
+        self.use_file_dialog("Load", LOAD_TITLE, name)
+        self.wait_status("Loaded " + re.escape(name), timeout=60)
+
     # --- boxes and dialogs ---------------------------------------------------------------------
 
     def use_file_dialog(self, button: str, title: str, name: str) -> None:
@@ -396,6 +402,31 @@ def playback_timeout(seconds: float) -> float:
 def button_log(target: h.LoggingProcess) -> list[tuple]:
     """The target's button and wheel messages as (message, x, y, detail...)."""
     return [(e.name, e.x, e.y, *e.args[2:]) for e in target.button_events()]
+
+
+# key_probe.exe paints its window in GRAY_BRUSH.
+KEY_PROBE_GREY = "#808080"
+
+
+def clock_ms() -> float:
+    """The Windows programs' one clock, in ms: under Wine the performance counter reads CLOCK_MONOTONIC_RAW."""
+    return 1000.0 * time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
+def start_key_probe(session: h.Session, x: int, y: int, w: int, hgt: int,
+                    timeout: float = 20.0) -> h.LoggingProcess:
+    """key_probe.exe at (x, y) of w x hgt, up and painted: it logs on clock_ms() the keys it receives while
+    it has the focus, the clicks it receives, and F6-F8 and Esc as a 1 ms poll and raw input see them."""
+    log = session.artifacts / f"key_probe-{len(session._procs)}.log"
+    p = session._start_logging(session.tool("key_probe"), [str(x), str(y), str(w), str(hgt), h.win_path(log)], log,
+                               "key_probe")
+    ready = p.wait_event("READY", timeout)[0]
+    # Its stamps are compared with this process's clock: a probe on another clock would make every figure wrong.
+    if not 0 <= clock_ms() - ready.ms < 60_000:
+        raise h.HarnessError(f"key_probe's clock ({ready.ms:.0f} ms) is not CLOCK_MONOTONIC_RAW ({clock_ms():.0f} ms)")
+    h.wait_until(lambda: session.screenshot(save=False).pixel(x + w // 2, y + hgt // 2) == KEY_PROBE_GREY, timeout,
+                 "key_probe painted", interval=0.1)
+    return p
 
 
 class AppTestCase(h.SessionTestCase):
