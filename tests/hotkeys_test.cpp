@@ -229,6 +229,7 @@ TEST(Hotkeys, StopEndsTheRawInputWatchAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     hk.reset();  // stops and joins: the watch waits for nothing else than a key
     EXPECT_EQ(keys.waits(), 1);
+    EXPECT_EQ(keys.gave_up(), 0) << "the stop did not wake the watch";
 }
 
 }  // namespace

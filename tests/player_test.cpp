@@ -657,26 +657,30 @@ TEST(SteadyWaiter, ReturnsEarlyWhenStoppedFromAnotherThread) {
     EXPECT_FALSE(w.wait_until(w.now() - 1.0, stop));  // a set flag wins even over a past deadline
 }
 
-// A wait that would look at its flag again only after 1000 s is stopped from another thread with
-// interrupt(): it must end at once. (A stop that came before the wait began would end it at its
+// Longer than any wait here, and short enough that a failed check still ends.
+constexpr double LOOKS_AGAIN_AFTER = 40.0;
+
+// A wait that looks at its flag again only after LOOKS_AGAIN_AFTER is stopped from another thread
+// with interrupt(): it must end at once. (A stop that came before the wait began would end it at its
 // entry instead; the pause only makes that unlikely, and cannot make the check fail.)
 void expect_interrupt_ends_a_stopped_wait(Waiter& w, bool in_playback) {
     std::atomic<bool> stop{false};
     auto waiting = std::async(std::launch::async, [&] {
         if (in_playback) w.begin_playback();
-        const bool reached = w.wait_until(w.now() + 1000.0, stop);
+        const bool reached = w.wait_until(w.now() + 2 * LOOKS_AGAIN_AFTER, stop);
         if (in_playback) w.end_playback();
         return reached;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop.store(true);
     w.interrupt(stop);
-    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the wait went on";
+    ASSERT_EQ(waiting.wait_for(std::chrono::duration<double>(LOOKS_AGAIN_AFTER / 2)), std::future_status::ready)
+        << "the wait went on";
     EXPECT_FALSE(waiting.get());
 }
 
 TEST(SteadyWaiter, AnInterruptEndsAStoppedWaitBeforeItsNextLookAtTheFlag) {
-    SteadyWaiter w(1000.0);
+    SteadyWaiter w(LOOKS_AGAIN_AFTER);
     expect_interrupt_ends_a_stopped_wait(w, false);
 }
 
@@ -684,7 +688,7 @@ TEST(SteadyWaiter, AnInterruptEndsAStoppedWaitBeforeItsNextLookAtTheFlag) {
 TEST(Win32Waiter, AnInterruptEndsAStoppedWaitBeforeItsNextLookAtTheFlag) {
     for (bool in_playback : {false, true}) {
         SCOPED_TRACE(in_playback ? "in a playback" : "outside a playback");
-        auto w = make_waiter(1000.0);
+        auto w = make_waiter(LOOKS_AGAIN_AFTER);
         expect_interrupt_ends_a_stopped_wait(*w, in_playback);
     }
 }

@@ -339,8 +339,36 @@ class QuorvelApp:
 
     def use_file_dialog(self, button: str, title: str, name: str) -> None:
         """Opens the dialog with the button, types name into it and confirms with Enter."""
+        self.type_into_file_dialog(button, title, name)
+        self.session.key("Return")
+        self.wait_no_dialog(title)
+
+    def type_into_file_dialog(self, button: str, title: str, name: str) -> None:
+        """Opens the dialog with the button and types name into it; Enter is the caller's."""
         mark = self.watch.mark()
         self.click_button(button)
+        self.wait_dialog(title, timeout=30, mark=mark,
+                         condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
+        # The file list fills in after the dialog shows; typing before that can lose keys.
+        time.sleep(1.0)
+        self.session.xdotool("type", "--delay", "40", name)
+
+    def load_recording(self, name: str, content: bytes) -> None:
+        """Puts content into the recordings folder as name and loads it through the dialog."""
+        (self.recordings / name).write_bytes(content)
+        self.use_file_dialog("Load", LOAD_TITLE, name)
+        self.wait_status("Loaded " + re.escape(name), timeout=60)
+
+    # --- boxes and dialogs ---------------------------------------------------------------------
+
+    def use_file_dialog(self, button: str, title: str, name: str, by_keyboard: bool = False) -> None:
+        """Opens the dialog with the button, types name into it and confirms with Enter. by_keyboard: with
+        the Space key on the button, which must have the focus (while a playback moves the pointer)."""
+        mark = self.watch.mark()
+        if by_keyboard:
+            self.session.key("space")
+        else:
+            self.click_button(button)
         self.wait_dialog(title, timeout=30, mark=mark,
                          condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
         # The file list fills in after the dialog shows; typing before that can lose keys.
@@ -392,6 +420,21 @@ class QuorvelApp:
         """Ends the program and the watch (a test's clean-up)."""
         self.process.stop()
         self.watch.stop()
+
+
+_big_recording: Optional[bytes] = None
+
+BIG_EVENTS = 3_000_000
+
+
+def big_recording() -> bytes:
+    """A sound recording of three million events (about 90 MB, a quarter of them presses), made once."""
+    global _big_recording
+    if _big_recording is None:
+        parts = [f'[{i * 0.001:.4f}, "{("mv", "ld", "mv", "lu")[i % 4]}", {100 + i % 1000}, {200 + i % 500}, 0]'
+                 for i in range(BIG_EVENTS)]
+        _big_recording = ('{"version": 1, "events": [' + ", ".join(parts) + "]}").encode()
+    return _big_recording
 
 
 def playback_timeout(seconds: float) -> float:

@@ -39,10 +39,10 @@ public:
         ++waits_;
         last_timeout_ = timeout;
         const auto ready = [&] { return woken_ || !events_.empty(); };
-        if (timeout < 0)
-            cv_.wait(lock, ready);
-        else
-            cv_.wait_for(lock, std::chrono::duration<double>(timeout), ready);
+        // "Forever" is cut short here so that a wake that never comes fails a test instead of hanging it.
+        if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout < 0 ? GIVE_UP_SECONDS : timeout), ready) &&
+            timeout < 0)
+            ++gave_up_;
         woken_ = false;
         events.insert(events.end(), events_.begin(), events_.end());
         events_.clear();
@@ -69,6 +69,12 @@ public:
         std::lock_guard lock(mutex_);
         return last_timeout_;
     }
+    // Waits for a key or a wake that ended without either.
+    int gave_up() {
+        std::lock_guard lock(mutex_);
+        return gave_up_;
+    }
+    static constexpr double GIVE_UP_SECONDS = 30.0;
 
 private:
     struct Key {
@@ -93,6 +99,7 @@ private:
     bool woken_ = false;
     int reads_ = 0;
     int waits_ = 0;
+    int gave_up_ = 0;
     double last_timeout_ = 0.0;
 };
 
