@@ -218,6 +218,24 @@ TEST(Hotkeys, TheRawInputWatchSleepsUntilAKeyAndLooksAgainOnlyWhileOneIsDown) {
     EXPECT_GT(keys.reads(), 0);  // asked once the key had gone silent
 }
 
+TEST(Hotkeys, ARawInputWatchThatFailsGivesWayToPolling) {
+    CommandQueue q;
+    FakeKeyStateOs keys;
+    keys.raw_input = true;
+    keys.wait_fails = true;
+    Hotkeys hk(q, keys);
+    hk.start();
+    keys.press(VK("F8"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Commands got;
+    while (got.empty() && std::chrono::steady_clock::now() < deadline) {
+        got = drain(q);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(got, Commands{Command::stop});
+    EXPECT_EQ(keys.waits(), 1);
+}
+
 TEST(Hotkeys, StopEndsTheRawInputWatchAtOnce) {
     CommandQueue q;
     FakeKeyStateOs keys;

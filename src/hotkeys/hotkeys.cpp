@@ -93,23 +93,24 @@ bool Hotkeys::any_down() const { return std::find(_was_down.begin(), _was_down.e
 
 void Hotkeys::_run() {
     if (_os.watch_keys()) {
-        _listen();
+        const bool failed = !_listen();
         _os.unwatch_keys();
-    } else {
-        _poll();
+        if (!failed) return;
     }
+    _poll();
 }
 
-void Hotkeys::_listen() {
+bool Hotkeys::_listen() {
     std::vector<KeyEvent> events;
     while (_alive) {
         events.clear();
         // Nothing to do between keys unless one is held: the thread sleeps until the next one.
-        _os.wait_keys(any_down() ? RECONCILE_SECONDS : -1.0, events);
+        if (!_os.wait_keys(any_down() ? RECONCILE_SECONDS : -1.0, events)) return false;
         const double now = monotonic_seconds();
         for (const KeyEvent& event : events) key_event(event, now);
         reconcile(now);
     }
+    return true;
 }
 
 void Hotkeys::_poll() {

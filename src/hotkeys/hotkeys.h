@@ -83,7 +83,8 @@ public:
 
 private:
     void _run();
-    void _listen();
+    // Raw input until stopped; false when the watch failed and polling must take over.
+    bool _listen();
     void _poll();
     void _fire(std::size_t binding);
 

@@ -62,8 +62,9 @@ public:
     // message-only window of its own); false when it cannot be had. Ended by unwatch_keys on that thread.
     virtual bool watch_keys() = 0;
     // On the watching thread: waits until key events come, wake() is called or `timeout` seconds
-    // pass (never, when negative), and appends the events that came, oldest first.
-    virtual void wait_keys(double timeout, std::vector<KeyEvent>& events) = 0;
+    // pass (never, when negative), and appends the events that came, oldest first. False when the
+    // wait itself failed and the watch cannot go on.
+    virtual bool wait_keys(double timeout, std::vector<KeyEvent>& events) = 0;
     virtual void unwatch_keys() = 0;
     // From any thread: the watching thread's wait_keys in progress, or its next one, returns at once.
     virtual void wake() = 0;

@@ -35,7 +35,7 @@ public:
         return _window != nullptr;
     }
 
-    void wait_keys(double timeout, std::vector<KeyEvent>& events) override {
+    bool wait_keys(double timeout, std::vector<KeyEvent>& events) override {
         const ULONGLONG start = GetTickCount64();
         const bool forever = timeout < 0.0;
         const ULONGLONG limit = forever ? 0 : static_cast<ULONGLONG>(std::ceil(timeout * 1000.0));
@@ -45,12 +45,13 @@ public:
                 if (msg.message == WM_INPUT) _read(reinterpret_cast<HRAWINPUT>(msg.lParam), events);
                 DispatchMessageW(&msg);
             }
-            if (!events.empty()) return;
+            if (!events.empty()) return true;
             const ULONGLONG spent = GetTickCount64() - start;
-            if (!forever && spent >= limit) return;
+            if (!forever && spent >= limit) return true;
             const DWORD left = forever ? INFINITE : static_cast<DWORD>(limit - spent);
             const DWORD woke = MsgWaitForMultipleObjectsEx(1, &_wake, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            if (woke != WAIT_OBJECT_0 + 1) return;  // woken, timed out, or failed
+            if (woke == WAIT_FAILED) return false;
+            if (woke != WAIT_OBJECT_0 + 1) return true;  // woken, or timed out
         }
     }
 

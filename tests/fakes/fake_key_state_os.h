@@ -15,6 +15,7 @@ namespace quorvel {
 class FakeKeyStateOs final : public KeyStateOs {
 public:
     bool raw_input = false;
+    bool wait_fails = false;  // raw input registers, and then its wait fails
 
     void press(int vk) { set(vk, true, true); }
     void release(int vk) { set(vk, false, true); }
@@ -34,10 +35,11 @@ public:
         watching_ = raw_input;
         return watching_;
     }
-    void wait_keys(double timeout, std::vector<KeyEvent>& events) override {
+    bool wait_keys(double timeout, std::vector<KeyEvent>& events) override {
         std::unique_lock lock(mutex_);
         ++waits_;
         last_timeout_ = timeout;
+        if (wait_fails) return false;
         const auto ready = [&] { return woken_ || !events_.empty(); };
         // "Forever" is cut short here so that a wake that never comes fails a test instead of hanging it.
         if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout < 0 ? GIVE_UP_SECONDS : timeout), ready) &&
@@ -46,6 +48,7 @@ public:
         woken_ = false;
         events.insert(events.end(), events_.begin(), events_.end());
         events_.clear();
+        return true;
     }
     void unwatch_keys() override {
         std::lock_guard lock(mutex_);
