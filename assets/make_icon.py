@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """Draws Quorvel's application icon and writes it as a Windows .ico (16, 24, 32, 48 and 256 px).
 
-    make_icon.py THEME_H OUT.ico [--png-dir DIR]
+    make_icon.py THEME_COLORS_DEF OUT.ico [--png-dir DIR]
 
-The colours are read from the theme header, so the icon follows the window's palette. The picture is
-the window in small: a dark rounded tile with a thin border, a play triangle and the red record dot.
-Every size is drawn from the same shapes (no scaling of a bitmap), 8x8 samples a pixel, and written
-with the standard library alone, so the same input always gives the same bytes. The small sizes are
-32-bit DIBs with their mask, which every Windows loader reads; 256 px is PNG, as Windows Vista and
-later store it.
+The colours are the window's own: src/app/theme_colors.def, the list that src/app/theme.h makes its
+colour constants of. The picture is the window in small: a dark rounded tile with a thin border, a
+play triangle and the red record dot. Every size is drawn from the same shapes (no scaling of a
+bitmap), 8x8 samples a pixel, and written with the standard library alone, so the same input always
+gives the same bytes. The small sizes are 32-bit DIBs with their mask, which every Windows loader
+reads; 256 px is PNG, as Windows Vista and later store it.
 """
 import os
 import re
@@ -21,10 +21,18 @@ SAMPLES = 8
 
 
 def theme_colours(path):
-    text = open(path, encoding="utf-8").read()
+    """{name: (r, g, b)} from lines THEME_COLOR(NAME, 0xRRGGBB), each with at most a // comment after it."""
     colours = {}
-    for name, value in re.findall(r'constexpr Color (\w+) = rgb\(0x([0-9A-Fa-f]{6})\)', text):
-        colours[name] = tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            row = line.split("//", 1)[0].strip()
+            if not row:
+                continue
+            match = re.fullmatch(r"THEME_COLOR\((\w+), 0x([0-9A-Fa-f]{6})\)", row)
+            if not match:
+                sys.exit(f"make_icon.py: {path}, line {number}: not THEME_COLOR(NAME, 0xRRGGBB): {row}")
+            name, value = match.groups()
+            colours[name] = tuple(int(value[i:i + 2], 16) for i in (0, 2, 4))
     if not colours:
         sys.exit(f"make_icon.py: no colours found in {path}")
     return colours

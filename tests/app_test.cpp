@@ -14,6 +14,7 @@
 #include "fakes/fake_mouse_os.h"
 #include "fakes/fake_view.h"
 #include "fakes/fake_waiter.h"
+#include "gate.h"
 #include "hotkeys/hotkeys.h"
 #include "model/recording.h"
 #include "model/recording_file.h"
@@ -26,35 +27,6 @@ namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Holds the player inside its wait at a virtual time, so that the test thread, standing for the
-// GUI thread, can run commands while a playback is under way.
-class Gate {
-public:
-    std::function<void()> at_player() {
-        return [this] {
-            std::unique_lock lock(m_);
-            reached_ = true;
-            cv_.notify_all();
-            cv_.wait_for(lock, 5s, [this] { return released_; });
-        };
-    }
-    bool wait_reached() {
-        std::unique_lock lock(m_);
-        return cv_.wait_for(lock, 5s, [this] { return reached_; });
-    }
-    void release() {
-        std::lock_guard lock(m_);
-        released_ = true;
-        cv_.notify_all();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool reached_ = false;
-    bool released_ = false;
-};
 
 // The controller with every seam faked; the player runs on virtual time, so a playback started
 // here finishes (or is stopped) without real waiting.
@@ -529,7 +501,7 @@ TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
     std::size_t shown = 0;
     view.on_status = [&] {
         // A tick that never ends is ended here, so that the count below can fail.
-        if (++shown > 100 * STATUS_BACKLOG) app->player().stop();
+        if (++shown > 1000) app->player().stop();
         const long seen = sends;
         const auto limit = std::chrono::steady_clock::now() + 5s;
         while (sends < seen + 4 && app->player().playing() && std::chrono::steady_clock::now() < limit)
@@ -541,7 +513,7 @@ TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
         shown = 0;
         app->tick();
         EXPECT_GE(shown, 1u) << "tick " << tick;
-        EXPECT_LE(shown, STATUS_BACKLOG + 1) << "tick " << tick;
+        EXPECT_LE(shown, 16u) << "tick " << tick;  // no more than may wait for the window
     }
     EXPECT_TRUE(app->player().playing());
     view.on_status = nullptr;

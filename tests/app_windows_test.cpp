@@ -13,6 +13,7 @@
 #include "fakes/fake_mouse_os.h"
 #include "fakes/fake_view.h"
 #include "fakes/fake_waiter.h"
+#include "gate.h"
 #include "player/player.h"
 #include "recorder/capture.h"
 #include "recorder/recorder.h"
@@ -56,21 +57,26 @@ void unseen_inputs_until(FakeHookOs& hooks, Done done) {
     }
 }
 
-TEST_F(AppWindowsTest, AHookPutBackIsToldOnTheStatusLineWithItsGap) {
-    start_recording();
-    hooks.inject(wm::LBUTTONDOWN, {1, 1});
-    hooks.drop_hooks_silently();
-    unseen_inputs_until(hooks, [&] { return hooks.hooks_now() == 1; });
-    app->tick();
-    const std::string before = "Recording — Windows removed the mouse hook; it was put back after ";
-    EXPECT_EQ(view.status.substr(0, before.size()), before) << view.status;
-    EXPECT_TRUE(view.status.ends_with(" s without input")) << view.status;
-    EXPECT_EQ(view.status_tone, Tone::warning);
-    const std::size_t shown = view.statuses.size();
-    app->tick();
-    EXPECT_EQ(view.statuses.size(), shown) << "told once, not at every tick";
-    EXPECT_TRUE(view.error_boxes.empty());
-    EXPECT_TRUE(app->recorder().recording());
+TEST_F(AppWindowsTest, AHookPutBackIsToldOnceOnTheStatusLineWithItsGapInEveryRecording) {
+    for (int recording = 1; recording <= 2; ++recording) {
+        SCOPED_TRACE(recording);
+        start_recording();
+        hooks.inject(wm::LBUTTONDOWN, {1, 1});
+        hooks.drop_hooks_silently();
+        // The count, not the hook: the hook is back a moment before its restore is counted.
+        unseen_inputs_until(hooks, [&] { return app->recorder().hook_restores().count == 1; });
+        app->tick();
+        const std::string before = "Recording — Windows removed the mouse hook; it was put back after ";
+        EXPECT_EQ(view.status.substr(0, before.size()), before) << view.status;
+        EXPECT_TRUE(view.status.ends_with(" s without input")) << view.status;
+        EXPECT_EQ(view.status_tone, Tone::warning);
+        const std::size_t shown = view.statuses.size();
+        app->tick();
+        EXPECT_EQ(view.statuses.size(), shown) << "told once, not at every tick";
+        EXPECT_TRUE(view.error_boxes.empty());
+        EXPECT_TRUE(app->recorder().recording());
+        app->toggle_record();
+    }
 }
 
 TEST_F(AppWindowsTest, AHookThatCannotBePutBackEndsTheRecordingWithAnErrorBox) {
@@ -119,6 +125,36 @@ TEST_F(AppWindowsTest, AnElevatedProgramInFrontIsNamedWhileRecordingAndTheStatus
     app->toggle_record();  // the result replaces the notice once the recording is over
     app->tick();
     EXPECT_EQ(view.status.rfind("Recorded ", 0), 0u) << view.status;
+    // Notepad closed, and its process id went to a program run as administrator.
+    integrity.add(30, INTEGRITY_HIGH, "setup.exe");
+    integrity.set_foreground(30);
+    start_recording();
+    app->tick();
+    EXPECT_EQ(view.status, elevated_notice("setup.exe"));
+}
+
+TEST_F(AppWindowsTest, AnElevatedProgramInFrontIsNamedDuringAPlaybackAndThePlayersStatusesWaitBehindIt) {
+    Gate second, third;  // the player inside the countdown's second and third seconds
+    waiter.at(1.5, second.at_player());
+    waiter.at(2.5, third.at_player());
+    app->recording().replace({make_event(0.1, Kind::ld, 5, 5), make_event(0.2, Kind::lu, 5, 5)});
+    app->toggle_play();
+    ASSERT_TRUE(second.wait_reached());
+    integrity.set_foreground(20);
+    app->tick();
+    EXPECT_EQ(view.status, elevated_notice("regedit.exe"));
+    EXPECT_EQ(view.status_tone, Tone::warning);
+    second.release();
+    ASSERT_TRUE(third.wait_reached());
+    app->tick();  // takes "Starting in 1…"
+    EXPECT_EQ(view.status, elevated_notice("regedit.exe"));
+    integrity.set_foreground(30);
+    app->tick();
+    EXPECT_EQ(view.status, "Starting in 1\u2026") << "the newest status comes back";
+    third.release();
+    ASSERT_TRUE(app->player().wait_idle(5.0));
+    app->tick();
+    EXPECT_EQ(view.status, IDLE_STATUS);
 }
 
 TEST_F(AppWindowsTest, NothingIsSaidWhileIdle) {

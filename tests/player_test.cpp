@@ -183,12 +183,16 @@ TEST(Player, ForeverNumbersPassesWithoutTotalUntilStopped) {
     EXPECT_EQ(r.sent().size(), 8u);  // four whole passes, nothing of the fifth
 }
 
-TEST(Player, ForeverAutoClickAnnouncesOnlyPassOneAndClicksUntilStopped) {
+TEST(Player, ForeverAutoClickAnnouncesOnlyPassOneAndClicksAtThePointerUntilStopped) {
     Rig r;
     PlaybackOptions o;
     o.forever = true;
     o.fixed = true;
     o.interval = 0.25;
+    r.mouse.set_cursor({10, 10});
+    // The user moves the pointer during the one endless pass: each click follows it.
+    r.waiter.at(3.1, [&] { r.mouse.set_cursor({-20, 30}); });
+    r.waiter.at(3.6, [&] { r.mouse.set_cursor({400, 5}); });
     r.waiter.at(4.1, [&] { r.player.stop(); });
     const auto messages = r.play({}, o);
     std::vector<std::string> expected = COUNTDOWN_TEXTS;
@@ -197,6 +201,8 @@ TEST(Player, ForeverAutoClickAnnouncesOnlyPassOneAndClicksUntilStopped) {
     EXPECT_EQ(texts(messages), expected);
     // Clicks at 3.0, 3.25, 3.5, 3.75, 4.0.
     expect_times(r.sent_times(), {3.0, 3.0, 3.25, 3.25, 3.5, 3.5, 3.75, 3.75, 4.0, 4.0});
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 10,10", "lu 10,10", "ld -20,30", "lu -20,30", "ld -20,30",
+                                                  "lu -20,30", "ld 400,5", "lu 400,5", "ld 400,5", "lu 400,5"}));
 }
 
 TEST(Player, SpeedDividesRecordedGapsAndIsAtLeastMinimum) {
@@ -386,7 +392,8 @@ TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
 }
 
 // A click at one moment, forever, no pause: nothing ever waits, every pass posts its status and
-// nobody takes them. The backlog stays bounded: the oldest statuses in order, the newest last.
+// nobody takes them. The backlog stays bounded at sixteen: the oldest statuses in order, the newest
+// last.
 TEST(Player, PassesThatTakeNoTimeKeepTheWaitingStatusesBounded) {
     constexpr int PASSES = 20000;
     Rig r;
@@ -399,8 +406,7 @@ TEST(Player, PassesThatTakeNoTimeKeepTheWaitingStatusesBounded) {
     r.player.start({ev(0.0, Kind::ld, 1, 1), ev(0.0, Kind::lu, 1, 1)}, o);
     ASSERT_TRUE(r.player.wait_idle(30.0));
     std::vector<std::string> expected = COUNTDOWN_TEXTS;
-    while (expected.size() < STATUS_BACKLOG - 1)
-        expected.push_back("Playing \u2014 pass " + std::to_string(expected.size() - COUNTDOWN + 1));
+    for (int pass = 1; pass <= 12; ++pass) expected.push_back("Playing \u2014 pass " + std::to_string(pass));
     expected.push_back("Playing \u2014 pass " + std::to_string(PASSES));
     expected.push_back("done");
     EXPECT_EQ(texts(r.drain()), expected);
@@ -814,20 +820,36 @@ struct ElevatedRig {
 };
 
 TEST(PlayerElevated, StopsBeforeAPressThatWindowsWouldDropAndNamesTheProgram) {
-    ElevatedRig e;
-    const auto messages = play_on(e.r, e.player,
-                                  {ev(0.1, Kind::ld, 5, 5), ev(0.2, Kind::lu, 5, 5), ev(0.3, Kind::mv, 1200, 5),
-                                   ev(0.4, Kind::ld, 1200, 5), ev(0.5, Kind::lu, 1200, 5)},
-                                  opts_with());
-    // The move over the elevated window goes out; the press there does not, nor anything after it.
-    EXPECT_EQ(attempts(e.r), (std::vector<std::string>{"ld 5,5", "lu 5,5", "mv 1200,5"}));
-    const std::string& error = messages.back().error;
-    EXPECT_NE(error.find("before event 4 of 5 (ld at 1200, 5), pass 1"), std::string::npos) << error;
-    EXPECT_NE(error.find("Run Quorvel as administrator to record or replay in Admin.exe"), std::string::npos)
-        << error;
+    struct Case {
+        const char* name;
+        bool move;
+        std::vector<std::string> attempts;
+    };
+    // The press's own place counts, not the pointer's: without the moves the pointer is still over
+    // an ordinary window when the press over the elevated one is due.
+    const Case cases[] = {
+        {"cursor movement replayed", true, {"ld 5,5", "lu 5,5", "mv 1200,5"}},
+        {"cursor movement off", false, {"ld 5,5", "lu 5,5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ElevatedRig e;
+        PlaybackOptions opts = opts_with();
+        opts.move = c.move;
+        const auto messages = play_on(e.r, e.player,
+                                      {ev(0.1, Kind::ld, 5, 5), ev(0.2, Kind::lu, 5, 5), ev(0.3, Kind::mv, 1200, 5),
+                                       ev(0.4, Kind::ld, 1200, 5), ev(0.5, Kind::lu, 1200, 5)},
+                                      opts);
+        // The press over the elevated window does not go out, nor anything after it.
+        EXPECT_EQ(attempts(e.r), c.attempts);
+        const std::string& error = messages.back().error;
+        EXPECT_NE(error.find("before event 4 of 5 (ld at 1200, 5), pass 1"), std::string::npos) << error;
+        EXPECT_NE(error.find("Run Quorvel as administrator to record or replay in Admin.exe"), std::string::npos)
+            << error;
+    }
 }
 
-TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOnce) {
+TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOncePerPlayback) {
     ElevatedRig e;
     std::vector<Event> clicks;
     for (int i = 0; i < 50; ++i) {
@@ -838,6 +860,12 @@ TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOnce) {
     EXPECT_EQ(e.r.sent().size(), 200u);
     EXPECT_EQ(messages.back().error, "");
     EXPECT_EQ(e.integrity.token_reads(), 2);  // ours and notepad's, once for the whole playback
+    // Notepad closed, and its process id went to a program run as administrator.
+    e.integrity.add(30, INTEGRITY_HIGH, "Admin.exe");
+    const auto again = play_on(e.r, e.player, clicks, opts_with(2));
+    EXPECT_EQ(e.r.sent().size(), 200u) << "the next playback sends nothing";
+    EXPECT_NE(again.back().error.find("before event 1 of 100 (ld at 10, 10), pass 1"), std::string::npos)
+        << again.back().error;
 }
 
 TEST(PlayerElevated, AnAutoClickOverAnElevatedWindowStopsBeforeItsPress) {

@@ -576,13 +576,18 @@ TEST_F(RecorderHookLostTest, AHookThatCannotBePutBackEndsTheRecordingAsAFailureK
 }
 
 TEST_F(RecorderHookLostTest, NothingFiresWhileTheHookIsAlive) {
+    struct Input {
+        double t;
+        std::uint32_t message;
+        bool hook_skipped = false;  // a hook call Windows gave up on, under load
+    };
     struct Case {
         const char* name;
-        std::vector<std::pair<double, std::uint32_t>> inputs;  // time, message
+        std::vector<Input> inputs;
     };
-    std::vector<std::pair<double, std::uint32_t>> fast;  // 1000 Hz: most moves fall to the throttle
+    std::vector<Input> fast;  // 1000 Hz: most moves fall to the throttle
     for (int i = 0; i < 1000; ++i) fast.push_back({0.1 + 0.001 * i, wm::MOUSEMOVE});
-    std::vector<std::pair<double, std::uint32_t>> clicks;
+    std::vector<Input> clicks;
     for (int i = 0; i < 50; ++i) {
         clicks.push_back({0.1 + 0.3 * i, wm::LBUTTONDOWN});
         clicks.push_back({0.15 + 0.3 * i, wm::LBUTTONUP});
@@ -593,6 +598,11 @@ TEST_F(RecorderHookLostTest, NothingFiresWhileTheHookIsAlive) {
         {"clicks", clicks},
         {"long hold", {{0.1, wm::LBUTTONDOWN}, {0.2, wm::MOUSEMOVE}, {20.0, wm::MOUSEMOVE}, {60.0, wm::LBUTTONUP}}},
         {"messages not recorded", {{0.1, WM_MOUSEHWHEEL}, {0.5, WM_MOUSEHWHEEL}, {0.9, WM_MOUSEHWHEEL}}},
+        // Never two misses in a row, however far apart; ended by an answer, whose hook call comes
+        // only after any restore the misses caused.
+        {"isolated hook calls skipped",
+         {{0.1, wm::MOUSEMOVE}, {0.2, wm::LBUTTONDOWN, true}, {0.3, wm::LBUTTONUP}, {0.6, wm::MOUSEMOVE, true},
+          {0.7, wm::MOUSEMOVE}, {5.0, wm::MOUSEWHEEL, true}, {5.1, wm::MOUSEMOVE}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -601,9 +611,10 @@ TEST_F(RecorderHookLostTest, NothingFiresWhileTheHookIsAlive) {
         Recorder r{hook_os, std::make_shared<Recording>(), fake_clock.reader()};
         r.start();
         ASSERT_TRUE(hook_os.wait_for_hook(5s));
-        for (const auto& [t, message] : c.inputs) {
+        for (const auto& [t, message, hook_skipped] : c.inputs) {
             fake_clock.set(T0 + t);
-            ASSERT_EQ(hook_os.inject(message, {}), 1);
+            if (hook_skipped) hook_os.skip_hook_calls(1);
+            ASSERT_EQ(hook_os.inject(message, {}), hook_skipped ? 0 : 1);
         }
         EXPECT_EQ(r.hook_restores().count, 0);
         EXPECT_EQ(hook_os.installs(), 1);

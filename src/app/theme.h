@@ -14,19 +14,11 @@ constexpr Color rgb(std::uint32_t hex) {
 }
 static_assert(rgb(0x123456) == 0x563412, "red in the low byte, as GDI reads it");
 
-inline constexpr Color BG = rgb(0x041A34);
-inline constexpr Color PANEL = rgb(0x082C55);
-inline constexpr Color LINE = rgb(0x134A86);
-inline constexpr Color INK = rgb(0xEAF3FD);
-inline constexpr Color INK2 = rgb(0xA9C6E8);
-inline constexpr Color INK3 = rgb(0x7093BC);
-inline constexpr Color BLUE = rgb(0x1A6FD4);
-inline constexpr Color CYAN = rgb(0x3B93E8);
-inline constexpr Color AMBER = rgb(0xFFB020);
-inline constexpr Color RED = rgb(0xFF6B6B);
-inline constexpr Color GREEN = rgb(0x34D399);
-inline constexpr Color SECONDARY = rgb(0x123A63);  // Stop, Save, Load, Clear
-inline constexpr Color FOOTER2 = rgb(0x4E6E96);
+// One constant for each line of theme_colors.def (BG, PANEL, INK, ...), the list the icon's drawing
+// script reads too.
+#define THEME_COLOR(name, hex) inline constexpr Color name = rgb(hex);
+#include "app/theme_colors.def"
+#undef THEME_COLOR
 
 // How each tone looks: the status line's text, and a button's text on its fill.
 constexpr Color status_ink(Tone tone) {

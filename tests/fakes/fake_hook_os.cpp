@@ -47,6 +47,7 @@ struct FakeHookOs::State {
     std::map<HookHandle, Hook> hooks;
     std::map<std::uint32_t, HookSink*> raw_watchers;
     bool fail_raw = false;
+    int hook_calls_to_skip = 0;
     std::set<std::uint32_t> live;
     std::uintptr_t next_handle = 1;
     std::optional<std::uint32_t> install_error;
@@ -297,6 +298,11 @@ void FakeHookOs::drop_hooks_silently() {
     state_->cv.notify_all();
 }
 
+void FakeHookOs::skip_hook_calls(int count) {
+    std::lock_guard guard(state_->m);
+    state_->hook_calls_to_skip = count;
+}
+
 void FakeHookOs::fail_raw_watch(bool fail) {
     std::lock_guard guard(state_->m);
     state_->fail_raw = fail;
@@ -351,13 +357,18 @@ int FakeHookOs::inject(std::span<const HookCall> calls) {
     for (const auto& [handle, hook] : state_->hooks) hooked.insert(hook.tid);
     std::set<std::uint32_t> targets = hooked;
     for (const auto& [tid, sink] : state_->raw_watchers) targets.insert(tid);
+    // A skipped input misses every thread's hook.
+    std::vector<bool> skipped(calls.size());
+    for (std::size_t i = 0; i < calls.size() && state_->hook_calls_to_skip > 0; ++i, --state_->hook_calls_to_skip)
+        skipped[i] = true;
     for (std::uint32_t tid : targets) {
         auto queue = state_->queues.find(tid);
         if (queue == state_->queues.end()) continue;
         const bool raw = state_->raw_watchers.count(tid) != 0;
-        for (const HookCall& c : calls) {
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const HookCall& c = calls[i];
             // Windows calls the low-level hook before it turns the input into raw input.
-            if (hooked.count(tid) != 0) {
+            if (hooked.count(tid) != 0 && !skipped[i]) {
                 ++call->pending;
                 queue->second.push_back(Item{Item::Type::hook, c.message, c.pt, c.mouseData, call});
             }

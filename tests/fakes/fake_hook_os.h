@@ -37,6 +37,9 @@ public:
     // Removes every hook without telling its thread, as Windows does with a hook that timed out:
     // raw input goes on arriving, hook calls stop.
     void drop_hooks_silently();
+    // The next `count` inputs reach raw input only, as when Windows gave up on a hook call that took
+    // too long: the hooks stay installed and answer the inputs after.
+    void skip_hook_calls(int count);
     // Raw input cannot be registered from now on.
     void fail_raw_watch(bool fail);
     int raw_watchers() const;

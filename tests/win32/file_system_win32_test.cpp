@@ -301,6 +301,12 @@ TEST_F(Win32FileSystemTest, ABackupThatCannotBeDeletedIsReusedNotPiledUp) {
     const fs::path target = dir_ / L"scanned.json";
     put_file(target, "old");
     FaultyFileSystem files;
+    // A scanner that lets go after a moment: the delete tried again gets the backup.
+    files.refuse_delete = [&](const wchar_t* p) { return is_backup(p) && files.backup_deletes_refused == 0; };
+    EXPECT_EQ(files.write_atomic(text(target), "first"), std::nullopt);
+    EXPECT_EQ(files.backup_deletes_refused, 1);
+    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"scanned.json"});
+
     files.refuse_delete = [](const wchar_t* p) { return is_backup(p); };
     for (int save = 0; save < 4; ++save) {
         SCOPED_TRACE(save);
@@ -308,7 +314,6 @@ TEST_F(Win32FileSystemTest, ABackupThatCannotBeDeletedIsReusedNotPiledUp) {
         EXPECT_EQ(slurp(target), "save " + std::to_string(save));
         EXPECT_EQ(listing(dir_).size(), 2u);
     }
-    EXPECT_GT(files.backup_deletes_refused, 4);  // the delete was tried again
 
     files.refuse_delete = nullptr;
     EXPECT_EQ(files.write_atomic(text(target), "clean"), std::nullopt);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/text_draw_win32.h"
@@ -535,6 +536,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowIcon,
                          ::testing::Values(IconCase{"missing", 0, false}, IconCase{"good", 1, true},
                                            IconCase{"unreadable", 2, false}),
                          [](const auto& info) { return info.param.name; });
+
+// Counts what the window asks of the controller.
+struct CountingEvents final : ViewEvents {
+    void on_button(ButtonId) override {}
+    void tick() override {}
+    void on_wake() override { ++wakes; }
+    void on_commands() override { ++commands; }
+    void quit() override {}
+    int wakes = 0;
+    int commands = 0;
+};
+
+// Keys that nothing here answers, typed into the window in front: they wait in its input queue.
+void type_unused_keys(int count) {
+    std::vector<INPUT> keys(2 * static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keys[i].type = INPUT_KEYBOARD;
+        keys[i].ki.wVk = VK_F24;
+        keys[i].ki.dwFlags = i % 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+}
+
+bool input_waits() { return HIWORD(GetQueueStatus(QS_INPUT)) != 0; }
+
+// Runs the window's messages, all of them, until `done` holds.
+template <class Done>
+bool pump_until(MainWindow& w, Done done) {
+    const ULONGLONG end = GetTickCount64() + 10000;
+    MSG msg{};
+    while (!done()) {
+        if (GetTickCount64() > end) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) w.dispatch(msg);
+    }
+    return true;
+}
+
+TEST_F(MainWindowTest, AWakeWhileInputWaitsRunsTheCommandsAtOnceAndTheStatusesOnceTheInputHasGone) {
+    MainWindow& w = open();
+    w.show(SW_SHOWNORMAL);
+    SetForegroundWindow(w.hwnd());
+    CountingEvents events;
+    w.listen(&events);
+    type_unused_keys(8);
+    ASSERT_TRUE(input_waits());
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        std::thread([&] { w.wake(); }).join();
+        // The wake alone: the input stays queued, and so does the timer the statuses wait for.
+        MSG msg{};
+        ASSERT_TRUE(PeekMessageW(&msg, w.hwnd(), WM_APP, 0xBFFF, PM_REMOVE));
+        w.dispatch(msg);
+        EXPECT_FALSE(PeekMessageW(&msg, w.hwnd(), WM_APP, 0xBFFF, PM_NOREMOVE)) << "one wake, one message";
+        ASSERT_TRUE(input_waits());
+        EXPECT_EQ(events.commands, round);
+        EXPECT_EQ(events.wakes, 0);
+    }
+    EXPECT_TRUE(pump_until(w, [&] { return events.wakes == 1; })) << "the statuses' turn never came";
+    // With nothing in the way, each wake runs them at once, and the next is heard again.
+    for (int wakes = 2; wakes <= 3; ++wakes) {
+        std::thread([&] { w.wake(); }).join();
+        EXPECT_TRUE(pump_until(w, [&] { return events.wakes == wakes; })) << "wake " << wakes << " went unheard";
+    }
+    w.listen(nullptr);
+}
 
 TEST_F(MainWindowTest, CloseWithoutControllerDestroysTheWindowAndEndsTheLoop) {
     MainWindow& w = open();
