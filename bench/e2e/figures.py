@@ -1,4 +1,21 @@
-"""What the end-to-end benchmarks print: percentiles of a set of times, in one line each."""
+"""What the end-to-end benchmarks share: their command line, and percentiles of a set of times printed one
+line each."""
+
+import argparse
+import os
+from pathlib import Path
+
+
+def arguments(doc, add=lambda parser: None):
+    """The command line of a benchmark with --build (the Windows build folder, which the harness then
+    uses) and what `add` puts on the parser."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", help="Windows build folder (default build/windows)")
+    add(parser)
+    args = parser.parse_args()
+    if args.build:
+        os.environ["QUORVEL_BUILD_WIN"] = str(Path(args.build).resolve())
+    return args
 
 
 def percentile(values, p):

@@ -9,7 +9,6 @@ The recording is a second of pointer moves every 5 ms with a click at its end, i
 20x the player sends as fast as Windows takes the input. Prints figures, asserts nothing.
 """
 
-import argparse
 import json
 import os
 import sys
@@ -17,9 +16,11 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import app_driver as d  # noqa: E402
 import harness as h  # noqa: E402
+from figures import arguments  # noqa: E402
 
 GOAL_GROWTH_MB = 5.0
 TARGET = (600, 150, 800, 600)
@@ -43,12 +44,7 @@ def recording() -> dict:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", help="Windows build folder (default build/windows)")
-    parser.add_argument("--seconds", type=float, default=300.0)
-    args = parser.parse_args()
-    if args.build:
-        os.environ["QUORVEL_BUILD_WIN"] = str(Path(args.build).resolve())
+    args = arguments(__doc__, lambda parser: parser.add_argument("--seconds", type=float, default=300.0))
 
     samples = []
     with h.Session("bench_replay_memory") as session:

@@ -13,7 +13,6 @@ press; "Idle" is stamped when window_watch (looking every 5 ms) reports it. Prin
 nothing.
 """
 
-import argparse
 import json
 import os
 import random
@@ -26,7 +25,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import app_driver as d  # noqa: E402
 import harness as h  # noqa: E402
-from figures import percentile, report  # noqa: E402
+from figures import arguments, percentile, report  # noqa: E402
 
 GOAL_P50_MS = 20.0
 GOAL_P99_MS = 40.0
@@ -75,13 +74,11 @@ def one_stop(app, probe, hold_s: float) -> dict:
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", help="Windows build folder (default build/windows)")
-    parser.add_argument("--presses", type=int, default=30)
-    parser.add_argument("--hold-ms", type=float, default=50.0, help="how long F8 is held (default 50)")
-    args = parser.parse_args()
-    if args.build:
-        os.environ["QUORVEL_BUILD_WIN"] = str(Path(args.build).resolve())
+    def add(parser):
+        parser.add_argument("--presses", type=int, default=30)
+        parser.add_argument("--hold-ms", type=float, default=50.0, help="how long F8 is held (default 50)")
+
+    args = arguments(__doc__, add)
 
     samples = []
     with h.Session("bench_stop_latency") as session:
@@ -102,6 +99,9 @@ def main() -> int:
     report("floor: F8 -> 1 ms GetAsyncKeyState loop", column("POLL_DOWN"))
     report("floor: F8 -> raw keyboard input", column("RAW_DOWN"))
     report("F8 -> WM_KEYDOWN in the program in front", column("WM_KEYDOWN"))
+    # The program's own share, press by press: what the system took to deliver the key is left out.
+    report("raw input seen -> last input (the program's share)",
+           [s["last_input"] - s["RAW_DOWN"] for s in samples if "last_input" in s and "RAW_DOWN" in s])
     lost = sum(1 for s in samples if s.get("missed"))
     print(f"presses that did not stop the playback: {lost} of {len(samples)}")
     missed = sum(1 for s in samples if "POLL_DOWN" not in s and not s.get("missed"))
