@@ -158,7 +158,9 @@ class FilesTest(d.AppTestCase):
                 self.app.type_into_file_dialog("Save", d.SAVE_TITLE, typed)
                 self.session.key("Return")
                 # The dialog may see the device and ask whether to replace that "file".
-                asks = lambda w: self.app.box_is_complete(w) and "replace" in self.app.dialog_text(w)
+                asks = lambda w: "replace" in self.app.dialog_text(w) and any(
+                    c["class"] == "Button" and c["visible"] and c["text"].replace("&", "") == "Yes"
+                    for c in w["children"])
                 shown = self.app.wait(lambda s: any(w["title"] == h.APP_TITLE and self.app.box_is_complete(w)
                                                     or w["title"] == d.SAVE_TITLE and asks(w) for w in s.dialogs()),
                                       15, "the dialog's question or the program's box", mark)
