@@ -60,6 +60,15 @@ protected:
         app->tick();
     }
 
+    // Runs the wakes the file worker asks for until its outcome has been applied.
+    void finish_file_work() {
+        for (int i = 0; i < 2000 && app->file_work().busy(); ++i) {
+            app->on_wake();
+            if (app->file_work().busy()) std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_FALSE(app->file_work().busy()) << "the file work never finished";
+    }
+
     ButtonLook look(ButtonId id) { return view.looks[id]; }
 };
 
@@ -356,6 +365,130 @@ TEST_F(AppTest, HotkeyCommandsRunInTheTickInQueueOrder) {
     EXPECT_FALSE(app->recorder().recording());
 }
 
+TEST_F(AppTest, AStopKeyEndsAPlaybackFromTheHotkeysThreadWhileTheWindowThreadIsHeld) {
+    // Nobody runs a tick or a wake here: the test thread stands for a window thread held by
+    // something long. The key alone must end the wait the player is in.
+    record_clicks(1);
+    for (int vk : {VK("F8"), VK("ESC")}) {
+        SCOPED_TRACE(vk);
+        std::atomic<bool> in_wait{false};
+        std::atomic<bool> interrupted{false};
+        waiter.at(waiter.now() + 0.5, [&] {
+            in_wait = true;
+            interrupted = waiter.hold_until_interrupted(10.0);
+        });
+        app->toggle_play();
+        for (int i = 0; i < 10000 && !in_wait; ++i) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(in_wait);
+        keys.press(vk);
+        ASSERT_TRUE(app->player().wait_idle(30.0));
+        EXPECT_TRUE(interrupted);
+        keys.release(vk);
+        // The window still takes the command, and shows the playback's end.
+        app->tick();
+        EXPECT_EQ(look(ButtonId::play), (ButtonLook{PLAY_LABEL, Tone::idle}));
+        EXPECT_EQ(view.status, IDLE_STATUS);
+    }
+    EXPECT_TRUE(mouse.sent().empty());
+}
+
+TEST_F(AppTest, ALoadRunsOffTheWindowThreadSaysWhatItDoesAndRefusesWhatWouldConflict) {
+    files.files["/r/big.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [1.0, "lu", 1, 2, 0]]})";
+    view.open_answer = "/r/big.json";
+    Gate reading;
+    files.on_read = reading.at_player();
+    app->load();
+    ASSERT_TRUE(reading.wait_reached());
+    EXPECT_EQ(view.status, "Loading big.json\u2026");
+    EXPECT_EQ(view.status_tone, Tone::warning);
+    // The window goes on: the tick runs, and what would conflict with the load says why it waits.
+    app->tick();
+    const int dialogs = view.open_dialogs + view.save_dialogs;
+    app->toggle_record();
+    app->load();
+    app->save();
+    app->clear();
+    EXPECT_FALSE(app->recorder().recording());
+    EXPECT_EQ(view.open_dialogs + view.save_dialogs, dialogs);
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>(4, file_work_busy(true, "big.json")));
+    EXPECT_EQ(file_work_busy(true, "big.json"), "Still loading big.json.\n\nWait for it to finish, then try again.");
+    reading.release();
+    finish_file_work();
+    EXPECT_EQ(view.status, "Loaded big.json");
+    EXPECT_EQ(view.info, "2 events · 1 clicks · 1.0 s");
+    // Once it is there, the same commands act again.
+    app->clear();
+    EXPECT_EQ(view.status, "Cleared");
+}
+
+TEST_F(AppTest, ASaveRunsOffTheWindowThreadAndARecordingMayEndMeanwhileButNotBegin) {
+    app->toggle_record();
+    ASSERT_TRUE(hooks.wait_for_hook(2s));
+    hooks.inject(wm::LBUTTONDOWN, {1, 2});
+    hooks.inject(wm::LBUTTONUP, {1, 2});
+    view.save_answer = "/opt/quorvel/recordings/macro.json";
+    Gate writing;
+    files.on_write = writing.at_player();
+    app->save();
+    ASSERT_TRUE(writing.wait_reached());
+    EXPECT_EQ(view.status, "Saving macro.json\u2026");
+    hooks.inject(wm::RBUTTONDOWN, {3, 4});  // the recording goes on meanwhile
+    app->toggle_record();  // and ends: nothing of the save conflicts with that
+    EXPECT_FALSE(app->recorder().recording());
+    app->toggle_record();  // a new one would empty the list while the status says "Saving"
+    EXPECT_FALSE(app->recorder().recording());
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>{file_work_busy(false, "macro.json")});
+    writing.release();
+    finish_file_work();
+    EXPECT_EQ(view.status, "Saved macro.json");
+    EXPECT_EQ(app->recording().summary().events, 3u);
+    // The copy taken when Save was pressed.
+    EXPECT_EQ(read_recording(files.files.at("/opt/quorvel/recordings/macro.json")).events.size(), 2u);
+}
+
+TEST_F(AppTest, AFailedLoadPutsBackTheStatusItCovered) {
+    record_clicks(1);
+    view.open_answer = "/r/missing.json";
+    app->load();
+    finish_file_work();
+    EXPECT_EQ(view.status, "Recorded 2 events");
+    EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not load that file.\n\nThe file does not exist."});
+}
+
+TEST_F(AppTest, ACloseDuringASaveWaitsForItWithTheWindowStillThere) {
+    record_clicks(1);
+    view.save_answer = "/opt/quorvel/recordings/macro.json";
+    Gate writing;
+    files.on_write = writing.at_player();
+    app->save();
+    ASSERT_TRUE(writing.wait_reached());
+    app->quit();
+    EXPECT_EQ(view.destroys, 0) << "closed in the middle of a save";
+    app->tick();  // the window goes on painting and ticking meanwhile
+    EXPECT_EQ(view.scheduled.size(), 2u);
+    writing.release();
+    finish_file_work();
+    EXPECT_EQ(view.destroys, 1);
+    EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 1u);
+    app->tick();
+    EXPECT_EQ(view.scheduled.size(), 2u);  // nothing after the window went
+}
+
+TEST_F(AppTest, ACloseDuringALoadAbandonsItAndItsWorkerNeverReachesTheGoneController) {
+    files.files["/r/big.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0]]})";
+    view.open_answer = "/r/big.json";
+    Gate reading;
+    files.on_read = reading.at_player();
+    app->load();
+    ASSERT_TRUE(reading.wait_reached());
+    app->quit();
+    EXPECT_EQ(view.destroys, 1) << "the close waited for the load";
+    const int wakes = view.wakes;
+    reading.release();
+    app.reset();  // waits only until the worker is out of the file system
+    EXPECT_EQ(view.wakes, wakes);
+}
+
 // A click at one moment, forever, no pause: the player posts a status per pass as fast as it can,
 // faster than this window shows them (each shown status waits for more passes). Every tick still
 // ends after a bounded number of statuses, and Stop acts in the next one.
@@ -403,11 +536,13 @@ TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {
     view.save_answer = "/opt/quorvel/recordings/macro.json";
     files.fail_writes = true;
     app->save();
+    finish_file_work();
     EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not save that file.\n\nThe disk is full."});
     EXPECT_EQ(view.status, "Recorded 2 events");
 
     files.fail_writes = false;
     app->save();
+    finish_file_work();
     EXPECT_EQ(view.status, "Saved macro.json");
     EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.dialog_starts.back(), "/opt/quorvel/recordings");
@@ -423,6 +558,7 @@ TEST_F(AppTest, SaveWritesWhatThereWasWhenItWasPressedWhateverTheHotkeysDoDuring
         app->toggle_record();
     };
     app->save();
+    finish_file_work();
     EXPECT_EQ(app->recording().summary().events, 0u);
     const LoadResult saved = read_recording(files.files.at("/opt/quorvel/recordings/macro.json"));
     ASSERT_TRUE(saved.ok()) << saved.error;
@@ -438,15 +574,18 @@ TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
     EXPECT_EQ(view.open_dialogs, 1);
     view.open_answer = "/r/bad.json";
     app->load();
+    finish_file_work();
     ASSERT_EQ(view.error_boxes.size(), 1u);
     EXPECT_EQ(view.error_boxes[0].rfind("Could not load that file.\n\n", 0), 0u);
     EXPECT_EQ(app->recording().summary().events, 2u);
     view.open_answer = "/r/missing.json";
     app->load();
+    finish_file_work();
     EXPECT_EQ(view.error_boxes.size(), 2u);
 
     view.open_answer = "/r/good.json";
     app->load();
+    finish_file_work();
     EXPECT_EQ(view.status, "Loaded good.json");
     EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.info, "3 events · 1 clicks · 1.5 s");

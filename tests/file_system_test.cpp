@@ -10,11 +10,17 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <future>
+#include <optional>
+
 #include "files_on_disk.h"
+#include "os/file_system_shared.h"
 
 namespace quorvel {
 namespace {
@@ -274,6 +280,107 @@ TEST_F(StdFileSystemTest, ReadAllFailsOnMissingFilesAndFoldersNamingThem) {
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(*folder, "\"" + text(dir_) + "\" is a folder.");
 }
+
+TEST(ReservedDevice, NamesWindowsKeepsForDevicesWhateverTheirCaseExtensionOrTrailingDotsAndSpaces) {
+    struct Case {
+        const char* path;
+        const char* device;  // nullptr: the name can be a file's
+    };
+    const Case cases[] = {
+        {"aux.json", "AUX"},
+        {"C:\\Quorvel\\recordings\\CON", "CON"},
+        {"/home/u/recordings/com1.json", "COM1"},
+        {"prn", "PRN"},
+        {"Nul.tar.gz", "NUL"},
+        {"lpt9.json", "LPT9"},
+        {"COM0", "COM0"},
+        {"LPT0.txt", "LPT0"},
+        {"com\u00b9.json", "COM\u00b9"},
+        {"LPT\u00b2", "LPT\u00b2"},
+        {"lpt\u00b3.json", "LPT\u00b3"},
+        {"con.", "CON"},
+        {"aux...", "AUX"},
+        {"nul   ", "NUL"},
+        {"con  .json", "CON"},
+        {"aux.json. . ", "AUX"},
+        {"COM1:", "COM1"},
+        {"d:/x/Aux", "AUX"},
+        // Files' names, all of them.
+        {"auxiliary.json", nullptr},
+        {"com10.json", nullptr},
+        {"com.json", nullptr},
+        {"lpt\u00b4.json", nullptr},
+        {"com\u2074", nullptr},
+        {" aux.json", nullptr},
+        {"my con.json", nullptr},
+        {"con_1.json", nullptr},
+        {"C:\\aux\\macro.json", nullptr},
+        {".aux", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::optional<std::string> device = files::reserved_device(c.path);
+        if (c.device == nullptr)
+            EXPECT_EQ(device, std::nullopt);
+        else
+            EXPECT_EQ(device, std::optional<std::string>(c.device));
+    }
+    EXPECT_EQ(files::is_a_device("C:\\r\\aux.json", "AUX"),
+              "\"C:\\r\\aux.json\" cannot be a file: Windows keeps the name AUX for a device, whatever the "
+              "extension. Choose another name.");
+}
+
+#ifdef _WIN32
+TEST_F(StdFileSystemTest, NamesWindowsKeepsForDevicesAreRefusedOnSaveAndLoad) {
+    StdFileSystem files;
+    for (const char* name : {"aux.json", "CON", "com1.json", "nul .json"}) {
+        SCOPED_TRACE(name);
+        const std::string path = text(dir_ / name);
+        const std::string refused = files::is_a_device(path, *files::reserved_device(name));
+        std::string out = "left over";
+        EXPECT_EQ(files.read_all(path, out), refused);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(files.write_atomic(path, "{}"), refused);
+    }
+    EXPECT_TRUE(listing(dir_).empty());
+}
+#else
+// Run apart, so that a load that did wait for a FIFO's writer fails instead of hanging the tests.
+std::optional<std::string> read_all_or_give_up(StdFileSystem& files, const fs::path& p, const fs::path& fifo) {
+    std::string out = "left over";
+    auto reading = std::async(std::launch::async, [&] { return files.read_all(text(p), out); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the load of " << p << " waited";
+        // A writer that comes and goes lets the open return and the read end.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    std::optional<std::string> got = reading.get();
+    EXPECT_EQ(out, "");
+    return got;
+}
+
+TEST_F(StdFileSystemTest, ReadAllRefusesWhatIsNotARegularFileWithoutWaitingForIt) {
+    StdFileSystem files;
+    const fs::path fifo = dir_ / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& p : {fifo, fs::path("/dev/null")}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(read_all_or_give_up(files, p, fifo), files::not_a_file(text(p)));
+    }
+    EXPECT_EQ(files::not_a_file("/dev/null"), "\"/dev/null\" is not a file but a device, a pipe or a socket.");
+}
+
+TEST_F(StdFileSystemTest, ASaveNeverTakesThePlaceOfAFifo) {
+    StdFileSystem files;
+    const fs::path fifo = dir_ / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(files.write_atomic(text(fifo), "{}"), files::not_a_file(text(fifo)));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(listing(dir_), std::vector<fs::path>{"pipe.json"});
+}
+#endif
 
 TEST_F(StdFileSystemTest, CreateDirectoriesMakesParentsAndAcceptsExistingOnes) {
     StdFileSystem files;

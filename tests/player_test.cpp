@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -245,6 +247,25 @@ TEST(Player, StopDuringWaitDropsTheEventWaitedFor) {
     Rig r;
     r.waiter.at(3.5, [&] { r.player.stop(); });
     r.play({ev(1.0, Kind::rd, 3, 3)}, opts_with());
+    EXPECT_TRUE(r.sent().empty());
+}
+
+TEST(Player, AStopFromAnotherThreadEndsTheWaitInProgressThereAndThen) {
+    // Held, in real time, inside the long wait before a press until the stop's interrupt reaches that
+    // wait: a waiter left to notice the flag at its next look would still be waiting.
+    Rig r;
+    std::atomic<bool> in_wait{false};
+    std::atomic<bool> interrupted{false};
+    r.waiter.at(3.5, [&] {
+        in_wait = true;
+        interrupted = r.waiter.hold_until_interrupted(10.0);
+    });
+    ASSERT_NE(r.player.start({ev(100.0, Kind::ld, 5, 5)}, opts_with()), 0u);
+    for (int i = 0; i < 10000 && !in_wait; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(in_wait);
+    std::thread([&] { r.player.stop(); }).join();  // as the hotkeys' thread does
+    ASSERT_TRUE(r.player.wait_idle(30.0));
+    EXPECT_TRUE(interrupted);
     EXPECT_TRUE(r.sent().empty());
 }
 
@@ -642,7 +663,42 @@ TEST(SteadyWaiter, ReturnsEarlyWhenStoppedFromAnotherThread) {
     EXPECT_FALSE(w.wait_until(w.now() - 1.0, stop));  // a set flag wins even over a past deadline
 }
 
+// Longer than any wait here, and short enough that a failed check still ends.
+constexpr double LOOKS_AGAIN_AFTER = 40.0;
+
+// A wait that looks at its flag again only after LOOKS_AGAIN_AFTER is stopped from another thread
+// with interrupt(): it must end at once. (A stop that came before the wait began would end it at its
+// entry instead; the pause only makes that unlikely, and cannot make the check fail.)
+void expect_interrupt_ends_a_stopped_wait(Waiter& w, bool in_playback) {
+    std::atomic<bool> stop{false};
+    auto waiting = std::async(std::launch::async, [&] {
+        if (in_playback) w.begin_playback();
+        const bool reached = w.wait_until(w.now() + 2 * LOOKS_AGAIN_AFTER, stop);
+        if (in_playback) w.end_playback();
+        return reached;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop.store(true);
+    w.interrupt(stop);
+    ASSERT_EQ(waiting.wait_for(std::chrono::duration<double>(LOOKS_AGAIN_AFTER / 2)), std::future_status::ready)
+        << "the wait went on";
+    EXPECT_FALSE(waiting.get());
+}
+
+TEST(SteadyWaiter, AnInterruptEndsAStoppedWaitBeforeItsNextLookAtTheFlag) {
+    SteadyWaiter w(LOOKS_AGAIN_AFTER);
+    expect_interrupt_ends_a_stopped_wait(w, false);
+}
+
 #ifdef _WIN32
+TEST(Win32Waiter, AnInterruptEndsAStoppedWaitBeforeItsNextLookAtTheFlag) {
+    for (bool in_playback : {false, true}) {
+        SCOPED_TRACE(in_playback ? "in a playback" : "outside a playback");
+        auto w = make_waiter(LOOKS_AGAIN_AFTER);
+        expect_interrupt_ends_a_stopped_wait(*w, in_playback);
+    }
+}
+
 // The Windows waiter: its precision is measured by bench/win32/player_timing_bench; here only that
 // it keeps its promises, with bounds loose enough for a loaded machine.
 TEST(Win32Waiter, EndsNotBeforeTheDeadlineAndSoonAfter) {

@@ -7,9 +7,10 @@ line changing, over about 30 presses, with two references measured the same way:
 
     python3 bench/e2e/hotkey_latency.py [--build BUILD_DIR] [--presses N]
 
-Prints figures, asserts nothing. Times are stamped in this process on arrival of window_watch's lines (it
-looks every 5 ms) and of the plain window's log lines (polled every millisecond), so each figure includes
-that much of the measurement itself.
+Prints figures, asserts nothing. Each figure starts before the input is sent (xdotool returns some
+milliseconds after the input arrived) and ends when this process sees window_watch's line (it looks every
+5 ms) or the plain window's log line (polled every millisecond), so it includes that much of the
+measurement itself. bench/e2e/stop_latency.py measures F8 during a playback.
 """
 
 import argparse
@@ -20,23 +21,13 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import app_driver as d  # noqa: E402
 import harness as h  # noqa: E402
+from figures import percentile, report  # noqa: E402
 
 GOAL_P99_MS = 80.0
-
-
-def percentile(values, p):
-    s = sorted(values)
-    k = (len(s) - 1) * p / 100.0
-    lo, hi = int(k), min(int(k) + 1, len(s) - 1)
-    return s[lo] + (s[hi] - s[lo]) * (k - lo)
-
-
-def report(name, values):
-    print(f"{name:<44} n={len(values):3d}  p50 {percentile(values, 50):6.1f} ms  p99 {percentile(values, 99):6.1f} ms"
-          f"  min {min(values):6.1f}  max {max(values):6.1f}")
 
 
 def status_after(app, mark, old):
@@ -48,8 +39,9 @@ def hotkey_latencies(app, presses):
     for i in range(presses):
         old = app.status
         mark = app.watch.mark()
-        app.session.key_down("F6")
+        # Before the key is sent: xdotool returns only some milliseconds after the key has arrived.
         down = time.monotonic()
+        app.session.key_down("F6")
         changed = status_after(app, mark, old)
         app.session.key_up("F6")
         out["record" if i % 2 == 0 else "stop"].append(1000 * (changed.at - down))
@@ -68,8 +60,8 @@ def click_latencies(app, rounds):
             old = app.status
             mark = app.watch.mark()
             s.down(h.LEFT)
-            s.up(h.LEFT)
             up = time.monotonic()
+            s.up(h.LEFT)
             changed = status_after(app, mark, old)
             out[name].append(1000 * (changed.at - up))
             time.sleep(0.15)
@@ -83,8 +75,8 @@ def plain_window_latencies(session, clicks):
         for i in range(clicks):
             session.move(1000 + 10 * i, 400)
             before = len(target.events("WM_LBUTTONDOWN"))
-            session.down(h.LEFT)
             down = time.monotonic()
+            session.down(h.LEFT)
             while len(target.events("WM_LBUTTONDOWN")) <= before:
                 time.sleep(0.001)
             out.append(1000 * (time.monotonic() - down))

@@ -82,6 +82,7 @@ public:
             late.push_back(real_.now() - deadline);
         return reached;
     }
+    void interrupt(const std::atomic<bool>& stop) override { real_.interrupt(stop); }
     void begin_playback() override { real_.begin_playback(); }
     void end_playback() override { real_.end_playback(); }
     std::vector<double> late;  // playback thread only, read after it ends

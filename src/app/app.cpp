@@ -9,7 +9,6 @@
 #include "app/options.h"
 #include "hotkeys/hotkeys.h"
 #include "model/recording.h"
-#include "model/recording_file.h"
 #include "os/file_system.h"
 #include "player/player.h"
 #include "recorder/recorder.h"
@@ -19,9 +18,6 @@ namespace quorvel {
 namespace {
 
 constexpr double QUIT_WAIT_SECONDS = 1.0;
-
-// What Save writes, Load must read back.
-static_assert(MAX_FILE_BYTES <= MAX_READ_BYTES);
 
 constexpr int MAX_DECIMALS = 2;
 
@@ -38,6 +34,15 @@ std::string fixed(double value, int decimals) {
 
 std::string speed_label(double value) { return fixed(value, 2) + "×"; }
 
+std::string file_work_status(bool loading, std::string_view name) {
+    return std::string(loading ? "Loading " : "Saving ") + std::string(name) + "\u2026";
+}
+
+std::string file_work_busy(bool loading, std::string_view name) {
+    return std::string("Still ") + (loading ? "loading " : "saving ") + std::string(name) +
+           ".\n\nWait for it to finish, then try again.";
+}
+
 std::string info_text(const RecordingSummary& s) {
     if (s.events == 0) return NO_RECORDING_INFO;
     return std::to_string(s.events) + " events · " + std::to_string(s.clicks) + " clicks · " +
@@ -53,19 +58,25 @@ App::App(View& view, Platform& platform)
       _recording(std::make_shared<Recording>()),
       _elevation(platform.integrity) {
     _rec = std::make_unique<Recorder>(_platform.hooks, _recording);
+    _file_work = std::make_unique<FileWork>(_platform.files, [this] { _view.wake(); });
     _player = std::make_unique<Player>(_status_q, _platform.mouse, _platform.waiter, _platform.integrity);
     _rec_dir = _platform.files.join(_platform.app_dir, "recordings");
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     _dialog_dir = _platform.files.create_directories(_rec_dir) ? _rec_dir : _platform.files.documents_folder();
     _view.listen(this);
-    _hotkeys = std::make_unique<Hotkeys>(_cmd_q, _platform.keys);
+    // A stop key reaches the player from the hotkeys' own thread, whatever holds the window's: the
+    // window still takes the command from the queue, to end a recording and to show the stop.
+    _hotkeys = std::make_unique<Hotkeys>(_cmd_q, _platform.keys, [this](Command command) {
+        if (command == Command::stop || command == Command::abort) _player->stop();
+    });
     _hotkeys->start();
     _view.schedule_tick(TICK_MS);
 }
 
 App::~App() {
     _view.listen(nullptr);
-    // The workers are joined here, while everything they touch is still alive.
+    // The workers are joined here, while everything they touch is still alive (a load is abandoned).
+    _file_work.reset();
     _hotkeys.reset();
     _player.reset();
     _rec.reset();
@@ -141,6 +152,7 @@ void App::toggle_record() {
     // A recording that failed on its own is what this press meant to end: its box says why, and a
     // new recording would empty the events it kept.
     if (_check_recorder()) return;
+    if (!_rec->recording() && _refused_for_file_work()) return;
     if (_rec->recording()) {
         _rec->stop();
         _show_record_look(false);
@@ -200,30 +212,32 @@ void App::on_button(ButtonId id) {
     }
 }
 
+bool App::_refused_for_file_work() {
+    if (!_file_work->busy()) return false;
+    _box(Box::info, file_work_busy(_file_work->loading(), _file_work->name()));
+    return true;
+}
+
 void App::save() {
+    if (_refused_for_file_work()) return;
     if (_recording->empty()) {
         _box(Box::info, NOTHING_TO_SAVE);
         return;
     }
     // Taken before the dialog, which is modal while the hotkeys go on: what is saved is what there was
     // when Save was pressed, not a recording begun meanwhile.
-    const std::vector<Event> events = _recording->copy();
+    std::vector<Event> events = _recording->copy();
     auto path = _view.ask_save_path(_dialog_dir);
     if (!path) return;
-    const std::optional<std::string> bytes = write_recording(events, MAX_FILE_BYTES);
-    if (!bytes) {
-        _box(Box::error, "Could not save that file.\n\nThis recording would make a file larger than 1 GB, which is "
-                        "more than Load reads. Nothing was written.");
-        return;
-    }
-    if (auto error = _platform.files.write_atomic(*path, *bytes)) {
-        _box(Box::error, "Could not save that file.\n\n" + *error);
-        return;
-    }
-    _set_status("Saved " + _platform.files.base_name(*path), Tone::success);
+    const std::string name = _platform.files.base_name(*path);
+    _before_file_status = {_status_text, _status_tone};
+    _file_work->save(*path, name, std::move(events));
+    _file_status = file_work_status(false, name);
+    _set_status(_file_status, Tone::warning);
 }
 
 void App::load() {
+    if (_refused_for_file_work()) return;
     if (_rec->recording()) {
         _box(Box::info, STOP_RECORDING_TO_LOAD);
         return;
@@ -235,23 +249,37 @@ void App::load() {
         _box(Box::info, STOP_RECORDING_TO_LOAD);
         return;
     }
-    std::string bytes;
-    if (auto error = _platform.files.read_all(*path, bytes)) {
-        _box(Box::error, "Could not load that file.\n\n" + *error);
-        return;
+    const std::string name = _platform.files.base_name(*path);
+    _before_file_status = {_status_text, _status_tone};
+    _file_work->load(*path, name);
+    _file_status = file_work_status(true, name);
+    _set_status(_file_status, Tone::warning);
+}
+
+void App::_file_phase() {
+    std::optional<FileOutcome> outcome = _file_work->take();
+    if (!outcome) return;
+    if (outcome->error) {
+        // Nothing changed: the status line says again what it said, unless something has said more since.
+        if (_status_text == _file_status) _set_status(_before_file_status.first, _before_file_status.second);
+        _box(Box::error, *outcome->error);
+    } else if (outcome->loading) {
+        _recording->replace(outcome->events);
+        _refresh_info();
+        _set_status("Loaded " + outcome->name, Tone::success);
+    } else {
+        _set_status("Saved " + outcome->name, Tone::success);
     }
-    LoadResult loaded = read_recording(bytes);
-    if (!loaded.ok()) {
-        _box(Box::error, "Could not load that file.\n\n" + loaded.error);
-        return;
+    // A close asked for during a save waited for it.
+    if (_quitting && !_closed) {
+        _closed = true;
+        _view.destroy();
     }
-    _recording->replace(loaded.events);
-    _refresh_info();
-    _set_status("Loaded " + _platform.files.base_name(*path), Tone::success);
 }
 
 void App::clear() {
     if (_rec->recording() || _player->playing() || _playing_look) return;
+    if (_refused_for_file_work()) return;
     _recording->clear();
     _refresh_info();
     _set_status("Cleared", Tone::idle);
@@ -287,6 +315,8 @@ void App::_status_phase() {
 }
 
 void App::on_wake() {
+    if (_closed) return;
+    _file_phase();
     if (_quitting) return;
     _command_phase();
     _status_phase();
@@ -297,10 +327,12 @@ void App::on_commands() {
 }
 
 void App::tick() {
-    if (_quitting) return;
+    if (_closed) return;
     // Scheduled first: a box opened below is modal, and the window must go on showing statuses
     // and the recording's count behind it.
     _view.schedule_tick(TICK_MS);
+    _file_phase();
+    if (_quitting) return;
     _check_recorder();
     _command_phase();
     _status_phase();
@@ -339,6 +371,11 @@ void App::quit() {
     _player->wait_idle(QUIT_WAIT_SECONDS);
     _rec->stop();
     _hotkeys->stop();
+    // Nothing is left half-written: a save in progress closes the window once it has finished. A
+    // load is abandoned.
+    _file_work->abandon_load();
+    if (_file_work->busy()) return;
+    _closed = true;
     _view.destroy();
 }
 

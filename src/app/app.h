@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/file_work.h"
 #include "app/view.h"
 #include "model/event.h"
 #include "model/messages.h"
@@ -43,6 +44,10 @@ inline constexpr char NOTHING_TO_SAVE[] = "Nothing to save yet.";
 // A file loaded into a recording in progress would mix two timelines in one list.
 inline constexpr char STOP_RECORDING_TO_LOAD[] =
     "A recording is in progress.\n\nStop it (F6, F8 or Stop) before loading a file.";
+// The status line while a file is read or written ("Loading big.json…"), and the box that refuses
+// what would conflict meanwhile: another Load or Save, Clear, and starting a recording.
+std::string file_work_status(bool loading, std::string_view name);
+std::string file_work_busy(bool loading, std::string_view name);
 
 // The operating-system services the controller hands to its parts.
 struct Platform {
@@ -82,6 +87,7 @@ public:
     Recorder& recorder() { return *_rec; }
     Recording& recording() { return *_recording; }
     Player& player() { return *_player; }
+    FileWork& file_work() { return *_file_work; }
     StatusQueue& status_q() { return _status_q; }
     CommandQueue& cmd_q() { return _cmd_q; }
 
@@ -96,6 +102,10 @@ private:
     PlaybackOptions _opts();
     void _command_phase();
     void _status_phase();
+    // Refuses, with a box, what the file work in progress forbids; true when it did.
+    bool _refused_for_file_work();
+    // Applies what a finished Load or Save came to.
+    void _file_phase();
     void _show_play_look(bool playing);
     void _show_record_look(bool recording);
     // Notices a recording that ended by itself and returns the window to idle; true when it did.
@@ -114,6 +124,10 @@ private:
     std::unique_ptr<Recorder> _rec;
     std::unique_ptr<Player> _player;
     std::unique_ptr<Hotkeys> _hotkeys;
+    std::unique_ptr<FileWork> _file_work;
+    // What the status line showed before "Loading …" or "Saving …", to come back when it fails.
+    std::string _file_status;
+    std::pair<std::string, Tone> _before_file_status;
     std::string _rec_dir;
     std::string _dialog_dir;
     std::uint64_t _playback = 0;  // the playback whose "done" the window waits for
@@ -131,6 +145,7 @@ private:
     std::pair<Box, std::string> _box_shown;  // the box open now
     std::vector<std::pair<Box, std::string>> _boxes_waiting;
     bool _quitting = false;
+    bool _closed = false;  // the window has been destroyed
 };
 
 }  // namespace quorvel

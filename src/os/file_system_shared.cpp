@@ -41,6 +41,32 @@ std::string path_too_long(std::string_view path, std::string_view reason) {
     return "The path " + quoted(path) + " is too long: " + std::string(reason);
 }
 
+std::optional<std::string> reserved_device(std::string_view path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    // What follows the first dot is an extension, a colon starts a stream, and Windows drops the
+    // spaces at the end of a name.
+    name = name.substr(0, name.find_first_of(".:"));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    std::string upper;
+    for (char c : name) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return upper;
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return std::nullopt;
+    const std::string_view number = std::string_view(upper).substr(3);
+    const bool digit = number.size() == 1 && number[0] >= '0' && number[0] <= '9';
+    // The superscript digits one to three, which Windows counts as digits here.
+    const bool superscript = number == "\u00b9" || number == "\u00b2" || number == "\u00b3";
+    if (digit || superscript) return upper;
+    return std::nullopt;
+}
+
+std::string is_a_device(std::string_view path, std::string_view device) {
+    return quoted(path) + " cannot be a file: Windows keeps the name " + std::string(device) +
+           " for a device, whatever the extension. Choose another name.";
+}
+
+std::string not_a_file(std::string_view path) { return quoted(path) + " is not a file but a device, a pipe or a socket."; }
+
 std::string temp_name(unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     // The clocks differ between processes started at different moments; the counter between

@@ -19,6 +19,13 @@ std::string is_a_folder(std::string_view path);
 std::string too_large(std::string_view path);
 std::string name_too_long(std::string_view path, std::string_view units);
 std::string path_too_long(std::string_view path, std::string_view reason);
+// Windows takes these names for devices, whatever their case and extension: "aux.json" opens the serial
+// port AUX, "CON" the console. The device a file name stands for ("AUX", "COM¹"), or nothing for a
+// name that can be a file's. Only the last part of the path counts.
+std::optional<std::string> reserved_device(std::string_view path);
+std::string is_a_device(std::string_view path, std::string_view device);
+// What opened at the path is a device, a pipe or a socket: no recording, and reading it may never end.
+std::string not_a_file(std::string_view path);
 // Added to a failed save's message when the target existed before.
 inline constexpr std::string_view OLD_FILE_KEPT = " The old file is unchanged.";
 

@@ -33,6 +33,11 @@ long long read_from(int fd, char* data, std::size_t n) {
 }
 int close_file(int fd) { return ::_close(fd); }
 int sync_file(int fd) { return ::_commit(fd); }
+bool regular_file(int fd) {
+    struct _stat64 st;
+    return ::_fstat64(fd, &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+}
+constexpr int READ_FLAGS = _O_RDONLY;
 constexpr int CREATE_NEW_FLAGS = _O_WRONLY | _O_CREAT | _O_EXCL;
 constexpr int NEW_FILE_MODE = _S_IREAD | _S_IWRITE;
 #else
@@ -41,6 +46,13 @@ long long write_some(int fd, const char* data, std::size_t n) { return ::write(f
 long long read_from(int fd, char* data, std::size_t n) { return ::read(fd, data, n); }
 int close_file(int fd) { return ::close(fd); }
 int sync_file(int fd) { return ::fsync(fd); }
+bool regular_file(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+// Opening a FIFO to read waits for a writer, and a device may never answer: without blocking, the
+// open returns, and what is not a regular file is refused before any read.
+constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK;
 constexpr int CREATE_NEW_FLAGS = O_WRONLY | O_CREAT | O_EXCL;
 constexpr int NEW_FILE_MODE = 0666;
 #endif
@@ -59,9 +71,18 @@ std::string to_text(const fs::path& p) {
 
 fs::path folder_of(const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); }
 
+// Windows's device names are devices only there.
+std::optional<std::string> refused_as_device([[maybe_unused]] const std::string& text) {
+#ifdef _WIN32
+    if (auto device = files::reserved_device(text)) return files::is_a_device(text, *device);
+#endif
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> StdFileSystem::write_atomic(const std::string& text, std::string_view bytes) {
+    if (auto refused = refused_as_device(text)) return refused;
     const fs::path p = to_path(text);
 #ifdef _WIN32
     const std::size_t name_units = p.filename().wstring().size();
@@ -74,6 +95,8 @@ std::optional<std::string> StdFileSystem::write_atomic(const std::string& text, 
     std::error_code ec;
     const fs::file_status old = fs::status(p, ec);
     if (fs::is_directory(old)) return files::is_a_folder(text);
+    // A rename over a device or a FIFO would put the file in its place.
+    if (fs::exists(old) && !fs::is_regular_file(old)) return files::not_a_file(text);
     const bool replacing = fs::exists(old);
     const std::string kept(replacing ? files::OLD_FILE_KEPT : "");
 
@@ -139,11 +162,16 @@ int StdFileSystem::_flush(int fd) { return sync_file(fd) == 0 ? 0 : errno; }
 
 std::optional<std::string> StdFileSystem::read_all(const std::string& text, std::string& out) {
     out.clear();
+    if (auto refused = refused_as_device(text)) return refused;
     const fs::path p = to_path(text);
     std::error_code ec;
     if (fs::is_directory(p, ec)) return files::is_a_folder(text);
-    const int fd = open_file(p, O_RDONLY);
+    const int fd = open_file(p, READ_FLAGS);
     if (fd < 0) return "Cannot open " + files::quoted(text) + ": " + reason(errno);
+    if (!regular_file(fd)) {
+        close_file(fd);
+        return files::not_a_file(text);
+    }
     const std::uintmax_t size = fs::file_size(p, ec);
     auto read_some = [fd](char* into, std::size_t room, std::size_t& got) -> std::optional<std::string> {
         for (;;) {

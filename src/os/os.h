@@ -4,6 +4,7 @@
 // <windows.h>; the layouts mirror the Win32 structures they stand for.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -42,11 +43,31 @@ public:
     virtual VirtualDesktop virtual_desktop() = 0;          // the four SM_*VIRTUALSCREEN metrics
 };
 
-// The asynchronous key state, for the hotkey poller.
+// One key going down or up, as raw keyboard input reports it; a held key's auto-repeat is more downs.
+struct KeyEvent {
+    int vk = 0;
+    bool down = false;
+    friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+// The keyboard, for the hotkeys: raw keyboard input where it can be had, the asynchronous key state
+// always. Neither takes a key from the program in front.
 class KeyStateOs {
 public:
     virtual ~KeyStateOs() = default;
-    virtual std::uint16_t async_key_state(int vk) = 0;  // GetAsyncKeyState
+    // GetAsyncKeyState: 0x8000 while the key is down; 0x0001 when it went down since the last read,
+    // by any program (Windows keeps one such bit for all of them).
+    virtual std::uint16_t async_key_state(int vk) = 0;
+    // Raw keyboard input for the calling thread, whichever program is in front (RIDEV_INPUTSINK, to a
+    // message-only window of its own); false when it cannot be had. Ended by unwatch_keys on that thread.
+    virtual bool watch_keys() = 0;
+    // On the watching thread: waits until key events come, wake() is called or `timeout` seconds
+    // pass (never, when negative), and appends the events that came, oldest first. False when the
+    // wait itself failed and the watch cannot go on.
+    virtual bool wait_keys(double timeout, std::vector<KeyEvent>& events) = 0;
+    virtual void unwatch_keys() = 0;
+    // From any thread: the watching thread's wait_keys in progress, or its next one, returns at once.
+    virtual void wake() = 0;
 };
 
 }  // namespace quorvel

@@ -45,7 +45,11 @@ std::uint64_t Player::start(std::vector<Event> events, const PlaybackOptions& op
     return _number;
 }
 
-void Player::stop() { _stop_flag.store(true, std::memory_order_release); }
+void Player::stop() {
+    _stop_flag.store(true, std::memory_order_release);
+    // The wait in progress ends now, not at its next look at the flag.
+    _waiter.interrupt(_stop_flag);
+}
 
 bool Player::playing() const { return _playing.load(std::memory_order_acquire); }
 

@@ -31,14 +31,16 @@ class Player {
 public:
     // `integrity`, when given, is asked before each press whether Windows would drop it.
     Player(StatusQueue& q, MouseOs& mouse, Waiter& waiter, IntegrityOs* integrity = nullptr);
-    ~Player();  // stops and joins the playback thread (bounded by the 10 ms stop)
+    ~Player();  // stops and joins the playback thread
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
     // Ignored while playing (returns 0); else returns this playback's number (1, 2, ...), which
     // every StatusMessage of the playback carries in `playback`.
     std::uint64_t start(std::vector<Event> events, const PlaybackOptions& opts);
-    void stop();   // returns at once; honoured within 10 ms
+    // From any thread (the hotkeys' own included); returns at once. The wait in progress ends
+    // there and then, and nothing more is sent after the event going out at that moment.
+    void stop();
     bool playing() const;
     // For quit: true once the clean-up of the last playback has run, false after the timeout.
     bool wait_idle(double timeout_seconds);

@@ -53,6 +53,7 @@ std::string reason(DWORD code) {
 
 constexpr std::string_view SEPARATORS = "\\/";
 constexpr std::wstring_view LONG_PREFIX = L"\\\\?\\";
+constexpr std::wstring_view DEVICE_PREFIX = L"\\\\.\\";
 
 // The folder part of a path as the user gave it, for messages.
 std::string parent_text(std::string_view p) {
@@ -90,6 +91,20 @@ bool make_folder(std::wstring p) {
     return is_folder(attributes(p));
 }
 
+// A name Windows keeps for a device, or a path in the device namespace ("\\.\COM1", "\??\...",
+// "\\?\GLOBALROOT\..."; "\\?\C:\..." and "\\?\UNC\..." are files' paths): why it cannot be a
+// recording's file, or nothing.
+std::optional<std::string> refused_as_device(std::string_view p) {
+    if (auto device = files::reserved_device(p)) return files::is_a_device(p, *device);
+    std::string head(p.substr(0, 8));
+    std::replace(head.begin(), head.end(), '/', '\\');
+    if (head.starts_with("\\\\.\\") || head.starts_with("\\??\\")) return files::not_a_file(p);
+    if (!head.starts_with("\\\\?\\")) return std::nullopt;
+    const std::string_view rest = std::string_view(head).substr(4);
+    if ((rest.size() >= 2 && rest[1] == ':') || rest.starts_with("UNC\\")) return std::nullopt;
+    return files::not_a_file(p);
+}
+
 std::optional<std::string> existing_folder(const std::wstring& p) {
     if (p.empty() || !is_folder(attributes(p))) return std::nullopt;
     return narrow(p);
@@ -113,16 +128,24 @@ std::wstring full_path(std::string_view p) {
 
 std::wstring long_path(std::string_view p) {
     std::wstring wide = widen(p);
-    if (wide.starts_with(LONG_PREFIX)) return wide;
+    if (wide.starts_with(LONG_PREFIX) || wide.starts_with(DEVICE_PREFIX)) return wide;
     std::wstring full = full_path(p);
     if (full.empty()) return wide;
-    // Device names ("\\.\") are left alone; shares take the prefix's own form.
-    if (full.starts_with(L"\\\\.\\")) return full;
+    // A device's name ("aux.json") comes back as the device ("\\.\AUX"): a file's name stays a name,
+    // in the folder it was given in.
+    if (full.starts_with(DEVICE_PREFIX)) {
+        const std::wstring folder = full_path(parent_text(p));
+        if (folder.empty() || folder.starts_with(DEVICE_PREFIX)) return wide;
+        const std::size_t cut = p.find_last_of(SEPARATORS);
+        full = folder + (folder.ends_with(L'\\') ? L"" : L"\\") + widen(cut == std::string_view::npos ? p : p.substr(cut + 1));
+    }
+    // Shares take the prefix's own form.
     if (full.starts_with(L"\\\\")) return std::wstring(LONG_PREFIX) + L"UNC\\" + full.substr(2);
     return std::wstring(LONG_PREFIX) + full;
 }
 
 std::optional<std::string> Win32FileSystem::write_atomic(const std::string& p, std::string_view bytes) {
+    if (auto refused = refused_as_device(p)) return refused;
     if (widen(base_name(p)).size() > files::NAME_MAX_UNITS) return files::name_too_long(p, "characters");
     const std::wstring target = long_path(p);
     const DWORD attrs = attributes(target);
@@ -227,11 +250,14 @@ BOOL Win32FileSystem::_delete(const wchar_t* p) { return DeleteFileW(p); }
 
 std::optional<std::string> Win32FileSystem::read_all(const std::string& p, std::string& out) {
     out.clear();
+    if (auto refused = refused_as_device(p)) return refused;
     const std::wstring wide = long_path(p);
     if (is_folder(attributes(wide))) return files::is_a_folder(p);
     UniqueFile file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.valid()) return "Cannot open " + files::quoted(p) + ": " + reason(GetLastError());
+    // Whatever else got past the name (a pipe, a console), a read from it might never return.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return files::not_a_file(p);
     LARGE_INTEGER size{};
     std::optional<std::uint64_t> expected;
     if (GetFileSizeEx(file.get(), &size)) expected = static_cast<std::uint64_t>(size.QuadPart);

@@ -2,10 +2,11 @@
 #include <windows.h>
 
 #include <memory>
-#include <vector>
+#include <utility>
 
 #include "os/hook_os.h"
 #include "win/platform_win32.h"
+#include "win/raw_input_win32.h"
 
 namespace quorvel {
 
@@ -18,26 +19,12 @@ thread_local HookSink* t_sink = nullptr;
 thread_local HookSink* t_raw_sink = nullptr;
 thread_local HWND t_raw_window = nullptr;
 
-constexpr USHORT HID_USAGE_PAGE_GENERIC = 0x01;
-constexpr USHORT HID_USAGE_GENERIC_MOUSE = 0x02;
 constexpr wchar_t RAW_WINDOW_CLASS[] = L"QuorvelRawMouse";
 
 LRESULT CALLBACK raw_window_proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INPUT && t_raw_sink != nullptr) t_raw_sink->on_raw_mouse();
     // WM_INPUT must reach DefWindowProc, which frees the input's data.
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// Which window the process's raw mouse input goes to; raw input has one target per process.
-HWND raw_mouse_target() {
-    UINT count = 0;
-    GetRegisteredRawInputDevices(nullptr, &count, sizeof(RAWINPUTDEVICE));
-    std::vector<RAWINPUTDEVICE> devices(count);
-    if (count == 0 || GetRegisteredRawInputDevices(devices.data(), &count, sizeof(RAWINPUTDEVICE)) == UINT(-1))
-        return nullptr;
-    for (const RAWINPUTDEVICE& d : devices)
-        if (d.usUsagePage == HID_USAGE_PAGE_GENERIC && d.usUsage == HID_USAGE_GENERIC_MOUSE) return d.hwndTarget;
-    return nullptr;
 }
 
 LRESULT CALLBACK mouse_hook_proc(int nCode, WPARAM wParam, LPARAM lParam) {
@@ -86,22 +73,9 @@ public:
 
     bool watch_raw_mouse(HookSink& sink) override {
         if (t_raw_window != nullptr) return false;
-        const HINSTANCE module = GetModuleHandleW(nullptr);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = raw_window_proc;
-        wc.hInstance = module;
-        wc.lpszClassName = RAW_WINDOW_CLASS;
-        // A second recording finds the class registered already.
-        if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-        HWND window = CreateWindowExW(0, RAW_WINDOW_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+        // Delivered whichever window is in front, as the hook is.
+        HWND window = watch_raw_input(RAW_WINDOW_CLASS, raw_window_proc, HID_USAGE_GENERIC_MOUSE);
         if (window == nullptr) return false;
-        // INPUTSINK: delivered whichever window is in front, as the hook is.
-        RAWINPUTDEVICE device{HID_USAGE_PAGE_GENERIC, HID_USAGE_GENERIC_MOUSE, RIDEV_INPUTSINK, window};
-        if (!RegisterRawInputDevices(&device, 1, sizeof device)) {
-            DestroyWindow(window);
-            return false;
-        }
         t_raw_window = window;
         t_raw_sink = &sink;
         return true;
@@ -109,12 +83,7 @@ public:
 
     void unwatch_raw_mouse() override {
         if (t_raw_window == nullptr) return;
-        // A later recording's thread may have taken the registration over; it is not ours to drop then.
-        if (raw_mouse_target() == t_raw_window) {
-            RAWINPUTDEVICE device{HID_USAGE_PAGE_GENERIC, HID_USAGE_GENERIC_MOUSE, RIDEV_REMOVE, nullptr};
-            RegisterRawInputDevices(&device, 1, sizeof device);
-        }
-        DestroyWindow(std::exchange(t_raw_window, nullptr));
+        unwatch_raw_input(std::exchange(t_raw_window, nullptr), HID_USAGE_GENERIC_MOUSE);
         t_raw_sink = nullptr;
     }
 

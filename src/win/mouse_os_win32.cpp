@@ -10,9 +10,30 @@ namespace quorvel {
 
 namespace {
 
+// Under Wine a thread that sends input and never reads its own message queue holds a couple of hundred
+// bytes more per input until it ends: a long playback would grow without end. Reading the queue this
+// often keeps it flat.
+constexpr int SENDS_PER_QUEUE_READ = 100;
+thread_local int t_sends = 0;
+
+// Nothing is meant for the sending thread; what is there anyway is dispatched as usual, and a quit
+// is put back for the thread's own loop.
+void read_own_queue() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 class Win32MouseOs final : public MouseOs {
 public:
     std::optional<std::uint32_t> send_input(const MouseInput& in) override {
+        if (++t_sends % SENDS_PER_QUEUE_READ == 0) read_own_queue();
         INPUT input{};
         input.type = INPUT_MOUSE;
         input.mi.dx = in.dx;

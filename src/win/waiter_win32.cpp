@@ -1,5 +1,7 @@
 // The player's waits on Windows, by the program's one clock: the system sleep that wakes
 // closest to when it was asked (measured, not assumed), and a short spin for the last fraction.
+// A stop ends a wait at once: it queues an APC to the waiting thread, whose sleeps are alertable,
+// all but the last short stretch where a finer sleep that cannot be alerted is the more precise.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "os/clock.h"
 #include "os/waiter.h"
@@ -33,6 +36,9 @@ constexpr double FIRST_MARGIN = 0.001;
 // Calibration runs inside the first wait at least this long, so it delays nothing.
 constexpr double CALIBRATION_ROOM = 0.1;
 constexpr int CALIBRATION_SLEEPS = 12;
+// Where the thread delay is the finer sleep it takes only this last stretch before the margin: it
+// cannot be alerted, and a stop must not wait for it longer than this.
+constexpr double DELAY_TAIL = 0.002;
 
 using NtDelayExecutionFn = LONG(WINAPI*)(BOOLEAN, const LARGE_INTEGER*);
 using TimerPeriodFn = UINT(WINAPI*)(UINT);
@@ -66,6 +72,29 @@ ThreadTimer& thread_timer() {
     return timer;
 }
 
+// A handle to the calling thread that other threads may queue an APC to: every sleep below is
+// alertable, so an APC ends it at once.
+struct ThreadHandle {
+    HANDLE handle = nullptr;
+    ThreadHandle() {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &handle, THREAD_SET_CONTEXT,
+                        FALSE, 0);
+    }
+    ~ThreadHandle() {
+        if (handle != nullptr) CloseHandle(handle);
+    }
+    ThreadHandle(const ThreadHandle&) = delete;
+    ThreadHandle& operator=(const ThreadHandle&) = delete;
+};
+
+HANDLE this_thread_handle() {
+    thread_local ThreadHandle thread;
+    return thread.handle;
+}
+
+// Queued to a waiting thread only to end its alertable sleep.
+void CALLBACK wake_up(ULONG_PTR) {}
+
 // The most recent oversleeps of the chosen sleep.
 class Oversleeps {
 public:
@@ -95,7 +124,7 @@ thread_local int t_playbacks = 0;
 
 class Win32Waiter final : public Waiter {
 public:
-    Win32Waiter() {
+    explicit Win32Waiter(double stop_poll) : _stop_poll(stop_poll) {
         // The thread delay honours 100 ns requests where the system sleeps finely; it is only
         // chosen when it measures better than the timer.
         _delay = reinterpret_cast<NtDelayExecutionFn>(
@@ -119,6 +148,8 @@ public:
 
     bool wait_until(double deadline, const std::atomic<bool>& stop) override {
         const double entry = now();
+        // Before the first look at the flag: a stop set after that look finds this wait to interrupt.
+        const Interruptible registered(*this, stop);
         for (;;) {
             if (stop.load(std::memory_order_acquire)) return false;
             const double start = now();
@@ -133,12 +164,15 @@ public:
             const double learned = _margin(kind);
             const double margin = precise ? std::min(learned, MAX_SPIN_SHARE * (deadline - entry)) : 0.0;
             if (left > margin) {
-                const double asked = std::min(STOP_POLL, left - margin);
-                _sleep(kind, asked);
-                // Every sleep of a playback teaches the margin: the long waits' many sleeps keep it
-                // up to date with a system whose wake-ups come later at times.
-                if (precise) _learn(now() - (start + asked));
-                if (asked == STOP_POLL) continue;
+                const double to_margin = left - margin;
+                const bool ahead = kind == Sleeper::delay && to_margin > DELAY_TAIL;
+                const double asked = std::min(_stop_poll, ahead ? to_margin - DELAY_TAIL : to_margin);
+                const bool slept = _sleep(ahead ? Sleeper::timer : kind, asked);
+                // Every sleep of the chosen kind teaches the margin: the long waits' many sleeps keep
+                // it up to date with a system whose wake-ups come later at times.
+                if (slept && precise && !ahead) _learn(now() - (start + asked));
+                // Cut short, it has only to look at the flag again: a stop, or a stray wake-up.
+                if (!slept || ahead || asked == _stop_poll) continue;
             }
             // The last fraction: nothing sleeps this precisely, and it is short enough to watch the stop.
             while (now() < deadline) {
@@ -147,6 +181,12 @@ public:
             }
             return !stop.load(std::memory_order_acquire);
         }
+    }
+
+    void interrupt(const std::atomic<bool>& stop) override {
+        std::lock_guard lock(_waiting_mutex);
+        for (const auto& [flag, thread] : _waiting)
+            if (flag == &stop && thread != nullptr) QueueUserAPC(wake_up, thread, 0);
     }
 
     void begin_playback() override {
@@ -162,18 +202,41 @@ public:
     }
 
 private:
-    void _sleep(Sleeper kind, double seconds) {
+    // The wait on one thread that watches one stop flag, for interrupt() to find while it lasts.
+    class Interruptible {
+    public:
+        Interruptible(Win32Waiter& waiter, const std::atomic<bool>& stop) : _waiter(waiter) {
+            std::lock_guard lock(_waiter._waiting_mutex);
+            _waiter._waiting.emplace_back(&stop, this_thread_handle());
+        }
+        ~Interruptible() {
+            std::lock_guard lock(_waiter._waiting_mutex);
+            auto& waiting = _waiter._waiting;
+            const HANDLE self = this_thread_handle();
+            waiting.erase(std::find_if(waiting.begin(), waiting.end(), [&](const auto& w) { return w.second == self; }));
+        }
+        Interruptible(const Interruptible&) = delete;
+        Interruptible& operator=(const Interruptible&) = delete;
+
+    private:
+        Win32Waiter& _waiter;
+    };
+
+    // False when an APC (interrupt) ended the sleep early. The thread delay is never alertable: under
+    // Wine an alertable one is a wait in the server, as coarse as the timer it was chosen over.
+    bool _sleep(Sleeper kind, double seconds) {
         const LARGE_INTEGER due = relative_due(seconds);
         if (kind == Sleeper::delay && _delay != nullptr) {
             _delay(FALSE, &due);
-            return;
+            return true;
         }
         ThreadTimer& timer = thread_timer();
         if (timer.handle != nullptr && SetWaitableTimer(timer.handle, &due, 0, nullptr, nullptr, FALSE)) {
-            WaitForSingleObject(timer.handle, INFINITE);
-            return;
+            if (WaitForSingleObjectEx(timer.handle, INFINITE, TRUE) != WAIT_IO_COMPLETION) return true;
+            CancelWaitableTimer(timer.handle);
+            return false;
         }
-        ::Sleep(static_cast<DWORD>(std::ceil(seconds * 1000.0)));
+        return SleepEx(static_cast<DWORD>(std::ceil(seconds * 1000.0)), TRUE) != WAIT_IO_COMPLETION;
     }
 
     bool _needs_calibration() {
@@ -213,6 +276,7 @@ private:
         _oversleeps.add(std::max(0.0, oversleep));
     }
 
+    const double _stop_poll;
     NtDelayExecutionFn _delay = nullptr;
     bool _high_resolution = false;
     TimerPeriodFn _begin_period = nullptr;  // only without the high-resolution timer
@@ -222,10 +286,12 @@ private:
     bool _calibrated = false;
     Sleeper _kind = Sleeper::timer;
     Oversleeps _oversleeps;
+    std::mutex _waiting_mutex;
+    std::vector<std::pair<const std::atomic<bool>*, HANDLE>> _waiting;  // by _waiting_mutex
 };
 
 }  // namespace
 
-std::unique_ptr<Waiter> make_waiter() { return std::make_unique<Win32Waiter>(); }
+std::unique_ptr<Waiter> make_waiter(double stop_poll) { return std::make_unique<Win32Waiter>(stop_poll); }
 
 }  // namespace quorvel

@@ -401,22 +401,34 @@ class QuorvelApp:
             self.hotkey("F6")
             self.wait_recorded(mark)
 
+    def load_recording(self, name: str, content: bytes) -> None:
+        """Puts content into the recordings folder as name and loads it through the dialog."""
+        (self.recordings / name).write_bytes(content)
+        self.use_file_dialog("Load", LOAD_TITLE, name)
+        self.wait_status("Loaded " + re.escape(name), timeout=60)
+
     # --- boxes and dialogs ---------------------------------------------------------------------
 
     def use_file_dialog(self, button: str, title: str, name: str) -> None:
         """Opens the dialog with the button, types name into it and confirms with Enter once the name
         field holds exactly that."""
+        self.type_into_file_dialog(button, title, name)
+        self.session.key("Return")
+        self.wait_no_dialog(title)
+
+    def type_into_file_dialog(self, button: str, title: str, name: str) -> None:
+        """Opens the dialog with the button and types name into it until the name field reads it back;
+        Enter is the caller's."""
         mark = self.watch.mark()
         self.click_button(button)
         self.wait_dialog(title, timeout=30, mark=mark,
                          condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
+
         def name_field() -> Optional[dict]:
             dialog = self.session.window(title)
             return next((c for c in dialog.children if c["class"] == "Edit" and c["visible"]), None) if dialog else None
 
         self._type_into_field(name_field, name, f"the name field of {title!r}")
-        self.session.key("Return")
-        self.wait_no_dialog(title)
 
     @staticmethod
     def box_is_complete(dialog: dict) -> bool:
@@ -470,6 +482,21 @@ def _failing_is_false(check: Callable[[], bool]) -> bool:
         return False
 
 
+_big_recording: Optional[bytes] = None
+
+BIG_EVENTS = 3_000_000
+
+
+def big_recording() -> bytes:
+    """A sound recording of three million events (about 90 MB, a quarter of them presses), made once."""
+    global _big_recording
+    if _big_recording is None:
+        parts = [f'[{i * 0.001:.4f}, "{("mv", "ld", "mv", "lu")[i % 4]}", {100 + i % 1000}, {200 + i % 500}, 0]'
+                 for i in range(BIG_EVENTS)]
+        _big_recording = ('{"version": 1, "events": [' + ", ".join(parts) + "]}").encode()
+    return _big_recording
+
+
 def playback_timeout(seconds: float) -> float:
     """A generous time limit for a playback of that length, countdown included."""
     return COUNTDOWN_S + 2 * seconds + 10
@@ -478,6 +505,31 @@ def playback_timeout(seconds: float) -> float:
 def button_log(target: h.LoggingProcess) -> list[tuple]:
     """The target's button and wheel messages as (message, x, y, detail...)."""
     return [(e.name, e.x, e.y, *e.args[2:]) for e in target.button_events()]
+
+
+# key_probe.exe paints its window in GRAY_BRUSH.
+KEY_PROBE_GREY = "#808080"
+
+
+def clock_ms() -> float:
+    """The Windows programs' one clock, in ms: under Wine the performance counter reads CLOCK_MONOTONIC_RAW."""
+    return 1000.0 * time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
+def start_key_probe(session: h.Session, x: int, y: int, w: int, hgt: int,
+                    timeout: float = 20.0) -> h.LoggingProcess:
+    """key_probe.exe at (x, y) of w x hgt, up and painted: it logs on clock_ms() the keys it receives while
+    it has the focus, the clicks it receives, and F6-F8 and Esc as a 1 ms poll and raw input see them."""
+    log = session.artifacts / f"key_probe-{len(session._procs)}.log"
+    p = session._start_logging(session.tool("key_probe"), [str(x), str(y), str(w), str(hgt), h.win_path(log)], log,
+                               "key_probe")
+    ready = p.wait_event("READY", timeout)[0]
+    # Its stamps are compared with this process's clock: a probe on another clock would make every figure wrong.
+    if not 0 <= clock_ms() - ready.ms < 60_000:
+        raise h.HarnessError(f"key_probe's clock ({ready.ms:.0f} ms) is not CLOCK_MONOTONIC_RAW ({clock_ms():.0f} ms)")
+    h.wait_until(lambda: session.screenshot(save=False).pixel(x + w // 2, y + hgt // 2) == KEY_PROBE_GREY, timeout,
+                 "key_probe painted", interval=0.1)
+    return p
 
 
 class AppTestCase(h.SessionTestCase):

@@ -133,6 +133,52 @@ class FilesTest(d.AppTestCase):
         # The two clicks on Load and on OK, and not the first recording's three, nor a loaded file's.
         self.assertRegex(d.QuorvelApp.info_of(shot), r"^\d+ events · 2 clicks · ")
 
+    def device_refusal(self, name: str, device: str) -> str:
+        return (f'"{h.win_path(self.app.recordings / name)}" cannot be a file: Windows keeps the name {device} '
+                "for a device, whatever the extension. Choose another name.")
+
+    def test_loading_a_device_name_answers_with_a_box_and_the_window_goes_on(self):
+        # Opened as the device, "aux.json" is the serial port that Wine maps it to: a read that never ends.
+        for name, device in (("aux.json", "AUX"), ("CON", "CON")):
+            with self.subTest(file=name):
+                mark = self.app.watch.mark()
+                self.app.type_into_file_dialog("Load", d.LOAD_TITLE, name)
+                asked = time.monotonic()
+                self.session.key("Return")
+                box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
+                print(f"\n  {name}: the box after {time.monotonic() - asked:.2f} s", end=" ")
+                message = self.app.dialog_text(box).replace("\r\n", "\n")
+                self.app.press_dialog_button(box, "OK")
+                self.app.wait_no_dialog()
+                self.assertEqual(message, "Could not load that file.\n\n" + self.device_refusal(name, device))
+                self.app.click_button("Clear")
+                self.app.wait_status("Cleared", mark=mark)
+
+    def test_saving_as_a_device_name_is_refused_with_a_message_that_says_so(self):
+        self.record_clicks()
+        for typed, name, device in (("CON", "CON.json", "CON"), ("aux.json", "aux.json", "AUX"), ("NUL", "NUL.json", "NUL")):
+            with self.subTest(name=typed):
+                mark = self.app.watch.mark()
+                self.app.type_into_file_dialog("Save", d.SAVE_TITLE, typed)
+                self.session.key("Return")
+                # The dialog may see the device and ask whether to replace that "file".
+                asks = lambda w: "replace" in self.app.dialog_text(w) and any(
+                    c["class"] == "Button" and c["visible"] and c["text"].replace("&", "") == "Yes"
+                    for c in w["children"])
+                shown = self.app.wait(lambda s: any(w["title"] == h.APP_TITLE and self.app.box_is_complete(w)
+                                                    or w["title"] == d.SAVE_TITLE and asks(w) for w in s.dialogs()),
+                                      15, "the dialog's question or the program's box", mark)
+                ask = next((w for w in shown.dialogs() if w["title"] == d.SAVE_TITLE and asks(w)), None)
+                if ask is not None:
+                    self.app.press_dialog_button(ask, "Yes")
+                box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
+                message = self.app.dialog_text(box).replace("\r\n", "\n")
+                self.app.press_dialog_button(box, "OK")
+                self.app.wait_no_dialog()
+                self.assertEqual(message, "Could not save that file.\n\n" + self.device_refusal(name, device))
+        self.assertEqual(list(self.app.recordings.iterdir()), [])
+        self.assertRegex(self.app.status, r"Recorded \d+ events")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -20,6 +20,8 @@ bool FakeWaiter::wait_until(double deadline, const std::atomic<bool>& stop) {
     std::unique_lock lock(mutex_);
     const std::size_t index = waits_.size();
     waits_.push_back({t_, deadline, false});
+    // As with the real waiters, what ends this wait is a stop seen from here on.
+    interrupted_.erase(&stop);
     if (stop.load()) return false;
     // NaN waits for nothing, as the real waiters do.
     const double target = deadline > t_ ? deadline : t_;
@@ -47,6 +49,25 @@ bool FakeWaiter::hold_until_stopped(double limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+bool FakeWaiter::hold_until_interrupted(double limit) {
+    const std::atomic<bool>* flag = waiting_on;
+    if (flag == nullptr) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (interrupted_.count(flag) != 0) return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void FakeWaiter::interrupt(const std::atomic<bool>& stop) {
+    std::lock_guard lock(mutex_);
+    interrupted_.insert(&stop);
 }
 
 void FakeWaiter::set_send_cost(double seconds) {

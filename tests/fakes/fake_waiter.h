@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "os/waiter.h"
@@ -22,6 +23,7 @@ class FakeWaiter final : public Waiter {
 public:
     double now() override;
     bool wait_until(double deadline, const std::atomic<bool>& stop) override;
+    void interrupt(const std::atomic<bool>& stop) override;
     void begin_playback() override;
     void end_playback() override;
 
@@ -31,6 +33,9 @@ public:
     // stopped from another thread (as a real wait would end), or `limit` seconds have passed.
     // True when it was stopped.
     bool hold_until_stopped(double limit);
+    // The same, until interrupt() names the stop flag of the wait running the action: what ends a
+    // real wait at once rather than at its next step. True when it was interrupted.
+    bool hold_until_interrupted(double limit);
     // How long one send takes on the virtual clock (0 unless set); send_done() is called as a
     // send completes (a FakeMouseOs stamping its inputs with it), moves the clock on by the cost
     // and returns the time it completed. An action falling inside a send runs at the next wait.
@@ -48,6 +53,7 @@ private:
     std::vector<FakeWait> waits_;
     int begins_ = 0;
     int ends_ = 0;
+    std::set<const std::atomic<bool>*> interrupted_;  // since their wait began
 };
 
 }  // namespace quorvel

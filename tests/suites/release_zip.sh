@@ -52,10 +52,10 @@ import harness
 build, exe = Path(sys.argv[1]), Path(sys.argv[2])
 with harness.Session("release_zip", build=build) as s:
     app = s.start_program(exe, name="Quorvel")
-    window = s.wait_window("Quorvel", timeout=60, owner=app)
-    texts = window.texts()
-    print("window", window.rect, "texts:", len(texts))
-    assert any("Record" in t for t in texts), texts
+    # A window is visible before all its controls exist: wait for the one that shows it is complete.
+    window = s.wait_window("Quorvel", timeout=60, owner=app,
+                           condition=lambda w: w.visible and any("Record" in t for t in w.texts()))
+    print("window", window.rect, "texts:", len(window.texts()))
     s.post_close("Quorvel")
     code = app.wait_exit(15)
     assert code == 0, f"exit code {code}"

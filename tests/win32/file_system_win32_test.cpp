@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files_on_disk.h"
+#include "os/file_system_shared.h"
 #include "win/platform_win32.h"
 #include "win/utf16_win32.h"
 
@@ -330,6 +331,61 @@ TEST_F(Win32FileSystemTest, ReadAllFailsOnMissingFilesAndFoldersNamingThem) {
     EXPECT_EQ(*folder, "\"" + text(dir_) + "\" is a folder.");
 }
 
+// A read that does not return (a device opened as a file) is cut off after a while, and the check fails.
+std::optional<std::string> read_or_give_up(FileSystem& files, const std::string& path, std::string& out) {
+    struct Read {
+        FileSystem& files;
+        const std::string& path;
+        std::string& out;
+        std::optional<std::string> result;
+    } read{files, path, out, std::nullopt};
+    const auto run = [](void* r) -> DWORD {
+        auto& job = *static_cast<Read*>(r);
+        job.result = job.files.read_all(job.path, job.out);
+        return 0;
+    };
+    HANDLE thread = CreateThread(nullptr, 0, run, &read, 0, nullptr);
+    if (WaitForSingleObject(thread, 10000) == WAIT_TIMEOUT) {
+        ADD_FAILURE() << "the read of " << path << " did not return";
+        TerminateThread(thread, 1);  // stuck in the device for good; only a test may do this
+        read.result = "(given up)";
+    }
+    CloseHandle(thread);
+    return read.result;
+}
+
+bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+TEST_F(Win32FileSystemTest, NamesWindowsKeepsForDevicesAreRefusedOnSaveAndLoadAndNothingIsMade) {
+    // Without the refusal "aux.json" opens the serial port, whose read never returns.
+    for (const wchar_t* name : {L"aux.json", L"CON", L"com1.json", L"LPT\u00b9.json", L"nul .json", L"Prn.json."}) {
+        const std::string path = text(dir_ / name);
+        SCOPED_TRACE(path);
+        const std::optional<std::string> device = files::reserved_device(path);
+        ASSERT_TRUE(device.has_value());
+        std::string out = "left over";
+        EXPECT_EQ(read_or_give_up(*files_, path, out), files::is_a_device(path, *device));
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(files_->write_atomic(path, "{}"), files::is_a_device(path, *device));
+    }
+    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{});
+}
+
+TEST_F(Win32FileSystemTest, DevicePathsAndWhatOpensAsNoDiskFileAreRefused) {
+    std::vector<std::string> paths = {"\\\\.\\PhysicalDrive0", "//./pipe/quorvel", "\\\\?\\GLOBALROOT\\Device\\Null",
+                                      "\\??\\C:\\x.json"};
+    // Under Wine the Unix devices show through drive Z: (though GetFileAttributes does not see them): a
+    // read of /dev/null would give an empty "recording" and one of /dev/zero would read a gigabyte.
+    if (under_wine()) paths.insert(paths.end(), {"Z:\\dev\\null", "Z:\\dev\\zero"});
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::string out = "left over";
+        EXPECT_EQ(read_or_give_up(*files_, path, out), files::not_a_file(path));
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_EQ(files_->write_atomic("\\\\.\\pipe\\quorvel", "{}"), files::not_a_file("\\\\.\\pipe\\quorvel"));
+}
+
 TEST_F(Win32FileSystemTest, CreateDirectoriesMakesParentsAndAcceptsExistingOnes) {
     EXPECT_TRUE(files_->create_directories(text(dir_ / L"a" / L"\u00FC" / L"recordings")));
     EXPECT_TRUE(fs::is_directory(dir_ / L"a" / L"\u00FC" / L"recordings"));
@@ -372,6 +428,9 @@ TEST(LongPathTest, IsAbsoluteWithBackslashesAndThePrefixThatLiftsMaxPath) {
         {"C:/Quorvel/x/../b.json", L"\\\\?\\C:\\Quorvel\\b.json"},
         {"\\\\server\\share\\c.json", L"\\\\?\\UNC\\server\\share\\c.json"},
         {"\\\\?\\C:\\as\\given", L"\\\\?\\C:\\as\\given"},
+        // GetFullPathName turns these into the devices "\\.\AUX" and "\\.\CON": they stay names.
+        {"C:\\Quorvel\\aux.json", L"\\\\?\\C:\\Quorvel\\aux.json"},
+        {"C:/Quorvel/CON", L"\\\\?\\C:\\Quorvel\\CON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -1,0 +1,134 @@
+#include "app/file_work.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include "model/recording_file.h"
+#include "os/file_system.h"
+
+namespace quorvel {
+
+// What Save writes, Load must read back.
+static_assert(MAX_FILE_BYTES <= MAX_READ_BYTES);
+
+struct FileWork::Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<void()> done;  // cleared by the owner that goes first
+    bool abandoned = false;
+    bool in_files = true;  // the worker may still call the file system, which the owner's owner owns
+    bool finished = false;
+    FileOutcome outcome;
+
+    // The worker is done with the file system; false when nobody wants the rest any more.
+    bool leave_files() {
+        std::lock_guard lock(mutex);
+        in_files = false;
+        changed.notify_all();
+        return !abandoned;
+    }
+    void finish(FileOutcome out) {
+        std::lock_guard lock(mutex);
+        if (abandoned) return;
+        outcome = std::move(out);
+        finished = true;
+        // Under the lock: an owner going away meanwhile waits for this call to end.
+        if (done) done();
+    }
+};
+
+FileWork::FileWork(FileSystem& files, std::function<void()> done)
+    : _files(files), _shared(std::make_shared<Shared>()) {
+    _shared->done = std::move(done);
+}
+
+FileWork::~FileWork() {
+    if (!_thread.joinable()) return;
+    if (!_loading) {
+        {
+            std::lock_guard lock(_shared->mutex);
+            _shared->done = nullptr;
+        }
+        _thread.join();
+        return;
+    }
+    abandon_load();
+    std::unique_lock lock(_shared->mutex);
+    _shared->changed.wait(lock, [this] { return !_shared->in_files; });
+    lock.unlock();
+    // What the parse still touches it owns: its bytes, its events and the shared state.
+    _thread.detach();
+}
+
+void FileWork::abandon_load() {
+    if (!_busy || !_loading) return;
+    std::lock_guard lock(_shared->mutex);
+    _shared->abandoned = true;
+    _shared->done = nullptr;
+    _busy = false;
+}
+
+void FileWork::_start(std::string name, bool loading, std::function<void(Shared&)> job) {
+    // The last job has handed over its outcome and is at most returning.
+    if (_thread.joinable()) _thread.join();
+    {
+        std::lock_guard lock(_shared->mutex);
+        _shared->in_files = true;
+        _shared->finished = false;
+        _shared->outcome = {};
+    }
+    _thread = std::thread([shared = _shared, job = std::move(job)] { job(*shared); });
+    _busy = true;
+    _loading = loading;
+    _name = std::move(name);
+}
+
+void FileWork::load(std::string path, std::string name) {
+    FileOutcome out;
+    out.loading = true;
+    out.name = name;
+    _start(std::move(name), true, [&files = _files, path = std::move(path), out = std::move(out)](Shared& shared) mutable {
+        std::string bytes;
+        const std::optional<std::string> unread = files.read_all(path, bytes);
+        if (!shared.leave_files()) return;
+        if (unread) {
+            out.error = "Could not load that file.\n\n" + *unread;
+        } else {
+            LoadResult loaded = read_recording(bytes);
+            bytes = {};
+            if (loaded.ok())
+                out.events = std::move(loaded.events);
+            else
+                out.error = "Could not load that file.\n\n" + loaded.error;
+        }
+        shared.finish(std::move(out));
+    });
+}
+
+void FileWork::save(std::string path, std::string name, std::vector<Event> events) {
+    FileOutcome out;
+    out.name = name;
+    _start(std::move(name), false,
+           [&files = _files, path = std::move(path), events = std::move(events), out = std::move(out)](Shared& shared) mutable {
+               const std::optional<std::string> bytes = write_recording(events, MAX_FILE_BYTES);
+               if (!bytes) {
+                   out.error = "Could not save that file.\n\nThis recording would make a file larger than 1 GB, "
+                               "which is more than Load reads. Nothing was written.";
+               } else if (auto unwritten = files.write_atomic(path, *bytes)) {
+                   out.error = "Could not save that file.\n\n" + *unwritten;
+               }
+               shared.leave_files();
+               shared.finish(std::move(out));
+           });
+}
+
+std::optional<FileOutcome> FileWork::take() {
+    if (!_busy) return std::nullopt;
+    std::lock_guard lock(_shared->mutex);
+    if (!_shared->finished) return std::nullopt;
+    _shared->finished = false;
+    _busy = false;
+    return std::move(_shared->outcome);
+}
+
+}  // namespace quorvel
