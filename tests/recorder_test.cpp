@@ -123,6 +123,52 @@ TEST(Translate, ThrottlesMovesOnlyMeasuringFromTheLastRecordedMove) {
     }
 }
 
+// --- OwnInputFilter: what lands on our own windows stays out ---
+
+TEST(OwnInputFilter, APressDecidesForItsReleaseAndOnlyPressesWheelsAndUnseenReleasesAsk) {
+    struct Step {
+        Kind kind;
+        bool own;   // what the window check would answer
+        bool kept;
+        bool asks;  // whether the check is made at all
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"moves never ask, wherever they are", {{Kind::mv, true, true, false}, {Kind::mv, false, true, false}}},
+        {"a click on our window goes, press and release",
+         {{Kind::ld, true, false, true}, {Kind::lu, true, false, false}}},
+        {"a press elsewhere keeps its release over our window",
+         {{Kind::ld, false, true, true}, {Kind::mv, true, true, false}, {Kind::lu, true, true, false}}},
+        {"a press on our window drops its release elsewhere",
+         {{Kind::rd, true, false, true}, {Kind::ru, false, false, false}}},
+        {"a release with no press seen asks", {{Kind::mu, true, false, true}, {Kind::x1u, false, true, true}}},
+        {"wheel steps ask each time", {{Kind::wh, true, false, true}, {Kind::wh, false, true, true}}},
+        {"buttons are apart: each release follows its own press",
+         {{Kind::ld, false, true, true},
+          {Kind::rd, true, false, true},
+          {Kind::x2d, false, true, true},
+          {Kind::ru, false, false, false},
+          {Kind::lu, true, true, false},
+          {Kind::x2u, true, true, false}}},
+        {"a release forgets its press: the next release asks again",
+         {{Kind::ld, true, false, true}, {Kind::lu, true, false, false}, {Kind::lu, false, true, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnInputFilter filter;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Step& s = c.steps[i];
+            int asks = 0;
+            EXPECT_EQ(filter.keep(make_event(0.1, s.kind, 0, 0), [&] { return ++asks, s.own; }), s.kept);
+            EXPECT_EQ(asks, s.asks ? 1 : 0);
+        }
+    }
+}
+
 // --- Recorder against the fake ---
 
 class RecorderTest : public ::testing::Test {
@@ -471,6 +517,67 @@ TEST_F(RecorderTest, StartStopHammeredLeavesNoThreadOrHook) {
     EXPECT_EQ(os.failed_posts(), 0) << "a stop posted to a thread without a queue";
     EXPECT_GT(os.installs(), 0);
     expect_nothing_left();
+}
+
+// Our window at (100, 100)-(300, 200); its Stop button somewhere inside.
+class RecorderOwnWindowTest : public RecorderTest {
+protected:
+    void SetUp() override {
+        RecorderTest::SetUp();
+        os.set_own_windows({{{100, 100}, 200, 100}});
+    }
+    static constexpr Point OUT{500, 500};
+    static constexpr Point STOP{250, 150};
+};
+
+TEST_F(RecorderOwnWindowTest, AClickOnOurWindowAtTheEndGoesWithTheMovesThatLedToIt) {
+    start_recording();
+    hook_at(0.1, wm::MOUSEMOVE, OUT);
+    hook_at(0.2, wm::LBUTTONDOWN, OUT);
+    hook_at(0.3, wm::LBUTTONUP, OUT);
+    // Then towards Stop, and a click on it, with a wobble between press and release.
+    hook_at(0.4, wm::MOUSEMOVE, {400, 300});
+    hook_at(0.5, wm::MOUSEMOVE, {260, 160});
+    hook_at(0.6, wm::MOUSEMOVE, STOP);
+    hook_at(0.7, wm::LBUTTONDOWN, STOP);
+    hook_at(0.75, wm::MOUSEMOVE, {251, 150});
+    hook_at(0.8, wm::LBUTTONUP, {251, 150});
+    EXPECT_EQ(recording->summary().clicks, 1) << "the press on Stop is never counted";
+    rec.stop();
+    const std::vector<Event> want = {make_event(0.1, Kind::mv, 500, 500), make_event(0.2, Kind::ld, 500, 500),
+                                     make_event(0.3, Kind::lu, 500, 500)};
+    EXPECT_EQ(recording->copy(), want);
+    EXPECT_EQ(recording->summary(), (RecordingSummary{3, 1, 0.3}));
+    EXPECT_EQ(os.own_window_asks(), 2) << "asked for the two presses only";
+    expect_nothing_left();
+}
+
+TEST_F(RecorderOwnWindowTest, MovesThatLeadOnToSomethingKeptStayAndAKeptDragEndsWithItsRelease) {
+    start_recording();
+    hook_at(0.1, wm::MOUSEMOVE, {150, 150});
+    hook_at(0.2, wm::MOUSEWHEEL, {150, 150}, high(-120));  // on our window: left out
+    hook_at(0.3, wm::MOUSEMOVE, OUT);
+    hook_at(0.4, wm::LBUTTONDOWN, OUT);
+    hook_at(0.5, wm::MOUSEMOVE, STOP);
+    hook_at(0.6, wm::LBUTTONUP, STOP);  // a drag that ends over our window keeps its release
+    hook_at(0.7, wm::MOUSEMOVE, {600, 600});
+    rec.stop();
+    const std::vector<Event> want = {make_event(0.1, Kind::mv, 150, 150), make_event(0.3, Kind::mv, 500, 500),
+                                     make_event(0.4, Kind::ld, 500, 500), make_event(0.5, Kind::mv, 250, 150),
+                                     make_event(0.6, Kind::lu, 250, 150), make_event(0.7, Kind::mv, 600, 600)};
+    EXPECT_EQ(recording->copy(), want) << "moves after the last kept action that lead to no left-out click stay";
+    expect_nothing_left();
+}
+
+TEST_F(RecorderOwnWindowTest, ARecordingOfOnlyTheClickThatEndsItIsEmpty) {
+    start_recording();
+    hook_at(0.1, wm::MOUSEMOVE, {200, 120});
+    hook_at(0.2, wm::MOUSEMOVE, STOP);
+    hook_at(0.3, wm::LBUTTONDOWN, STOP);
+    hook_at(0.4, wm::LBUTTONUP, STOP);
+    rec.stop();
+    EXPECT_TRUE(recording->empty());
+    EXPECT_EQ(recording->summary(), RecordingSummary{});
 }
 
 // --- The fake behaves as Windows does where the recorder relies on it ---

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -75,6 +76,35 @@ TEST(EventStore, ReusesAChunkOfAListNoLongerWanted) {
     next.add_spare(EventStore::reuse_chunk(EventStore(numbered(10))));
     for (const Event& e : numbered(5)) next.append(e);
     EXPECT_EQ(next.to_vector(), numbered(5));
+}
+
+TEST(EventStore, EraseMovesTheRestUpAndGoesOnAppendingAfterIt) {
+    const std::size_t C = EventStore::CHUNK_EVENTS;
+    struct Case {
+        std::size_t n, first, end;
+    };
+    const Case cases[] = {
+        {10, 3, 7},        {10, 0, 10},       {10, 7, 10},    {10, 4, 4},      {10, 8, 99},
+        {C + 3, 2, C + 1}, {2 * C, C, 2 * C}, {3 * C + 5, 1, 2 * C + 9}, {C, C - 1, C},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " erase [" << c.first << ", " << c.end << ")");
+        std::vector<Event> want = numbered(c.n);
+        EventStore store(want);
+        store.erase(c.first, c.end);
+        want.erase(want.begin() + static_cast<std::ptrdiff_t>(std::min(c.first, want.size())),
+                   want.begin() + static_cast<std::ptrdiff_t>(std::min(c.end, want.size())));
+        EXPECT_EQ(store.to_vector(), want);
+        std::size_t clicks = 0;
+        for (const Event& e : want) clicks += is_press(e.kind);
+        EXPECT_EQ(store.summary(), (RecordingSummary{want.size(), clicks, want.empty() ? 0.0 : want.back().t}));
+        // Appends after an erase land after what is left, across the chunk boundaries erase moved.
+        for (const Event& e : numbered(C + 2)) {
+            store.append(e);
+            want.push_back(e);
+        }
+        EXPECT_EQ(store.to_vector(), want);
+    }
 }
 
 // --- Recording ---

@@ -2,7 +2,8 @@
 // would go to a program run as administrator (once per press: the window under the point, its
 // owner, the level cached per process), and whether SendInput refused an input (a comparison of
 // its result, measured beside SendInput itself). Also the window's per-tick check of the program
-// in front. Usage: input_checks_bench [CALLS]  (default 20000)
+// in front, and the recorder hook's check of whether a press lands on one of our own windows
+// (asked for presses and wheel steps only, inside the hook). Usage: input_checks_bench [CALLS]  (default 20000)
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "os/hook_os.h"
 #include "os/integrity.h"
 #include "os/mouse_output.h"
 #include "win/platform_win32.h"
@@ -62,11 +64,16 @@ int main(int argc, char** argv) {
     print("window's tick check of the program in front", time_calls(calls, [&](int) {
               blocked += check.blocked_foreground() != nullptr;
           }));
+    auto hooks = make_hook_os();
+    int own = 0;
+    print("hook's own-window check (WindowFromPoint + root + owner)", time_calls(calls, [&](int i) {
+              own += hooks->own_window_at(point(i));
+          }));
     // A move by 0 pixels: SendInput's full path without moving the pointer.
     int refused = 0;
     print("send(): SendInput plus the refusal check", time_calls(calls, [&](int) {
               refused += send(*mouse, mouseeventf::MOVE).has_value();
           }));
-    std::printf("blocked %d, refused %d (0 and 0 on an ordinary desktop)\n", blocked, refused);
+    std::printf("blocked %d, refused %d, own %d (0, 0 and 0 on an ordinary desktop)\n", blocked, refused, own);
     return 0;
 }

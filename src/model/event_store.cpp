@@ -51,6 +51,21 @@ bool EventStore::append(const Event& e) {
     return begins_chunk;
 }
 
+void EventStore::erase(std::size_t first, std::size_t end) {
+    end = std::min(end, _size);
+    if (first >= end) return;
+    for (std::size_t i = first; i < end; ++i)
+        if (is_press(_at(i).kind)) --_clicks;
+    for (std::size_t from = end, to = first; from < _size; ++from, ++to) _at(to) = _at(from);
+    _size -= end - first;
+    // Every chunk but the last is full, as append expects; one emptied serves as the spare.
+    while (_chunks.size() > (_size + CHUNK_EVENTS - 1) / CHUNK_EVENTS) {
+        if (!_spare) _spare = std::move(_chunks.back());
+        _chunks.pop_back();
+    }
+    _last_t = _size ? _at(_size - 1).t : 0.0;
+}
+
 EventStore::Snapshot EventStore::snapshot() const {
     Snapshot s;
     s._size = _size;

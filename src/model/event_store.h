@@ -47,6 +47,10 @@ public:
         if (!_spare) _spare = std::move(chunk);
     }
 
+    // Removes the events [first, end), moving those after them up. For the controlling thread once
+    // appends have ended: events a snapshot points at may move.
+    void erase(std::size_t first, std::size_t end);
+
     std::size_t size() const { return _size; }
     bool empty() const { return _size == 0; }
     std::size_t click_count() const { return _clicks; }
@@ -57,7 +61,11 @@ public:
     // stay readable while later ones are appended, until the store is replaced or destroyed.
     class Snapshot {
     public:
-        std::size_t size() const { return _size; }
+        // Removes the events [first, end), moving those after them up. For the controlling thread once
+    // appends have ended: events a snapshot points at may move.
+    void erase(std::size_t first, std::size_t end);
+
+    std::size_t size() const { return _size; }
         std::vector<Event> to_vector() const;
 
     private:
@@ -69,6 +77,8 @@ public:
     std::vector<Event> to_vector() const { return snapshot().to_vector(); }
 
 private:
+    Event& _at(std::size_t i) { return _chunks[i / CHUNK_EVENTS].get()[i % CHUNK_EVENTS]; }
+
     std::vector<Chunk> _chunks;
     Chunk _spare;
     std::size_t _size = 0;

@@ -44,6 +44,11 @@ EventStore Recording::_swap(EventStore events) {
 
 void Recording::replace(const std::vector<Event>& events) { _swap(EventStore(events)); }
 
+void Recording::erase(std::size_t first, std::size_t end) {
+    std::lock_guard guard(_lock);
+    _events.erase(first, end);
+}
+
 void Recording::clear() { _swap(EventStore{}); }
 
 void Recording::begin() {

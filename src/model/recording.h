@@ -32,6 +32,8 @@ public:
     // itself runs outside the lock.
     std::vector<Event> copy() const;
     void replace(const std::vector<Event>& events);
+    // Removes the events [first, end); only once the hook no longer appends.
+    void erase(std::size_t first, std::size_t end);
     void clear();
     // Empties the list for a new recording, with a chunk ready before the hook needs one.
     void begin();

@@ -79,6 +79,10 @@ public:
     // A message that means nothing but makes the thread's get-message step return, so that work
     // a hook procedure must not do can follow it there. PostThreadMessageW(WM_APP).
     virtual bool post_wake(std::uint32_t thread_id) = 0;
+    // Whether the top-level window at `pt` (physical pixels) belongs to this process: the main
+    // window, a box or a file dialog. Called from the hook for presses and wheel steps only, so it
+    // must be as quick as the rest of it and send no message to another thread.
+    virtual bool own_window_at(Point pt) = 0;
 };
 
 inline void UniqueHook::reset() {

@@ -37,6 +37,34 @@ inline constexpr std::array<std::pair<std::uint32_t, Kind>, 6> WM_TO_EVENT{{
     {wm::MBUTTONUP, Kind::mu},
 }};
 
+// Leaves out of a recording what lands on the program's own windows: a click on Stop or Record that
+// ends it, a click in one of its boxes. That is using the program, not part of the macro, and
+// replayed it would stop the playback or start the program's commands. A press decides for its
+// release, wherever that lands, so a kept press is never left held down and a left-out one leaves
+// no release behind. Only presses, wheel steps and releases of presses not seen ask where they
+// land: moves, the bulk of all input, never do.
+class OwnInputFilter {
+public:
+    // True when `e` is kept; `on_own_window()` says whether it landed on one of our windows.
+    template <class OnOwnWindow>
+    bool keep(const Event& e, OnOwnWindow&& on_own_window) {
+        if (e.kind == Kind::mv) return true;
+        const std::optional<Button> button = button_of(e.kind);
+        if (!button) return !on_own_window();
+        Press& press = _presses[static_cast<std::size_t>(*button)];
+        if (is_press(e.kind)) {
+            press = on_own_window() ? Press::left_out : Press::kept;
+            return press == Press::kept;
+        }
+        const Press before = std::exchange(press, Press::none);
+        return before == Press::none ? !on_own_window() : before == Press::kept;
+    }
+
+private:
+    enum class Press : std::uint8_t { none, kept, left_out };
+    std::array<Press, 5> _presses{};
+};
+
 // The event for `message` at `t` seconds (unrounded) since the recording began, or nothing for a
 // message that is not recorded or a move that comes sooner than MOVE_MIN_GAP after `last_move`,
 // the unrounded time of the last recorded move, which a recorded move updates.

@@ -33,8 +33,18 @@ struct Recorder::Session final : HookSink {
         try {
             const auto e = translate(message, pt, mouseData, shared->clock() - _t0, _last_move);
             if (!e) return;
+            if (!_filter.keep(*e, [&] { return shared->os.own_window_at(pt); })) {
+                // The moves since the last kept action led only here, if nothing kept follows.
+                _lead_in = {_last_action_end, _kept};
+                return;
+            }
             // The next spare chunk is made in this thread's loop, once the hook has returned.
             if (shared->recording->append_while(recording, *e)) shared->os.post_wake(_self);
+            ++_kept;
+            if (e->kind != Kind::mv) {
+                _last_action_end = _kept;
+                _lead_in = {};
+            }
         } catch (...) {
             // Losing this one event is better than losing the hook.
         }
@@ -87,6 +97,12 @@ struct Recorder::Session final : HookSink {
     std::uint32_t _self = 0;
     double _t0 = 0.0;
     double _last_move = 0.0;
+    OwnInputFilter _filter;
+    std::size_t _kept = 0;             // events appended by this recording
+    std::size_t _last_action_end = 0;  // events up to its last kept press, release or wheel step
+    // The moves that led to the input last left out, when nothing kept has come since: [first, end).
+    // Read by the controlling thread once this thread has been joined.
+    std::pair<std::size_t, std::size_t> _lead_in;
     UniqueHook _hook;
     bool _watching_raw = false;
     std::uint64_t _hook_calls = 0;
@@ -170,20 +186,24 @@ void Recorder::_stop(Deadline deadline) {
         tid = s._tid;
     }
     if (post) _os.post_quit(tid);
-    _retire(deadline);
+    // Moves that lead only to a click on our own window at the end (the click that ended the
+    // recording) are no part of the macro either. A thread not joined may still hold them.
+    if (_retire(deadline) && s._lead_in.first < s._lead_in.second)
+        _shared->recording->erase(s._lead_in.first, s._lead_in.second);
 }
 
-void Recorder::_retire(Deadline deadline) {
-    if (!_thread.joinable()) return;
+bool Recorder::_retire(Deadline deadline) {
+    if (!_thread.joinable()) return false;
     Session& s = *_session;
     std::unique_lock guard(s.lock);
     if (s.changed.wait_until(guard, deadline, [&] { return s.done; })) {
         guard.unlock();
         _thread.join();
-    } else {
-        guard.unlock();
-        _strays.emplace_back(std::move(_thread), _session);
+        return true;
     }
+    guard.unlock();
+    _strays.emplace_back(std::move(_thread), _session);
+    return false;
 }
 
 void Recorder::_reap_strays() {

@@ -1,6 +1,7 @@
 #pragma once
 // Records the desktop's mouse activity: a thread of its own installs a low-level mouse hook and
-// runs a message loop, and the hook appends one event per mouse action.
+// runs a message loop, and the hook appends one event per mouse action, leaving out what lands on
+// the program's own windows (OwnInputFilter).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -68,8 +69,8 @@ private:
     struct Session;
     using Deadline = std::chrono::steady_clock::time_point;
     void _stop(Deadline deadline);
-    // Ends our hold on the current thread: joined if it ends by `deadline`, else kept as a stray.
-    void _retire(Deadline deadline);
+    // Ends our hold on the current thread: joined if it ends by `deadline` (true), else kept as a stray.
+    bool _retire(Deadline deadline);
     void _reap_strays();
 
     HookOs& _os;

@@ -104,6 +104,20 @@ public:
     bool post_wake(std::uint32_t thread_id) override {
         return PostThreadMessageW(thread_id, WM_APP, 0, 0) != 0;
     }
+
+    bool own_window_at(Point pt) override {
+        // WindowFromPoint asks the windows of the calling thread to hit-test themselves, and this
+        // thread has none that can be hit: the answer comes from the window manager's own tables.
+        HWND hit = WindowFromPoint(POINT{pt.x, pt.y});
+        if (hit == nullptr) return false;
+        HWND top = GetAncestor(hit, GA_ROOT);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(top != nullptr ? top : hit, &pid);
+        return pid == _pid;
+    }
+
+private:
+    const DWORD _pid = GetCurrentProcessId();
 };
 
 }  // namespace

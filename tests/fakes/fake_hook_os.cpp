@@ -63,6 +63,10 @@ struct FakeHookOs::State {
     int wakes = 0;
     bool timing = false;
     std::vector<std::int64_t> call_ns;
+    // Apart from `m`, which a hook call may be made under.
+    mutable std::mutex own_m;
+    std::vector<Area> own_areas;
+    int own_asks = 0;
 
     static void finish(Item& item) {
         if (item.call) --item.call->pending;
@@ -288,6 +292,24 @@ bool FakeHookOs::watch_raw_mouse(HookSink& sink) {
 void FakeHookOs::unwatch_raw_mouse() {
     std::lock_guard guard(state_->m);
     state_->raw_watchers.erase(enlist(state_));
+}
+
+bool FakeHookOs::own_window_at(Point pt) {
+    std::lock_guard guard(state_->own_m);
+    ++state_->own_asks;
+    return std::any_of(state_->own_areas.begin(), state_->own_areas.end(), [&](const Area& a) {
+        return pt.x >= a.at.x && pt.x < a.at.x + a.width && pt.y >= a.at.y && pt.y < a.at.y + a.height;
+    });
+}
+
+void FakeHookOs::set_own_windows(std::vector<Area> areas) {
+    std::lock_guard guard(state_->own_m);
+    state_->own_areas = std::move(areas);
+}
+
+int FakeHookOs::own_window_asks() const {
+    std::lock_guard guard(state_->own_m);
+    return state_->own_asks;
 }
 
 void FakeHookOs::drop_hooks_silently() {

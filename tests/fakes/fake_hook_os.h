@@ -33,6 +33,16 @@ public:
     bool post_wake(std::uint32_t thread_id) override;
     bool watch_raw_mouse(HookSink& sink) override;
     void unwatch_raw_mouse() override;
+    bool own_window_at(Point pt) override;
+
+    // The screen areas this process's windows cover, as own_window_at answers; none at first.
+    struct Area {
+        Point at;
+        int width = 0;
+        int height = 0;
+    };
+    void set_own_windows(std::vector<Area> areas);
+    int own_window_asks() const;  // own_window_at calls so far
 
     // Removes every hook without telling its thread, as Windows does with a hook that timed out:
     // raw input goes on arriving, hook calls stop.

@@ -239,6 +239,7 @@ public:
     int pump_message() override { return real_->pump_message(); }
     bool post_quit(std::uint32_t thread_id) override { return real_->post_quit(thread_id); }
     bool post_wake(std::uint32_t thread_id) override { return real_->post_wake(thread_id); }
+    bool own_window_at(Point pt) override { return real_->own_window_at(pt); }
 
     bool drop() { return UnhookWindowsHookEx(static_cast<HHOOK>(installed_.load())) != 0; }
     int installs() const { return installs_.load(); }
