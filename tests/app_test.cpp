@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -32,7 +33,7 @@ using namespace std::chrono_literals;
 // The controller with every seam faked; the player runs on virtual time, so a playback started
 // here finishes (or is stopped) without real waiting.
 class AppTest : public ::testing::Test {
-protected:
+public:  // for the cases' tables, whose steps take the fixture
     FakeView view;
     FakeHookOs hooks;
     FakeMouseOs mouse;
@@ -52,6 +53,13 @@ protected:
             hooks.inject(wm::LBUTTONUP, {10 + i, 20});
         }
         app->toggle_record();
+    }
+
+    void record_and_save() {
+        record_clicks(1);
+        view.save_answer = "/r/saved.json";
+        app->save();
+        finish_file_work();
     }
 
     // Ticks until the player has finished and its "done" has been shown.
@@ -100,6 +108,45 @@ TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     EXPECT_EQ(view.status, "Recorded 3 events");
     EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(hooks.hooks_now(), 0);
+    EXPECT_EQ(view.title_states, (std::vector<std::string>{"Recording", ""}));
+}
+
+// Only what can act looks as if it could: recording and playing exclude each other, Stop ends
+// either, Clear waits for both.
+TEST_F(AppTest, ButtonsThatWouldDoNothingAreShownDisabledInEachState) {
+    using Disabled = std::map<ButtonId, bool>;
+    const auto state = [&](bool record, bool play, bool stop, bool clear) {
+        return Disabled{{ButtonId::record, record}, {ButtonId::play, play}, {ButtonId::stop, stop},
+                        {ButtonId::clear, clear}};
+    };
+    EXPECT_EQ(view.disabled, state(false, false, true, false)) << "at rest";
+    app->toggle_record();
+    EXPECT_EQ(view.disabled, state(false, true, false, true)) << "recording";
+    app->toggle_record();
+    EXPECT_EQ(view.disabled, state(false, false, true, false)) << "after the recording";
+    view.options.fixed = true;
+    Gate countdown;
+    waiter.at(0.5, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());
+    EXPECT_EQ(view.disabled, state(true, false, false, true)) << "playing";
+    countdown.release();
+    app->stop_all();
+    finish_playback();
+    EXPECT_EQ(view.disabled, state(false, false, true, false)) << "after the playback";
+}
+
+TEST_F(AppTest, AClickOnOurOwnWindowEndsTheRecordingWithoutBeingPartOfIt) {
+    hooks.set_own_windows({{{0, 0}, 400, 300}});
+    app->toggle_record();
+    ASSERT_TRUE(hooks.wait_for_hook(2s));
+    hooks.inject(wm::LBUTTONDOWN, {500, 20});
+    hooks.inject(wm::LBUTTONUP, {500, 20});
+    hooks.inject(wm::LBUTTONDOWN, {100, 50});  // the Stop button
+    hooks.inject(wm::LBUTTONUP, {100, 50});
+    app->on_button(ButtonId::stop);
+    EXPECT_EQ(view.status, "Recorded 2 events");
+    EXPECT_EQ(view.info.rfind("2 events · 1 clicks · ", 0), 0u) << view.info;
 }
 
 TEST_F(AppTest, RecordingNothingLeavesTheInfoLineEmpty) {
@@ -218,13 +265,20 @@ TEST_F(AppTest, PlayWhenEveryEventWouldBeSkippedExplainsAndDoesNotStart) {
 TEST_F(AppTest, PlaybackShowsEveryStatusInOrderAndEndsIdle) {
     record_clicks(1);
     view.statuses.clear();
+    view.title_states.clear();
     view.options.repeat = "2";
     app->toggle_play();
     finish_playback();
     EXPECT_EQ(view.statuses,
-              (std::vector<std::string>{"Starting in 3…", "Starting in 2…", "Starting in 1…",
-                                        "Playing — pass 1 of 2", "Playing — pass 2 of 2", IDLE_STATUS}));
+              (std::vector<std::string>{std::string("Starting in 3…") + COUNTDOWN_HINT,
+                                        std::string("Starting in 2…") + COUNTDOWN_HINT,
+                                        std::string("Starting in 1…") + COUNTDOWN_HINT, "Playing — pass 1 of 2",
+                                        "Playing — pass 2 of 2", IDLE_STATUS}));
     EXPECT_EQ(view.status_tone, Tone::idle);
+    // The title says the same where a covered window can still be seen, and nothing at rest.
+    EXPECT_EQ(view.title_states, (std::vector<std::string>{"Starting", "Starting in 3…", "Starting in 2…",
+                                                           "Starting in 1…", "Playing pass 1 of 2",
+                                                           "Playing pass 2 of 2", ""}));
 }
 
 TEST_F(AppTest, PlayDuringAPlaybackStopsIt) {
@@ -277,7 +331,7 @@ TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
     app->status_q().put(late);
     app->tick();
     EXPECT_EQ(look(ButtonId::play), (ButtonLook{STOP_LABEL, Tone::warning}));
-    EXPECT_EQ(view.status, "Starting in 3…");
+    EXPECT_EQ(view.status, std::string("Starting in 3…") + COUNTDOWN_HINT);
     countdown.release();
     finish_playback();
     EXPECT_EQ(look(ButtonId::play), (ButtonLook{PLAY_LABEL, Tone::idle}));
@@ -309,7 +363,7 @@ TEST_F(AppTest, APlayersStatusWakesTheWindowAndShowsWithoutWaitingForTheTick) {
     ASSERT_TRUE(eventually([&] { return view.wakes > wakes; }));
     const std::size_t ticks = view.scheduled.size();
     app->on_wake();
-    EXPECT_EQ(view.status, "Starting in 3\u2026");
+    EXPECT_EQ(view.status, std::string("Starting in 3\u2026") + COUNTDOWN_HINT);
     EXPECT_EQ(view.scheduled.size(), ticks);
     countdown.release();
     finish_playback();
@@ -452,7 +506,7 @@ TEST_F(AppTest, AFailedLoadPutsBackTheStatusItCovered) {
     app->load();
     finish_file_work();
     EXPECT_EQ(view.status, "Recorded 2 events");
-    EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not load that file.\n\nThe file does not exist."});
+    EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not load \u201cmissing.json\u201d.\n\nThe file does not exist."});
 }
 
 TEST_F(AppTest, ACloseDuringASaveWaitsForItWithTheWindowStillThere) {
@@ -537,7 +591,7 @@ TEST_F(AppTest, SaveNeedsARecordingAndReportsOnlyAWrittenFile) {
     files.fail_writes = true;
     app->save();
     finish_file_work();
-    EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not save that file.\n\nThe disk is full."});
+    EXPECT_EQ(view.error_boxes, std::vector<std::string>{"Could not save \u201cmacro.json\u201d.\n\nThe disk is full."});
     EXPECT_EQ(view.status, "Recorded 2 events");
 
     files.fail_writes = false;
@@ -576,7 +630,7 @@ TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
     app->load();
     finish_file_work();
     ASSERT_EQ(view.error_boxes.size(), 1u);
-    EXPECT_EQ(view.error_boxes[0].rfind("Could not load that file.\n\n", 0), 0u);
+    EXPECT_EQ(view.error_boxes[0].rfind("Could not load \u201cbad.json\u201d.\n\n", 0), 0u);
     EXPECT_EQ(app->recording().summary().events, 2u);
     view.open_answer = "/r/missing.json";
     app->load();
@@ -589,6 +643,26 @@ TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
     EXPECT_EQ(view.status, "Loaded good.json");
     EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(view.info, "3 events · 1 clicks · 1.5 s");
+}
+
+TEST_F(AppTest, ALoadDuringAPlaybackSaysThatThePlaybackGoesOnWithItsOwnCopy) {
+    files.files["/r/new.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [0.6, "lu", 1, 2, 0]]})";
+    view.open_answer = "/r/new.json";
+    view.options.fixed = true;
+    Gate countdown;
+    waiter.at(0.5, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());
+    app->load();
+    finish_file_work();
+    EXPECT_EQ(view.status, std::string("Loaded new.json") + LOADED_DURING_PLAYBACK);
+    EXPECT_EQ(view.status, "Loaded new.json \u2014 the playback goes on with its own copy");
+    countdown.release();
+    app->stop_all();
+    finish_playback();
+    app->load();
+    finish_file_work();
+    EXPECT_EQ(view.status, "Loaded new.json");
 }
 
 TEST_F(AppTest, LoadWaitsForARecordingToEndSoThatTwoTimelinesNeverMix) {
@@ -679,6 +753,180 @@ TEST_F(AppTest, QuitWhileRecordingRemovesTheHookBeforeTheWindowGoes) {
     EXPECT_EQ(view.destroys, 1);
     app.reset();
     EXPECT_TRUE(hooks.wait_for_no_threads(2s));
+}
+
+TEST(DatedFileName, NamesTheMomentWithLeadingZerosAndNothingAFileNameCannotHold) {
+    EXPECT_EQ(dated_file_name({2026, 3, 4, 5, 6, 7}), "recording 2026-03-04 05-06-07.json");
+    EXPECT_EQ(dated_file_name({2026, 12, 31, 23, 59, 59}), "recording 2026-12-31 23-59-59.json");
+}
+
+TEST(TitleStateOf, JoinsThePlayersPartsWithoutASecondDash) {
+    EXPECT_EQ(title_state_of("Playing \u2014 pass 2 of 3"), "Playing pass 2 of 3");
+    EXPECT_EQ(title_state_of("Playing \u2014 pass 7"), "Playing pass 7");
+    EXPECT_EQ(title_state_of("Starting in 3\u2026"), "Starting in 3\u2026");
+}
+
+TEST_F(AppTest, FileDialogsSuggestThisRunsLastFileAndOpenWhereItWent) {
+    platform.local_time = [] { return LocalTime{2026, 12, 21, 8, 44, 5}; };
+    const auto expect_dialog = [&](const std::string& folder, const std::string& name) {
+        EXPECT_EQ(view.dialog_starts.back(), folder);
+        EXPECT_EQ(view.dialog_names.back(), name);
+    };
+    record_clicks(1);
+    app->save();  // cancelled: suggests a dated name in the recordings folder
+    expect_dialog("/opt/quorvel/recordings", "recording 2026-12-21 08-44-05.json");
+    app->load();  // cancelled: no file yet to suggest
+    EXPECT_EQ(view.dialog_names.back(), "");
+
+    view.save_answer = "/home/user/macros/notepad.json";
+    app->save();
+    finish_file_work();
+    app->save();
+    expect_dialog("/home/user/macros", "notepad.json");
+    finish_file_work();
+    view.open_answer = "/r/other.json";
+    app->load();
+    expect_dialog("/home/user/macros", "notepad.json");
+    finish_file_work();  // a load that fails moves the dialogs to its folder, but names no file
+    ASSERT_EQ(view.error_boxes.size(), 1u);
+    EXPECT_EQ(view.error_boxes[0].rfind("Could not load \u201cother.json\u201d.\n\n", 0), 0u);
+    app->save();
+    expect_dialog("/r", "notepad.json");
+    finish_file_work();
+    files.files["/r/good.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0]]})";
+    view.open_answer = "/r/good.json";
+    app->load();
+    finish_file_work();
+    app->save();
+    expect_dialog("/r", "good.json");
+    finish_file_work();
+    view.save_answer = "/top.json";
+    app->save();
+    finish_file_work();
+    app->load();
+    EXPECT_EQ(view.dialog_starts.back(), "/") << "a file at the root keeps the root";
+
+    // Nothing is kept for the next run.
+    app.reset();
+    app = std::make_unique<App>(view, platform);
+    app->recording().replace({make_event(0.1, Kind::ld, 1, 1)});
+    view.save_answer.reset();
+    app->save();
+    expect_dialog("/opt/quorvel/recordings", "recording 2026-12-21 08-44-05.json");
+}
+
+// Closing the window with work that no file holds asks once; nothing else does.
+TEST_F(AppTest, CloseAsksOnlyAboutARecordingNoFileHolds) {
+    struct Case {
+        const char* what;
+        std::function<void(AppTest&)> before;
+        bool asked;
+    };
+    files.files["/r/good.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [0.6, "lu", 1, 2, 0]]})";
+    const Case cases[] = {
+        {"nothing recorded", [](AppTest&) {}, false},
+        {"a recording never saved", [](AppTest& t) { t.record_clicks(1); }, true},
+        {"a recording ended by closing", [](AppTest& t) {
+             t.app->toggle_record();
+             ASSERT_TRUE(t.hooks.wait_for_hook(2s));
+             t.hooks.inject(wm::LBUTTONDOWN, {1, 1});
+         }, true},
+        {"a recording that recorded nothing", [](AppTest& t) {
+             t.app->toggle_record();
+             t.app->toggle_record();
+         }, false},
+        {"a loaded file", [](AppTest& t) {
+             t.view.open_answer = "/r/good.json";
+             t.app->load();
+             t.finish_file_work();
+         }, false},
+        {"a saved recording", [](AppTest& t) { t.record_and_save(); }, false},
+        {"recorded again after a save", [](AppTest& t) {
+             t.record_and_save();
+             t.record_clicks(2);
+         }, true},
+        {"cleared", [](AppTest& t) {
+             t.record_clicks(1);
+             t.app->clear();
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        app = std::make_unique<App>(view, platform);
+        c.before(*this);
+        const int questions = view.close_questions;
+        const int destroys = view.destroys;
+        app->quit();
+        EXPECT_EQ(view.close_questions - questions, c.asked ? 1 : 0);
+        EXPECT_EQ(view.destroys - destroys, 1) << "Don't save closes at once";
+    }
+}
+
+TEST_F(AppTest, CancelKeepsTheWindowAndItsWorkAndSaveClosesOnlyOnceTheFileIsWritten) {
+    record_clicks(1);
+    view.close_answer = CloseAnswer::cancel;
+    app->quit();
+    EXPECT_EQ(view.close_questions, 1);
+    EXPECT_EQ(view.destroys, 0);
+    EXPECT_EQ(app->recording().summary().events, 2u);
+    app->toggle_record();  // the hotkeys and buttons still act, at once
+    EXPECT_TRUE(app->recorder().recording());
+    app->toggle_record();
+    record_clicks(1);
+
+    // Save, but the dialog is cancelled: the window stays.
+    view.close_answer = CloseAnswer::save;
+    app->quit();
+    EXPECT_EQ(view.save_dialogs, 1);
+    EXPECT_EQ(view.destroys, 0);
+
+    // Save into a full disk: the error box, and the window stays with the recording.
+    view.save_answer = "/r/macro.json";
+    files.fail_writes = true;
+    app->quit();
+    finish_file_work();
+    EXPECT_EQ(view.error_boxes.size(), 1u);
+    EXPECT_EQ(view.destroys, 0);
+
+    // Save that works: the window closes once the file is there, and asks nothing more.
+    files.fail_writes = false;
+    app->quit();
+    EXPECT_EQ(view.destroys, 0) << "closed before the file was written";
+    finish_file_work();
+    EXPECT_EQ(view.destroys, 1);
+    EXPECT_EQ(view.close_questions, 4);
+    EXPECT_EQ(read_recording(files.files.at("/r/macro.json")).events.size(), 2u);
+}
+
+TEST_F(AppTest, WhileTheCloseQuestionIsOpenNoRecordingCanEmptyWhatItIsAbout) {
+    record_clicks(1);
+    int closes = 0;
+    view.on_box = [&] {
+        app->toggle_record();  // F6 behind the question
+        app->quit();           // a second close request
+        ++closes;
+    };
+    view.close_answer = CloseAnswer::cancel;
+    app->quit();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(view.close_questions, 1);
+    EXPECT_FALSE(app->recorder().recording());
+    EXPECT_EQ(app->recording().summary().events, 2u);
+}
+
+TEST_F(AppTest, CloseStopsAPlaybackBeforeItAsks) {
+    record_clicks(1);
+    Gate countdown;
+    waiter.at(0.5, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());
+    bool playing_behind_the_question = true;
+    view.on_box = [&] { playing_behind_the_question = app->player().playing(); };
+    view.close_answer = CloseAnswer::cancel;
+    countdown.release();
+    app->quit();
+    EXPECT_FALSE(playing_behind_the_question);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(AppWindowsTest, AnElevatedProgramInFrontIsNamedDuringAPlaybackAndThePlaye
     EXPECT_EQ(view.status, elevated_notice("regedit.exe"));
     integrity.set_foreground(30);
     app->tick();
-    EXPECT_EQ(view.status, "Starting in 1\u2026") << "the newest status comes back";
+    EXPECT_EQ(view.status, std::string("Starting in 1\u2026") + COUNTDOWN_HINT) << "the newest status comes back";
     third.release();
     ASSERT_TRUE(app->player().wait_idle(5.0));
     app->tick();

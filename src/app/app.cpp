@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -43,6 +44,20 @@ std::string file_work_busy(bool loading, std::string_view name) {
            ".\n\nWait for it to finish, then try again.";
 }
 
+std::string dated_file_name(const LocalTime& when) {
+    char name[64];
+    std::snprintf(name, sizeof name, "recording %04d-%02d-%02d %02d-%02d-%02d.json", when.year, when.month, when.day,
+                  when.hour, when.minute, when.second);
+    return name;
+}
+
+std::string title_state_of(std::string_view status) {
+    std::string state(status);
+    constexpr std::string_view DASH = " \u2014 ";
+    if (const auto at = state.find(DASH); at != std::string::npos) state.replace(at, DASH.size(), " ");
+    return state;
+}
+
 std::string info_text(const RecordingSummary& s) {
     if (s.events == 0) return NO_RECORDING_INFO;
     return std::to_string(s.events) + " events · " + std::to_string(s.clicks) + " clicks · " +
@@ -64,6 +79,7 @@ App::App(View& view, Platform& platform)
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     _dialog_dir = _platform.files.create_directories(_rec_dir) ? _rec_dir : _platform.files.documents_folder();
     _view.listen(this);
+    _show_state("");
     // A stop key reaches the player from the hotkeys' own thread, whatever holds the window's: the
     // window still takes the command from the queue, to end a recording and to show the stop.
     _hotkeys = std::make_unique<Hotkeys>(_cmd_q, _platform.keys, [this](Command command) {
@@ -116,6 +132,7 @@ void App::_show_record_look(bool recording) {
         _view.set_button_look(ButtonId::record, RECORDING_LABEL, Tone::active);
     else
         _view.set_button_look(ButtonId::record, RECORD_LABEL, Tone::idle);
+    _show_state(recording ? "Recording" : "");
 }
 
 void App::_show_play_look(bool playing) {
@@ -124,6 +141,32 @@ void App::_show_play_look(bool playing) {
         _view.set_button_look(ButtonId::play, STOP_LABEL, Tone::warning);
     else
         _view.set_button_look(ButtonId::play, PLAY_LABEL, Tone::idle);
+    // The player's first status names the state; until it comes the playback is starting.
+    _show_state(playing ? "Starting" : "");
+}
+
+void App::_show_state(std::string title_state) {
+    if (title_state != _title_state) {
+        _title_state = std::move(title_state);
+        _view.set_title_state(_title_state);
+    }
+    // Recording and playing exclude each other, Stop ends either, Clear waits for both: what would
+    // do nothing is shown so. Save and Load act, or say why not, in every state.
+    const bool busy = _recording_look || _playing_look;
+    const std::vector<std::pair<ButtonId, bool>> enabled{{ButtonId::record, !_playing_look},
+                                                         {ButtonId::play, !_recording_look},
+                                                         {ButtonId::stop, busy},
+                                                         {ButtonId::clear, !busy}};
+    for (const auto& [id, on] : enabled) {
+        const auto shown = std::find_if(_enabled_shown.begin(), _enabled_shown.end(),
+                                        [id = id](const auto& e) { return e.first == id; });
+        if (shown != _enabled_shown.end() && shown->second == on) continue;
+        if (shown == _enabled_shown.end())
+            _enabled_shown.emplace_back(id, on);
+        else
+            shown->second = on;
+        _view.set_enabled(id, on);
+    }
 }
 
 bool App::_check_recorder() {
@@ -140,6 +183,7 @@ bool App::_check_recorder() {
         return false;
     }
     // The recorder ended without being asked: the hook could not be installed or its loop failed.
+    ++_version;
     _show_record_look(false);
     _refresh_info();
     _set_status(IDLE_STATUS, Tone::idle);
@@ -155,11 +199,15 @@ void App::toggle_record() {
     if (!_rec->recording() && _refused_for_file_work()) return;
     if (_rec->recording()) {
         _rec->stop();
+        ++_version;
         _show_record_look(false);
         _set_status("Recorded " + std::to_string(_recording->summary().events) + " events", Tone::success);
         _refresh_info();
     } else {
+        // A new recording would empty the one the close question is about.
+        if (_asking_close) return;
         _rec->start();
+        ++_version;
         _restores_shown = 0;
         _show_record_look(true);
         _set_status(RECORDING_STATUS, Tone::active);
@@ -218,23 +266,41 @@ bool App::_refused_for_file_work() {
     return true;
 }
 
-void App::save() {
-    if (_refused_for_file_work()) return;
+bool App::save() {
+    if (_refused_for_file_work()) return false;
     if (_recording->empty()) {
         _box(Box::info, NOTHING_TO_SAVE);
-        return;
+        return false;
     }
     // Taken before the dialog, which is modal while the hotkeys go on: what is saved is what there was
     // when Save was pressed, not a recording begun meanwhile.
     std::vector<Event> events = _recording->copy();
-    auto path = _view.ask_save_path(_dialog_dir);
-    if (!path) return;
+    const std::uint64_t version = _version;
+    const std::string suggested =
+        _file_name.empty() ? dated_file_name(_platform.local_time ? _platform.local_time() : LocalTime{}) : _file_name;
+    auto path = _view.ask_save_path(_dialog_dir, suggested);
+    if (!path) return false;
+    _remember_folder(*path);
     const std::string name = _platform.files.base_name(*path);
     _before_file_status = {_status_text, _status_tone};
+    _saving_version = version;
     _file_work->save(*path, name, std::move(events));
     _file_status = file_work_status(false, name);
     _set_status(_file_status, Tone::warning);
+    return true;
 }
+
+void App::_remember_folder(const std::string& path) {
+    // Only for this run: the next dialog opens where this one went.
+    const std::string name = _platform.files.base_name(path);
+    std::string folder = path.substr(0, path.size() - std::min(path.size(), name.size()));
+    // "C:\dir\" becomes "C:\dir", but "C:\" and "/" stay roots.
+    if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/') && folder[folder.size() - 2] != ':')
+        folder.pop_back();
+    if (!folder.empty()) _dialog_dir = std::move(folder);
+}
+
+bool App::_unsaved() const { return !_recording->empty() && _version != _stored_version; }
 
 void App::load() {
     if (_refused_for_file_work()) return;
@@ -242,13 +308,14 @@ void App::load() {
         _box(Box::info, STOP_RECORDING_TO_LOAD);
         return;
     }
-    auto path = _view.ask_open_path(_dialog_dir);
+    auto path = _view.ask_open_path(_dialog_dir, _file_name);
     if (!path) return;
     // A hotkey may have started a recording while the dialog was open.
     if (_rec->recording()) {
         _box(Box::info, STOP_RECORDING_TO_LOAD);
         return;
     }
+    _remember_folder(*path);
     const std::string name = _platform.files.base_name(*path);
     _before_file_status = {_status_text, _status_tone};
     _file_work->load(*path, name);
@@ -264,23 +331,27 @@ void App::_file_phase() {
         if (_status_text == _file_status) _set_status(_before_file_status.first, _before_file_status.second);
         _box(Box::error, *outcome->error);
     } else if (outcome->loading) {
+        _file_name = outcome->name;
         _recording->replace(outcome->events);
+        _stored_version = ++_version;
         _refresh_info();
-        _set_status("Loaded " + outcome->name, Tone::success);
+        // A playback in progress replays the copy it took when it began, not this file.
+        const bool playing = _player->playing() || _playing_look;
+        _set_status("Loaded " + outcome->name + (playing ? LOADED_DURING_PLAYBACK : ""), Tone::success);
     } else {
+        _file_name = outcome->name;
+        _stored_version = _saving_version;
         _set_status("Saved " + outcome->name, Tone::success);
     }
-    // A close asked for during a save waited for it.
-    if (_quitting && !_closed) {
-        _closed = true;
-        _view.destroy();
-    }
+    // A close waited for this save; if it failed, the window stays with the work still in it.
+    if (std::exchange(_close_when_saved, false) && !outcome->error) quit();
 }
 
 void App::clear() {
     if (_rec->recording() || _player->playing() || _playing_look) return;
     if (_refused_for_file_work()) return;
     _recording->clear();
+    ++_version;
     _refresh_info();
     _set_status("Cleared", Tone::idle);
 }
@@ -304,7 +375,12 @@ void App::_status_phase() {
         // Messages of an earlier playback may still wait here when a new one has begun.
         if (msg.playback != _playback) continue;
         if (msg.kind == StatusMessage::Kind::status) {
-            _set_status(msg.text, msg.tone);
+            _show_state(title_state_of(msg.text));
+            // The player counts down in the warning tone and plays in the success one.
+            if (msg.tone == Tone::warning)
+                _set_status(msg.text + COUNTDOWN_HINT, msg.tone);
+            else
+                _set_status(msg.text, msg.tone);
         } else if (msg.kind == StatusMessage::Kind::done) {
             _show_play_look(false);
             _set_status(IDLE_STATUS, Tone::idle);
@@ -364,17 +440,40 @@ void App::_box(Box kind, std::string text) {
 }
 
 void App::quit() {
-    if (_quitting) return;
+    if (_quitting || _asking_close) return;
+    if (_may_close()) _shut_down();
+}
+
+bool App::_may_close() {
+    // Nothing goes on clicking behind the question, and a recording ends so that the question is
+    // about all of it.
+    _player->stop();
+    _player->wait_idle(QUIT_WAIT_SECONDS);
+    if (_rec->recording()) toggle_record();
+    if (_file_work->busy() && !_file_work->loading()) {
+        // Nothing is left half-written: the window closes once the save has worked.
+        _close_when_saved = true;
+        return false;
+    }
+    if (!_unsaved()) return true;
+    _asking_close = true;
+    const CloseAnswer answer = _view.ask_save_before_close();
+    _asking_close = false;
+    if (answer == CloseAnswer::discard) return true;
+    // Save closes the window once the file is written; a cancelled dialog keeps it, as Cancel does.
+    if (answer == CloseAnswer::save) _close_when_saved = save();
+    return false;
+}
+
+void App::_shut_down() {
     _quitting = true;
     // Nothing may be left held down: the player's clean-up runs before the process can end.
     _player->stop();
     _player->wait_idle(QUIT_WAIT_SECONDS);
     _rec->stop();
     _hotkeys->stop();
-    // Nothing is left half-written: a save in progress closes the window once it has finished. A
-    // load is abandoned.
+    // A load in progress is abandoned; a save never gets here before it has finished.
     _file_work->abandon_load();
-    if (_file_work->busy()) return;
     _closed = true;
     _view.destroy();
 }

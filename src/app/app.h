@@ -2,6 +2,7 @@
 // The controller: owns the recorder, the player, the hotkey poller and both queues, runs every
 // command and the 60 ms tick on the GUI thread, and reaches the widgets only through View.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "app/view.h"
 #include "model/event.h"
 #include "model/messages.h"
+#include "os/clock.h"
 #include "os/integrity.h"
 
 namespace quorvel {
@@ -35,6 +37,10 @@ std::string info_text(const RecordingSummary& summary);
 inline constexpr char NOTHING_RECORDED[] =
     "Nothing recorded yet.\n\nPress Record (or F6), do the actions you want repeated, then press "
     "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
+// After the countdown's own text on the status line, which has room for it.
+inline constexpr char COUNTDOWN_HINT[] = " — F8 or Esc to cancel";
+// After "Loaded name" while a playback runs: it goes on with the recording it started with.
+inline constexpr char LOADED_DURING_PLAYBACK[] = " — the playback goes on with its own copy";
 // Every pass would skip every event: refused at Play, with the way out, rather than a playback that
 // counts down and then does nothing.
 inline constexpr char NOTHING_TO_REPLAY[] =
@@ -48,6 +54,10 @@ inline constexpr char STOP_RECORDING_TO_LOAD[] =
 // what would conflict meanwhile: another Load or Save, Clear, and starting a recording.
 std::string file_work_status(bool loading, std::string_view name);
 std::string file_work_busy(bool loading, std::string_view name);
+// The name the save dialog suggests when this run has no file yet: "recording 2026-12-21 08-44-05.json".
+std::string dated_file_name(const LocalTime& when);
+// What the title says of a status: the countdown as it is, "Playing — pass 2 of 3" as "Playing pass 2 of 3".
+std::string title_state_of(std::string_view status);
 
 // The operating-system services the controller hands to its parts.
 struct Platform {
@@ -58,6 +68,7 @@ struct Platform {
     FileSystem& files;
     std::string app_dir;  // UTF-8, as every path the controller holds
     IntegrityOs* integrity = nullptr;  // none: nobody is taken to run above us
+    std::function<LocalTime()> local_time = local_time_now;
 };
 
 inline constexpr int TICK_MS = 60;
@@ -73,7 +84,8 @@ public:
     void toggle_record();
     void toggle_play();
     void stop_all();
-    void save();
+    // True when a save has begun (the dialog was not cancelled and nothing refused it).
+    bool save();
     void load();
     void clear();
     void quit() override;
@@ -108,6 +120,15 @@ private:
     void _file_phase();
     void _show_play_look(bool playing);
     void _show_record_look(bool recording);
+    // The title's state and which buttons can act, after either look changed.
+    void _show_state(std::string title_state);
+    // The next file dialogs open where this one went.
+    void _remember_folder(const std::string& path);
+    // True when the recording holds events that no Save has written and no Load has read.
+    bool _unsaved() const;
+    // Asks about unsaved work on a close; true when the window may close now.
+    bool _may_close();
+    void _shut_down();
     // Notices a recording that ended by itself and returns the window to idle; true when it did.
     bool _check_recorder();
     // While recording or playing, says so when the program in front runs above us, where Windows
@@ -130,6 +151,17 @@ private:
     std::pair<std::string, Tone> _before_file_status;
     std::string _rec_dir;
     std::string _dialog_dir;
+    std::string _file_name;  // this run's last file saved or loaded: the next dialogs' suggestion
+    // The recording's version, raised whenever its events change as a whole (a recording begins or
+    // ends, a Load, a Clear), and the version last saved or loaded; a Save takes its version with
+    // its copy.
+    std::uint64_t _version = 0;
+    std::uint64_t _stored_version = 0;
+    std::uint64_t _saving_version = 0;
+    bool _close_when_saved = false;  // a close waits for the save in progress, and happens if it works
+    bool _asking_close = false;
+    std::string _title_state;
+    std::vector<std::pair<ButtonId, bool>> _enabled_shown;
     std::uint64_t _playback = 0;  // the playback whose "done" the window waits for
     bool _recording_look = false;
     // From the start of a playback until its "done" has been shown: the window is playing even

@@ -35,7 +35,7 @@ private:
 
 }  // namespace
 
-DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start) {
+DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start, const std::string& suggested) {
     DialogResult result;
     const bool save = kind == FileDialog::save;
     ComPtr<IFileDialog> dialog;
@@ -61,6 +61,7 @@ DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start
     if (!folder_path.empty() &&
         SUCCEEDED(SHCreateItemFromParsingName(folder_path.c_str(), nullptr, IID_IShellItem, folder.put())))
         dialog->SetFolder(folder.get());
+    if (!suggested.empty()) dialog->SetFileName(widen(suggested).c_str());
 
     const HRESULT shown = dialog->Show(owner);
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return result;

@@ -14,7 +14,8 @@ struct DialogResult {
     bool failed = false;                        // the dialog could not be shown at all
 };
 
-// Needs a single-threaded COM apartment on the calling thread.
-DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start);
+// Opens in the folder `start` with `suggested` in its name field (either may be empty). Needs a
+// single-threaded COM apartment on the calling thread.
+DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start, const std::string& suggested);
 
 }  // namespace quorvel::ui

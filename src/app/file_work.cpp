@@ -11,6 +11,17 @@ namespace quorvel {
 // What Save writes, Load must read back.
 static_assert(MAX_FILE_BYTES <= MAX_READ_BYTES);
 
+namespace {
+
+std::string file_error(const char* verb, std::string_view name, std::string_view why) {
+    return std::string("Could not ") + verb + " \u201c" + std::string(name) + "\u201d.\n\n" + std::string(why);
+}
+
+}  // namespace
+
+std::string load_error(std::string_view name, std::string_view why) { return file_error("load", name, why); }
+std::string save_error(std::string_view name, std::string_view why) { return file_error("save", name, why); }
+
 struct FileWork::Shared {
     std::mutex mutex;
     std::condition_variable changed;
@@ -92,14 +103,14 @@ void FileWork::load(std::string path, std::string name) {
         const std::optional<std::string> unread = files.read_all(path, bytes);
         if (!shared.leave_files()) return;
         if (unread) {
-            out.error = "Could not load that file.\n\n" + *unread;
+            out.error = load_error(out.name, *unread);
         } else {
             LoadResult loaded = read_recording(bytes);
             bytes = {};
             if (loaded.ok())
                 out.events = std::move(loaded.events);
             else
-                out.error = "Could not load that file.\n\n" + loaded.error;
+                out.error = load_error(out.name, loaded.error);
         }
         shared.finish(std::move(out));
     });
@@ -112,10 +123,10 @@ void FileWork::save(std::string path, std::string name, std::vector<Event> event
            [&files = _files, path = std::move(path), events = std::move(events), out = std::move(out)](Shared& shared) mutable {
                const std::optional<std::string> bytes = write_recording(events, MAX_FILE_BYTES);
                if (!bytes) {
-                   out.error = "Could not save that file.\n\nThis recording would make a file larger than 1 GB, "
-                               "which is more than Load reads. Nothing was written.";
+                   out.error = save_error(out.name, "This recording would make a file larger than 1 GB, "
+                                                    "which is more than Load reads. Nothing was written.");
                } else if (auto unwritten = files.write_atomic(path, *bytes)) {
-                   out.error = "Could not save that file.\n\n" + *unwritten;
+                   out.error = save_error(out.name, *unwritten);
                }
                shared.leave_files();
                shared.finish(std::move(out));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct FileOutcome {
     std::optional<std::string> error;  // the error box's text; nothing when it worked
     std::vector<Event> events;         // what a Load read
 };
+
+// The error boxes of Load and Save, which name the file: "Could not load “macro.json”.\n\n" + why.
+std::string load_error(std::string_view name, std::string_view why);
+std::string save_error(std::string_view name, std::string_view why);
 
 // One job at a time. The worker shares nothing with its owner but the state behind `_shared`, which
 // it co-owns, so an owner that goes first (a load abandoned at quit) leaves it nothing to touch.

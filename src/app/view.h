@@ -33,6 +33,10 @@ inline constexpr char RECORD_LABEL[] = "● Record";
 inline constexpr char RECORDING_LABEL[] = "● Recording";
 inline constexpr char PLAY_LABEL[] = "▶ Play";
 inline constexpr char STOP_LABEL[] = "■ Stop";  // the Stop button's, and Play's while a playback runs
+// Asked once when the window is closed with a recording that was neither saved nor loaded.
+inline constexpr char SAVE_BEFORE_CLOSE[] = "Save the recording before closing?";
+
+enum class CloseAnswer { save, discard, cancel };  // "Save", "Don't save", "Cancel"
 
 // What the window asks of the controller.
 class ViewEvents {
@@ -65,11 +69,19 @@ public:
     // playback.
     virtual void set_button_look(ButtonId id, std::string_view text, Tone tone) = 0;
     virtual OptionTexts option_texts() = 0;
+    // What is going on, after the program's name in the title (and so on the taskbar), where a
+    // covered window can still be seen: "Recording", "Starting in 3…"; empty at rest.
+    virtual void set_title_state(std::string_view state) = 0;
+    // A control that would do nothing in the current state is shown disabled and takes no clicks.
+    virtual void set_enabled(ButtonId id, bool enabled) = 0;
     virtual void info_box(std::string_view text) = 0;
     virtual void error_box(std::string_view text) = 0;
-    // Modal dialogs that start in the folder start and give a UTF-8 path; nothing when cancelled.
-    virtual std::optional<std::string> ask_save_path(const std::string& start) = 0;
-    virtual std::optional<std::string> ask_open_path(const std::string& start) = 0;
+    // SAVE_BEFORE_CLOSE, with its three answers; closing the box is Cancel.
+    virtual CloseAnswer ask_save_before_close() = 0;
+    // Modal dialogs that start in `folder` with `name` in their name field (may be empty) and give a
+    // UTF-8 path; nothing when cancelled.
+    virtual std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) = 0;
+    virtual std::optional<std::string> ask_open_path(const std::string& folder, const std::string& name) = 0;
     // A one-shot timer that calls App::tick on the GUI thread.
     virtual void schedule_tick(int milliseconds) = 0;
     // From any thread: makes the GUI thread call App::on_wake soon, so that a hotkey or a status

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "app/dialogs_win32.h"
@@ -28,7 +29,11 @@ constexpr UINT_PTR WAKE_TIMER = 2;
 constexpr UINT WM_APP_WAKE = WM_APP + 1;
 // Ids 1 and 2 are what the dialog manager sends for Enter and Esc; controls stay clear of them.
 constexpr int FIRST_CONTROL_ID = 100;
-constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+// The close question's own answers; Cancel is the system's.
+constexpr int SAVE_ANSWER = 10;
+constexpr int DISCARD_ANSWER = 11;
+// Resizable, but a maximised window would only stretch its compact panels over an empty screen.
+constexpr DWORD WINDOW_STYLE = (WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX) | WS_CLIPCHILDREN;
 constexpr DWORD WINDOW_EX_STYLE = WS_EX_CONTROLPARENT;
 
 // Layout pixels; they stay the same at every DPI.
@@ -525,6 +530,49 @@ OptionTexts MainWindow::option_texts() {
     return texts;
 }
 
+void MainWindow::set_title_state(std::string_view state) {
+    if (!hwnd()) return;
+    std::wstring title = ui::widen(theme::APP_NAME);
+    if (!state.empty()) title += L" \u2014 " + ui::widen(state);
+    SetWindowTextW(hwnd(), title.c_str());
+}
+
+void MainWindow::set_enabled(ButtonId id, bool enabled) {
+    if (!hwnd()) return;
+    const HWND button = _button(id).hwnd();
+    // A disabled control keeps no focus: the keys move on to the next one that can act.
+    if (!enabled && GetFocus() == button) SendMessageW(hwnd(), WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(button, enabled ? TRUE : FALSE);
+}
+
+CloseAnswer MainWindow::ask_save_before_close() {
+    const std::wstring title = ui::widen(theme::APP_NAME);
+    const std::wstring question = ui::widen(SAVE_BEFORE_CLOSE);
+    const TASKDIALOG_BUTTON answers[] = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Don't save"}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = hwnd();
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    config.pszWindowTitle = title.c_str();
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = question.c_str();
+    config.cButtons = static_cast<UINT>(std::size(answers));
+    config.pButtons = answers;
+    config.nDefaultButton = SAVE_ANSWER;
+    int pressed = IDCANCEL;
+    if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
+        // Without the task dialog the question still gets asked, in the system's own words.
+        pressed = MessageBoxW(hwnd(), (question + L"\n\nYes saves it, No closes without saving.").c_str(), title.c_str(),
+                              MB_YESNOCANCEL | MB_ICONWARNING);
+        if (pressed == IDYES) pressed = SAVE_ANSWER;
+        if (pressed == IDNO) pressed = DISCARD_ANSWER;
+    }
+    if (pressed == SAVE_ANSWER) return CloseAnswer::save;
+    if (pressed == DISCARD_ANSWER) return CloseAnswer::discard;
+    return CloseAnswer::cancel;
+}
+
 void MainWindow::info_box(std::string_view text) {
     MessageBoxW(hwnd(), ui::widen(text).c_str(), ui::widen(theme::APP_NAME).c_str(), MB_OK | MB_ICONINFORMATION);
 }
@@ -533,14 +581,14 @@ void MainWindow::error_box(std::string_view text) {
     MessageBoxW(hwnd(), ui::widen(text).c_str(), ui::widen(theme::APP_NAME).c_str(), MB_OK | MB_ICONERROR);
 }
 
-std::optional<std::string> MainWindow::ask_save_path(const std::string& start) {
-    ui::DialogResult result = ui::ask_file_path(hwnd(), ui::FileDialog::save, start);
+std::optional<std::string> MainWindow::ask_save_path(const std::string& folder, const std::string& name) {
+    ui::DialogResult result = ui::ask_file_path(hwnd(), ui::FileDialog::save, folder, name);
     if (result.failed) error_box("Could not open the file dialog.");
     return result.path;
 }
 
-std::optional<std::string> MainWindow::ask_open_path(const std::string& start) {
-    ui::DialogResult result = ui::ask_file_path(hwnd(), ui::FileDialog::open, start);
+std::optional<std::string> MainWindow::ask_open_path(const std::string& folder, const std::string& name) {
+    ui::DialogResult result = ui::ask_file_path(hwnd(), ui::FileDialog::open, folder, name);
     if (result.failed) error_box("Could not open the file dialog.");
     return result.path;
 }

@@ -52,10 +52,13 @@ public:
     void set_info(std::string_view text) override;
     void set_button_look(ButtonId id, std::string_view text, Tone tone) override;
     OptionTexts option_texts() override;
+    void set_title_state(std::string_view state) override;
+    void set_enabled(ButtonId id, bool enabled) override;
     void info_box(std::string_view text) override;
     void error_box(std::string_view text) override;
-    std::optional<std::string> ask_save_path(const std::string& start) override;
-    std::optional<std::string> ask_open_path(const std::string& start) override;
+    CloseAnswer ask_save_before_close() override;
+    std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) override;
+    std::optional<std::string> ask_open_path(const std::string& folder, const std::string& name) override;
     void schedule_tick(int milliseconds) override;
     void destroy() override;
     void wake() override;

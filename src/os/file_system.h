@@ -14,9 +14,9 @@ class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // Replaces p with exactly these bytes, or leaves whatever p held before untouched. Returns
-    // nothing on success, else a text for "Could not save that file.\n\n%s".
+    // nothing on success, else a text for the save error box, after its first line.
     virtual std::optional<std::string> write_atomic(const std::string& p, std::string_view bytes) = 0;
-    // The whole file in out; nothing on success, else a text for "Could not load that file.\n\n%s".
+    // The whole file in out; nothing on success, else a text for the load error box, after its first line.
     virtual std::optional<std::string> read_all(const std::string& p, std::string& out) = 0;
     virtual bool create_directories(const std::string& p) = 0;  // true when it exists afterwards
     virtual std::string documents_folder() = 0;                  // fallback start folder

@@ -38,6 +38,12 @@ WATCHED_KEYS = {"F6": "F6", "F7": "F7", "F8": "F8", "Escape": "Esc"}
 # Each pass starts after "Starting in 3…", "…2…" and "…1…", a second each.
 COUNTDOWN_S = 3.0
 
+
+def countdown(n: int) -> str:
+    """The status line during the countdown's second n."""
+    return f"Starting in {n}… — F8 or Esc to cancel"
+
+
 # The theme's colours, as a screenshot shows them.
 BG = "#041A34"
 PANEL = "#082C55"

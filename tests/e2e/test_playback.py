@@ -86,7 +86,7 @@ class PlaybackTest(d.AppTestCase):
         self.fresh_target()
         mark = self.app.watch.mark()
         self.app.hotkey("F7")
-        self.app.wait_status("Starting in 3…", mark=mark)
+        self.app.wait_status(re.escape(d.countdown(3)), mark=mark)
         self.assertEqual(self.app.play_button()["text"], "■ Stop")
         h.wait_until(lambda: self.app.colour_of(self.app.play_button()) == d.AMBER, 5, "the Play button in amber",
                      interval=0.1)
@@ -95,8 +95,8 @@ class PlaybackTest(d.AppTestCase):
         self.assertEqual(self.app.colour_of(self.app.play_button()), d.BLUE)
 
         shown = self.app.statuses_since(mark)
-        self.assertEqual(shown[shown.index("Starting in 3…"):],
-                         ["Starting in 3…", "Starting in 2…", "Starting in 1…", "Playing — pass 1 of 1", "Idle"])
+        self.assertEqual(shown[shown.index(d.countdown(3)):],
+                         [d.countdown(3), d.countdown(2), d.countdown(1), "Playing — pass 1 of 1", "Idle"])
         self.assertEqual(d.button_log(self.target), recorded)
         # While the button is down the target follows the drag along its path, in order.
         events = self.target.events()
@@ -227,8 +227,8 @@ class PlaybackTest(d.AppTestCase):
         self.app.wait_playback_end(mark, d.playback_timeout(2 * 1.0 + pause_s))
 
         shown = self.app.statuses_since(mark)
-        self.assertEqual(shown[shown.index("Starting in 3…"):],
-                         ["Starting in 3…", "Starting in 2…", "Starting in 1…", "Playing — pass 1 of 2",
+        self.assertEqual(shown[shown.index(d.countdown(3)):],
+                         [d.countdown(3), d.countdown(2), d.countdown(1), "Playing — pass 1 of 2",
                           "Playing — pass 2 of 2", "Idle"])
         self.assertEqual(d.button_log(self.target), [("WM_LBUTTONDOWN", *click), ("WM_LBUTTONUP", *click)] * 2)
         downs = self.target.events("WM_LBUTTONDOWN")
@@ -284,7 +284,7 @@ class PlaybackTest(d.AppTestCase):
         self.assertEqual(self.app.dialog_text(box).replace("\r\n", "\n"), NOTHING_TO_REPLAY)
         self.app.press_dialog_button(box, "OK")
         self.app.wait_no_dialog()
-        self.assertNotIn("Starting in 3…", self.app.statuses_since(mark))
+        self.assertNotIn(d.countdown(3), self.app.statuses_since(mark))
         self.assertEqual(self.app.play_button()["text"], "▶ Play")
         self.assertEqual(self.target.button_events(), [])
         self.assertEqual([e for e in self.target.events("WM_MOUSEMOVE") if (e.x, e.y) in path], [])

@@ -38,17 +38,21 @@ public:
         error_boxes.emplace_back(text);
         if (on_box) on_box();
     }
-    std::optional<std::string> ask_save_path(const std::string& start) override {
-        dialog_starts.push_back(start);
-        ++save_dialogs;
-        if (on_dialog) on_dialog();
-        return save_answer;
+    void set_title_state(std::string_view state) override {
+        title_state = state;
+        title_states.emplace_back(state);
     }
-    std::optional<std::string> ask_open_path(const std::string& start) override {
-        dialog_starts.push_back(start);
-        ++open_dialogs;
-        if (on_dialog) on_dialog();
-        return open_answer;
+    void set_enabled(ButtonId id, bool enabled) override { disabled[id] = !enabled; }
+    CloseAnswer ask_save_before_close() override {
+        ++close_questions;
+        if (on_box) on_box();
+        return close_answer;
+    }
+    std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) override {
+        return _dialog(folder, name, save_dialogs, save_answer);
+    }
+    std::optional<std::string> ask_open_path(const std::string& folder, const std::string& name) override {
+        return _dialog(folder, name, open_dialogs, open_answer);
     }
     void schedule_tick(int milliseconds) override { scheduled.push_back(milliseconds); }
     void destroy() override { ++destroys; }
@@ -71,9 +75,25 @@ public:
     std::vector<std::string> info_boxes;
     std::vector<std::string> error_boxes;
     std::vector<std::string> dialog_starts;
+    std::vector<std::string> dialog_names;
+    std::string title_state;  // "" at rest
+    std::vector<std::string> title_states;
+    std::map<ButtonId, bool> disabled;  // as last set; a button never set is enabled
+    int close_questions = 0;
+    CloseAnswer close_answer = CloseAnswer::discard;
     std::optional<std::string> save_answer;
     std::optional<std::string> open_answer;
     std::vector<int> scheduled;
+
+private:
+    std::optional<std::string> _dialog(const std::string& folder, const std::string& name, int& count,
+                                       const std::optional<std::string>& answer) {
+        dialog_starts.push_back(folder);
+        dialog_names.push_back(name);
+        ++count;
+        if (on_dialog) on_dialog();
+        return answer;
+    }
 };
 
 }  // namespace quorvel

@@ -184,6 +184,30 @@ TEST(HookOsWin32, SecondHookOnOneThreadIsRefused) {
     worker.join();
 }
 
+TEST(HookOsWin32, OwnWindowAtTellsOurWindowsAndTheirChildrenFromTheDesktop) {
+    auto os = make_hook_os();
+    // A window of this process on a thread of its own, as the main window is to the hook's thread.
+    HWND popup = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", L"own", WS_POPUP | WS_VISIBLE, 300, 300,
+                                 120, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(popup, nullptr);
+    HWND child = CreateWindowExW(0, L"BUTTON", L"Stop", WS_CHILD | WS_VISIBLE, 10, 10, 50, 30, popup, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(child, nullptr);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    bool inside = false, on_child = false, outside = true;
+    std::thread hook_side([&] {
+        inside = os->own_window_at({400, 360});
+        on_child = os->own_window_at({320, 320});
+        outside = os->own_window_at({250, 250});
+    });
+    hook_side.join();
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(on_child);
+    EXPECT_FALSE(outside) << "the desktop is not ours";
+    DestroyWindow(popup);
+}
+
 TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
     auto os = make_hook_os();
     auto recording = std::make_shared<Recording>();

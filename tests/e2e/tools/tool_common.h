@@ -3,6 +3,7 @@
 // lines they print.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,30 @@ inline double now_ms() {
 }
 
 inline std::string utf8(const std::wstring& w) { return quorvel::narrow(w); }
+
+// A window may show its state after its name ("Quorvel — Recording"): the name alone finds it.
+inline bool title_matches(const std::wstring& title, const std::wstring& name) {
+    return title == name || title.rfind(name + L" \u2014 ", 0) == 0;
+}
+
+// As FindWindowW, by title_matches: the first top-level window in z-order, shown or not.
+inline HWND find_window(const std::wstring& name) {
+    struct Search {
+        const std::wstring* name;
+        HWND found;
+    } search{&name, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM lp) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lp);
+            wchar_t text[256];
+            const int n = GetWindowTextW(hwnd, text, 256);
+            if (!title_matches(std::wstring(text, static_cast<std::size_t>(std::max(n, 0))), *s.name)) return TRUE;
+            s.found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 inline std::string json_string(const std::wstring& w) {
     std::string out = "\"";

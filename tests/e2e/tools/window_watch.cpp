@@ -3,7 +3,8 @@
 // the program anything: window texts, rects and visibility are read with GetWindowTextW and friends,
 // which for another process's window read the system's copy and send the program no message.
 //   window_watch.exe PERIOD_MS TITLE [TITLE ...]
-// Every PERIOD_MS it looks at every top-level window whose title is one of TITLEs (the program's main
+// Every PERIOD_MS it looks at every top-level window whose title is one of TITLEs, or one of them with
+// a state after it ("Quorvel — Recording"; the program's main
 // window and its message boxes share a title; a dialog has its own) and, when anything differs from
 // the last line, prints one JSON object (UTF-8) per line:
 //   {"ms": <since start-up>, "keys": [<hotkeys down>], "windows": [{"hwnd", "pid", "class", "title",
@@ -102,7 +103,7 @@ BOOL CALLBACK add_window(HWND hwnd, LPARAM lp) {
     auto& look = *reinterpret_cast<Look*>(lp);
     const std::wstring title = text_of(hwnd);
     bool wanted = false;
-    for (const std::wstring& t : *look.titles) wanted = wanted || t == title;
+    for (const std::wstring& t : *look.titles) wanted = wanted || tool::title_matches(title, t);
     if (!wanted) return TRUE;
     ChildList children{&look, {}};
     EnumChildWindows(hwnd, add_child, reinterpret_cast<LPARAM>(&children));

@@ -7,7 +7,8 @@
 //   wintext.exe --move X Y TITLE     puts its top-left corner at (X, Y), its size kept
 //   wintext.exe --list               every visible top-level window with a title
 // Rects are [left, top, right, bottom] in screen coordinates; "close" is the centre of the caption's
-// close box, found by hit-testing, or null. Exit codes: 0 done, 1 no such window, 2 bad usage.
+// close box, found by hit-testing, or null. TITLE also finds a window that shows its state after it
+// ("Quorvel — Recording"). Exit codes: 0 done, 1 no such window, 2 bad usage.
 #include <windows.h>
 
 #include "tool_common.h"
@@ -156,13 +157,13 @@ int main() {
     }
     if (first == L"--close") {
         if (argc != 3) return usage();
-        HWND hwnd = FindWindowW(nullptr, argv[2]);
+        HWND hwnd = tool::find_window(argv[2]);
         if (!hwnd) return 1;
         return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
     }
     if (first == L"--move") {
         if (argc != 5) return usage();
-        HWND hwnd = FindWindowW(nullptr, argv[4]);
+        HWND hwnd = tool::find_window(argv[4]);
         if (!hwnd) return 1;
         return SetWindowPos(hwnd, nullptr, _wtoi(argv[2]), _wtoi(argv[3]), 0, 0,
                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
@@ -180,7 +181,7 @@ int main() {
     }
     ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait_seconds * 1000);
     HWND hwnd;
-    while (!(hwnd = FindWindowW(nullptr, title)) && GetTickCount64() < deadline) Sleep(50);
+    while (!(hwnd = tool::find_window(title)) && GetTickCount64() < deadline) Sleep(50);
     if (!hwnd) return 1;
     describe(hwnd);
     LocalFree(argv);
