@@ -425,16 +425,26 @@ class QuorvelApp:
     def type_into_file_dialog(self, button: str, title: str, name: str) -> None:
         """Opens the dialog with the button and types name into it until the name field reads it back;
         Enter is the caller's."""
+        self.open_file_dialog(button, title)
+        self.type_into_open_dialog(title, name)
+
+    def open_file_dialog(self, button: str, title: str) -> None:
+        """Clicks the button and waits for its file dialog's name field."""
         mark = self.watch.mark()
         self.click_button(button)
+        self.wait_file_dialog(title, mark)
+
+    def wait_file_dialog(self, title: str, mark: Optional[int] = None) -> None:
         self.wait_dialog(title, timeout=30, mark=mark,
                          condition=lambda d: any(c["class"] == "Edit" and c["visible"] for c in d["children"]))
 
-        def name_field() -> Optional[dict]:
-            dialog = self.session.window(title)
-            return next((c for c in dialog.children if c["class"] == "Edit" and c["visible"]), None) if dialog else None
+    def dialog_name_field(self, title: str) -> Optional[dict]:
+        """The file dialog's name field as wintext reads it (the watch cannot read an edit control)."""
+        dialog = self.session.window(title)
+        return next((c for c in dialog.children if c["class"] == "Edit" and c["visible"]), None) if dialog else None
 
-        self._type_into_field(name_field, name, f"the name field of {title!r}")
+    def type_into_open_dialog(self, title: str, name: str) -> None:
+        self._type_into_field(lambda: self.dialog_name_field(title), name, f"the name field of {title!r}")
 
     @staticmethod
     def box_is_complete(dialog: dict) -> bool:

@@ -88,7 +88,7 @@ class FilesTest(d.AppTestCase):
                 # Closed before the checks, so that one wrong message does not block the next file.
                 self.app.press_dialog_button(box, "OK")
                 self.app.wait_no_dialog()
-                self.assertTrue(message.startswith("Could not load that file.\n\n"), message)
+                self.assertTrue(message.startswith(f"Could not load “{name}.json”.\n\n"), message)
                 self.assertIn(reason, message)
                 self.assertEqual((self.app.info, self.app.status), (info, status))
 
@@ -150,7 +150,7 @@ class FilesTest(d.AppTestCase):
                 message = self.app.dialog_text(box).replace("\r\n", "\n")
                 self.app.press_dialog_button(box, "OK")
                 self.app.wait_no_dialog()
-                self.assertEqual(message, "Could not load that file.\n\n" + self.device_refusal(name, device))
+                self.assertEqual(message, f"Could not load “{name}”.\n\n" + self.device_refusal(name, device))
                 self.app.click_button("Clear")
                 self.app.wait_status("Cleared", mark=mark)
 
@@ -175,7 +175,7 @@ class FilesTest(d.AppTestCase):
                 message = self.app.dialog_text(box).replace("\r\n", "\n")
                 self.app.press_dialog_button(box, "OK")
                 self.app.wait_no_dialog()
-                self.assertEqual(message, "Could not save that file.\n\n" + self.device_refusal(name, device))
+                self.assertEqual(message, f"Could not save “{name}”.\n\n" + self.device_refusal(name, device))
         self.assertEqual(list(self.app.recordings.iterdir()), [])
         self.assertRegex(self.app.status, r"Recorded \d+ events")
 

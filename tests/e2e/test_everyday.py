@@ -1,0 +1,176 @@
+"""Everyday use as a new user goes about it: a recording ended by a click on the window itself, the state
+the title shows while the window is covered, the file dialogs' suggestions, and closing with unsaved work."""
+
+import re
+import unittest
+
+import app_driver as d
+import harness as h
+
+TARGET = (600, 150, 800, 600)
+LEFT, TOP = TARGET[0], TARGET[1]
+CLICK = (LEFT + 300, TOP + 250)
+
+SAVE_BEFORE_CLOSE = "Save the recording before closing?"
+
+
+def title_of(s: d.Snapshot) -> str:
+    main = s.main()
+    return main["title"] if main else ""
+
+
+class EverydayTest(d.AppTestCase):
+    TARGET = TARGET
+
+    def fresh_target(self) -> None:
+        self.target.stop()
+        self.target = self.session.start_click_target(*TARGET)
+        self.addCleanup(self.target.stop)
+
+    def record_one_click(self) -> int:
+        """F6, one click in the target, F6; returns the watch mark taken before."""
+        mark = self.app.watch.mark()
+
+        def click():
+            self.session.click(*CLICK)
+            self.target.wait_event("WM_LBUTTONUP")
+
+        self.app.record(click)
+        return mark
+
+    # --- a click on Quorvel's own window is never part of the macro ------------------------------
+
+    def end_by_clicking_and_replay_three_passes(self, end_button) -> None:
+        self.app.type_into("times", "3", before=True)
+        mark = self.app.watch.mark()
+        self.app.hotkey("F6")
+        began = self.app.wait_status("Recording — move and click normally", mark=mark)
+        self.app.wait(lambda s: title_of(s) == "Quorvel — Recording", 5, "the title while recording", began.index)
+        self.session.click(*CLICK)
+        self.target.wait_event("WM_LBUTTONUP")
+        self.session.click(*self.app.centre(end_button()))
+        n, shot = self.app.wait_recorded(began.index + 1)
+        # The click in the target and the moves before it; nothing of the click that ended it.
+        self.assertIn(" · 1 clicks · ", d.QuorvelApp.info_of(shot))
+        self.app.wait(lambda s: title_of(s) == "Quorvel", 5, "the title at rest")
+
+        self.fresh_target()
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_playback_end(mark, d.playback_timeout(3 * 2.0))
+        shown = self.app.statuses_since(mark)
+        self.assertEqual([t for t in shown if t.startswith("Playing")],
+                         ["Playing — pass 1 of 3", "Playing — pass 2 of 3", "Playing — pass 3 of 3"])
+        self.assertEqual(d.button_log(self.target), [("WM_LBUTTONDOWN", *CLICK), ("WM_LBUTTONUP", *CLICK)] * 3)
+        # The title said so all along, where a covered window can still be seen.
+        titles = []
+        for s in self.app.watch.since(mark):
+            if not titles or titles[-1] != title_of(s):
+                titles.append(title_of(s))
+        for want in ["Quorvel — Starting in 3…", "Quorvel — Starting in 1…", "Quorvel — Playing pass 2 of 3",
+                     "Quorvel — Playing pass 3 of 3"]:
+            self.assertIn(want, titles)
+        self.assertEqual(titles[-1], "Quorvel")
+
+    def test_a_recording_ended_by_clicking_stop_replays_all_three_passes(self):
+        self.end_by_clicking_and_replay_three_passes(self.app.stop_button)
+
+    def test_a_recording_ended_by_clicking_record_replays_all_three_passes(self):
+        self.end_by_clicking_and_replay_three_passes(self.app.record_button)
+
+    # --- the countdown says how to cancel it, there and in the title -------------------------------
+
+    def test_the_countdown_says_how_to_cancel_and_esc_does(self):
+        self.record_one_click()
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status(re.escape(d.countdown(3)), mark=mark)
+        self.app.wait(lambda s: title_of(s) == "Quorvel — Starting in 3…", 5, "the countdown in the title", mark)
+        self.app.hotkey("Escape")
+        self.app.wait_stopped(mark)
+        self.app.wait(lambda s: title_of(s) == "Quorvel", 5, "the title at rest")
+        self.assertEqual(self.target.button_events()[2:], [], "the cancelled playback clicked")
+
+    # --- file dialogs that help ------------------------------------------------------------------
+
+    def name_field(self, title: str) -> str:
+        """What the dialog suggests, once it has filled its name field."""
+        return h.wait_until(lambda: (self.app.dialog_name_field(title) or {}).get("text"), 20,
+                            f"the name field of {title!r} filled", interval=0.2)
+
+    def test_file_dialogs_suggest_a_name_open_where_the_last_went_and_errors_name_the_file(self):
+        self.record_one_click()
+        elsewhere = self.app.app_dir / "elsewhere"
+        elsewhere.mkdir(exist_ok=True)
+        self.app.open_file_dialog("Save", d.SAVE_TITLE)
+        self.assertRegex(self.name_field(d.SAVE_TITLE), r"recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.json")
+        self.app.type_into_open_dialog(d.SAVE_TITLE, h.win_path(elsewhere / "first.json"))
+        self.session.key("Return")
+        self.app.wait_no_dialog(d.SAVE_TITLE)
+        self.app.wait_status("Saved first.json", timeout=30)
+        self.assertTrue((elsewhere / "first.json").is_file())
+
+        # Load opens there, with that name: Enter alone loads the file, which is nowhere else.
+        self.app.open_file_dialog("Load", d.LOAD_TITLE)
+        self.assertEqual(self.name_field(d.LOAD_TITLE), "first.json")
+        self.session.key("Return")
+        self.app.wait_no_dialog(d.LOAD_TITLE)
+        self.app.wait_status("Loaded first.json", timeout=30)
+
+        (elsewhere / "bad.json").write_bytes(b"[1, 2]")
+        mark = self.app.watch.mark()
+        self.app.use_file_dialog("Load", d.LOAD_TITLE, "bad.json")
+        box = self.app.wait_dialog(mark=mark)
+        self.assertTrue(self.app.dialog_text(box).replace("\r\n", "\n").startswith("Could not load “bad.json”.\n\n"),
+                        self.app.dialog_text(box))
+        self.app.press_dialog_button(box, "OK")
+        self.app.wait_no_dialog()
+
+    # --- closing with unsaved work ----------------------------------------------------------------
+
+    def close_and_get_the_question(self) -> dict:
+        mark = self.app.watch.mark()
+        self.session.click(*self.session.window(h.APP_TITLE).close_box)
+        box = self.app.wait_dialog(mark=mark, condition=lambda w: self.app.box_is_complete(w) and any(
+            c["class"] == "Button" and c["text"].replace("&", "") == "Don't save" for c in w["children"]))
+        self.assertEqual(self.app.dialog_text(box), SAVE_BEFORE_CLOSE)
+        buttons = {c["text"].replace("&", "") for c in box["children"] if c["class"] == "Button" and c["visible"]}
+        self.assertLessEqual({"Save", "Don't save", "Cancel"}, buttons)
+        return box
+
+    def test_closing_with_an_unsaved_recording_asks_and_cancel_keeps_the_window(self):
+        self.record_one_click()
+        info = self.app.info
+        self.app.press_dialog_button(self.close_and_get_the_question(), "Cancel")
+        self.app.wait_no_dialog()
+        self.assertTrue(self.app.process.running())
+        self.assertEqual(self.app.info, info)
+        # The hotkeys still act at once.
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_playback_end(mark, d.playback_timeout(2.0))
+        self.app.press_dialog_button(self.close_and_get_the_question(), "Don't save")
+        self.assertEqual(self.app.process.wait_exit(20), 0)
+        self.assertEqual(list(self.app.recordings.glob("*.json")), [])
+
+    def test_save_in_the_close_question_writes_the_file_and_then_closes(self):
+        self.record_one_click()
+        self.app.press_dialog_button(self.close_and_get_the_question(), "Save")
+        self.app.wait_file_dialog(d.SAVE_TITLE)
+        self.app.type_into_open_dialog(d.SAVE_TITLE, "kept.json")
+        self.session.key("Return")
+        self.assertEqual(self.app.process.wait_exit(30), 0)
+        self.assertTrue((self.app.recordings / "kept.json").is_file())
+
+    def test_a_saved_recording_closes_without_a_question(self):
+        self.record_one_click()
+        self.app.use_file_dialog("Save", d.SAVE_TITLE, "done.json")
+        self.app.wait_status("Saved done.json", timeout=30)
+        mark = self.app.watch.mark()
+        self.session.click(*self.session.window(h.APP_TITLE).close_box)
+        self.assertEqual(self.app.process.wait_exit(20), 0)
+        self.assertEqual([w for s in self.app.watch.since(mark) for w in s.dialogs()], [])
+
+
+if __name__ == "__main__":
+    unittest.main()
