@@ -78,6 +78,14 @@ bool navigation_key(const MSG& msg) {
     }
 }
 
+constexpr ButtonId ALL_BUTTONS[] = {ButtonId::record, ButtonId::play, ButtonId::stop,
+                                    ButtonId::save,   ButtonId::load, ButtonId::clear};
+
+void set_style_bit(HWND hwnd, LONG_PTR bit, bool on) {
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+    SetWindowLongPtrW(hwnd, GWL_STYLE, on ? style | bit : style & ~bit);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
@@ -127,6 +135,9 @@ MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
     for (auto [id, control] : {std::pair{ButtonId::record, &_record}, {ButtonId::play, &_play}, {ButtonId::stop, &_stop},
                                {ButtonId::save, &_save}, {ButtonId::load, &_load}, {ButtonId::clear, &_clear}})
         control->on_click = [this, id = id] { _to_controller([&](ViewEvents& events) { events.on_button(id); }); };
+    // The two timing choices are one group: Tab reaches the chosen one, the arrows move between them.
+    set_style_bit(_recorded.hwnd(), WS_GROUP, true);
+    set_style_bit(_speed.hwnd(), WS_GROUP, true);
     _recorded.on_click = [this] { _show_mode_row(false); };
     _fixed.on_click = [this] { _show_mode_row(true); };
     _speed.on_change = [this](double value) { _speed_label.set_text(ui::widen(speed_label(value))); };
@@ -305,9 +316,38 @@ void MainWindow::dispatch(MSG& msg) {
     // The dialog manager does this on Windows; doing it here too makes sure of it everywhere.
     if (hwnd() && navigation_key(msg))
         SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    if (hwnd() && _own_key(msg)) return;
     if (hwnd() && IsDialogMessageW(hwnd(), &msg)) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+}
+
+bool MainWindow::_own_key(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN) return false;
+    const HWND focus = GetFocus();
+    if (msg.wParam == VK_RETURN) {
+        // Enter presses the focused button, as Space does; a held Enter's repeats press nothing more.
+        for (ButtonId id : ALL_BUTTONS) {
+            if (_button(id).hwnd() != focus) continue;
+            if ((msg.lParam & (1 << 30)) == 0) _button(id).command(BN_CLICKED);
+            return true;
+        }
+        return false;
+    }
+    const bool back = msg.wParam == VK_LEFT || msg.wParam == VK_UP;
+    if (!back && msg.wParam != VK_RIGHT && msg.wParam != VK_DOWN) return false;
+    // The dialog manager moves the focus between owner-drawn radios without choosing: an arrow
+    // chooses the one it moves to, as with the system's radio buttons.
+    ui::Toggle* const radios[] = {&_recorded, &_fixed};
+    const std::size_t n = std::size(radios);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (radios[i]->hwnd() != focus) continue;
+        ui::Toggle& next = *radios[(i + (back ? n - 1 : 1)) % n];
+        SetFocus(next.hwnd());
+        next.command(BN_CLICKED);
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -432,6 +472,10 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         _run_wake();
         return 0;
+    case WM_SYSCOMMAND:
+        // Without a maximise box the keyboard and the caption still ask; the compact window says no.
+        if ((wp & 0xFFF0) == SC_MAXIMIZE) return 0;
+        break;
     case WM_CLOSE:
         if (_events) _to_controller([](ViewEvents& events) { events.quit(); });
         else DestroyWindow(hwnd);
@@ -447,6 +491,8 @@ void MainWindow::_show_mode_row(bool fixed) {
     const std::initializer_list<ui::Control*> interval_row{&_click_every, &_interval, &_ms};
     _recorded.set_checked(!fixed);
     _fixed.set_checked(fixed);
+    set_style_bit(_recorded.hwnd(), WS_TABSTOP, !fixed);
+    set_style_bit(_fixed.hwnd(), WS_TABSTOP, fixed);
     const HWND focus = GetFocus();
     bool focus_hidden = false;
     for (ui::Control* control : fixed ? speed_row : interval_row) {

@@ -70,6 +70,8 @@ private:
     };
 
     LRESULT _handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    // Enter on a button and the arrows between the timing choices; true when the key was taken.
+    bool _own_key(const MSG& msg);
     template <class Fn>
     void _to_controller(Fn&& fn);
     void _run_wake();

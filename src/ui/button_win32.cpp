@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "ui/paint_win32.h"
+#include "ui/theme.h"
 
 namespace quorvel::ui {
 
@@ -32,13 +33,16 @@ Size ThemedButton::natural() {
 void ThemedButton::draw_item(const DRAWITEMSTRUCT& item) {
     const std::wstring text = window_text(_hwnd);
     const bool cue = _focus_cue_shown();
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    const COLORREF ink = disabled ? theme::DISABLED_BUTTON.ink : _ink;
     draw_buffered(item.hDC, item.rcItem, [&](HDC dc, const RECT& rect) {
-        FillRect(dc, &rect, _theme.brush(_fill));
-        _theme.text().draw(dc, _theme.font(_font), text, rect, true, _ink);
-        if (cue) {
+        FillRect(dc, &rect, _theme.brush(disabled ? theme::DISABLED_BUTTON.fill : _fill));
+        if (disabled) FrameRect(dc, &rect, _theme.brush(theme::DISABLED_EDGE));
+        _theme.text().draw(dc, _theme.font(_font), text, rect, true, ink);
+        if (cue && !disabled) {
             RECT focus = rect;
-            InflateRect(&focus, -FOCUS_INSET, -FOCUS_INSET);
-            DrawFocusRect(dc, &focus);
+            InflateRect(&focus, -_theme.scaled(FOCUS_INSET), -_theme.scaled(FOCUS_INSET));
+            _theme.draw_focus_ring(dc, focus, ink);
         }
     });
 }

@@ -96,10 +96,7 @@ void Slider::_draw(HDC dc, const RECT& client) {
     FillRect(dc, &knob, _theme.brush(active ? theme::CYAN : theme::PANEL));
     // PANEL on BG alone is hard to see; the edge keeps the thumb in sight at rest.
     FrameRect(dc, &knob, _theme.brush(theme::INK3));
-    if (_focus_cue_shown()) {
-        RECT focus = client;
-        DrawFocusRect(dc, &focus);
-    }
+    if (_focus_cue_shown()) _theme.draw_focus_ring(dc, client, theme::FOCUS);
 }
 
 void Slider::_drag(int x, bool first) {

@@ -45,6 +45,16 @@ constexpr ButtonColors button_colors(Tone tone) {
     return {INK, BLUE};
 }
 
+// A button that cannot act now: its text dim on the panel's own fill, inside a line, so that it is
+// still there to be read but plainly not to be pressed.
+inline constexpr ButtonColors DISABLED_BUTTON{INK3, PANEL};
+inline constexpr Color DISABLED_EDGE = LINE;
+
+// The keyboard focus: a ring FOCUS_RING pixels wide at 96 dpi, scaled with the dpi, in FOCUS on the
+// panels; on a button in the button's own ink, which its fill always sets off.
+inline constexpr int FOCUS_RING = 2;
+inline constexpr Color FOCUS = CYAN;
+
 struct Font {
     const char* face;
     int points;

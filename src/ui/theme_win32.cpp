@@ -57,6 +57,14 @@ void Theme::release_old_fonts() {
 
 int Theme::scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(_dpi), DEFAULT_DPI); }
 
+void Theme::draw_focus_ring(HDC dc, RECT around, COLORREF color) {
+    // A dotted one-pixel line, the system's, is lost on these dark fills and stays one pixel at any dpi.
+    for (int i = scaled(theme::FOCUS_RING); i > 0 && around.right > around.left && around.bottom > around.top; --i) {
+        FrameRect(dc, &around, brush(color));
+        InflateRect(&around, -1, -1);
+    }
+}
+
 HBRUSH Theme::brush(COLORREF c) {
     auto found = _brushes.find(c);
     if (found == _brushes.end()) found = _brushes.emplace(c, UniqueBrush(CreateSolidBrush(c))).first;

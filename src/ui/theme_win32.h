@@ -31,6 +31,8 @@ public:
     int line_height(FontId id) const { return _line[_index(id)]; }
     int zero_width(FontId id) const { return _zero[_index(id)]; }
     HBRUSH brush(COLORREF color);
+    // The focus ring just inside `around`, theme::FOCUS_RING pixels wide at this dpi.
+    void draw_focus_ring(HDC dc, RECT around, COLORREF color);
     TextPainter& text() { return _text; }
     // The width `text` takes in `id`, as TextPainter draws it.
     int text_width(FontId id, std::wstring_view text);

@@ -68,7 +68,7 @@ void Toggle::_draw(HDC dc, const RECT& rect, bool cue) {
         // Around the text, as a system check box shows its focus.
         RECT focus{text_rect.left - 2, rect.top, std::min<LONG>(rect.right, text_rect.left + _theme.text_width(_font, text) + 2),
                    rect.bottom};
-        DrawFocusRect(dc, &focus);
+        _theme.draw_focus_ring(dc, focus, theme::FOCUS);
     }
 }
 

@@ -53,6 +53,7 @@ SECONDARY = "#123A63"
 AMBER = "#FFB020"
 RED = "#FF6B6B"
 CYAN = "#3B93E8"
+INK = "#EAF3FD"
 INK3 = "#7093BC"
 
 @dataclass

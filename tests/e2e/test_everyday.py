@@ -3,6 +3,7 @@ the title shows while the window is covered, the file dialogs' suggestions, and 
 
 import re
 import unittest
+from typing import Optional
 
 import app_driver as d
 import harness as h
@@ -90,6 +91,80 @@ class EverydayTest(d.AppTestCase):
         self.app.wait_stopped(mark)
         self.app.wait(lambda s: title_of(s) == "Quorvel", 5, "the title at rest")
         self.assertEqual(self.target.button_events()[2:], [], "the cancelled playback clicked")
+
+    # --- what cannot act looks so ------------------------------------------------------------------
+
+    def test_during_a_playback_record_and_clear_are_disabled_and_a_load_says_the_playback_goes_on(self):
+        self.record_one_click()
+        # A long pause after the first pass: time to act while the playback goes on and sends nothing.
+        self.app.type_into("times", "2", before=True)
+        self.app.type_into("Pause between passes", "60")
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status("Playing — pass 1 of 2", timeout=d.COUNTDOWN_S + 10, mark=mark)
+        self.target.wait_event("WM_LBUTTONUP", count=2)
+        self.app.wait_button_colour("Record", d.PANEL)
+        self.app.wait_button_colour("Clear", d.PANEL)
+        self.assertEqual(self.app.colour_of(self.app.stop_button()), d.SECONDARY)  # "■ Stop" is also Play's text
+        self.app.click_button("Record")
+        self.app.click_button("Clear")
+        self.app.wait_input_handled()
+        self.assertTrue(self.app.playing())
+        self.assertFalse(self.app.recording())
+        self.assertIn(" · 1 clicks · ", self.app.info)
+
+        (self.app.recordings / "other.json").write_bytes(b'{"version": 1, "events": [[0.1, "mv", 5, 5, 0]]}')
+        self.app.use_file_dialog("Load", d.LOAD_TITLE, "other.json")
+        self.app.wait_status(re.escape("Loaded other.json — the playback goes on with its own copy"), timeout=30)
+        self.assertTrue(self.app.playing())
+        stopped = self.app.watch.mark()
+        self.app.hotkey("F8")
+        self.app.wait_stopped(stopped)
+        self.app.wait_button_colour("Record", d.BLUE)
+        self.app.wait_button_colour("Stop", d.PANEL)
+
+    # --- the keyboard -----------------------------------------------------------------------------
+
+    def focused(self) -> Optional[dict]:
+        window = self.session.window(h.APP_TITLE)
+        return next((c for c in window.children if c.get("focused")), None) if window else None
+
+    def tab_to(self, pattern: str) -> dict:
+        for _ in range(30):
+            now = self.focused()
+            if now is not None and re.fullmatch(pattern, now["text"]):
+                return now
+            self.session.key("Tab")
+        raise h.HarnessError(f"Tab never reached {pattern!r}")
+
+    def test_tab_arrows_and_enter_work_as_in_any_dialog_and_the_focus_shows(self):
+        main = self.app.main()
+        left, top = main["client"][0], main["client"][1]
+        # A click on the bare header gives the window the keyboard without pressing any control.
+        self.session.click(left + 6, top + 4)
+        self.session.wait_window(h.APP_TITLE, timeout=10, condition=lambda w: w.foreground)
+        self.tab_to(re.escape("Use recorded timing"))
+        self.session.key("Down")
+        self.app.wait(lambda s: s.child("Click every") is not None, 10, "the interval row after Down")
+        self.assertRegex(self.focused()["text"], r"Fixed interval.*")
+        self.session.key("Up")
+        self.app.wait(lambda s: s.child(r"[\d.]+×") is not None, 10, "the speed row after Up")
+
+        record = self.tab_to(re.escape("● Record"))
+        l, t, r, _ = record["rect"]
+        # The ring, two pixels wide at 96 dpi, three pixels inside the button, in its ink.
+        ring_row = lambda shot, dy: shot.count(d.INK, (l + 5, t + dy, r - 5, t + dy + 1)) == r - l - 10
+        h.wait_until(lambda: ring_row(self.session.screenshot(save=False), 3), 5, "the focus ring on Record",
+                     interval=0.2)
+        shot = self.session.screenshot("focus_ring")
+        self.assertTrue(ring_row(shot, 4))
+        self.assertFalse(ring_row(shot, 5))
+        mark = self.app.watch.mark()
+        self.session.key("Return")
+        began = self.app.wait_status("Recording — move and click normally", mark=mark)
+        self.session.key("Return")
+        n, _ = self.app.wait_recorded(began.index + 1)
+        self.assertEqual(n, 0, "the keys were recorded as clicks")
 
     # --- file dialogs that help ------------------------------------------------------------------
 

@@ -32,7 +32,8 @@ class RecordingTest(d.AppTestCase):
         for name, ((x, y), colour) in cases.items():
             with self.subTest(part=name):
                 self.assertEqual(shot.pixel(x, y), colour)
-        for name, colour in [("Record", d.BLUE), ("Play", d.BLUE), ("Stop", d.SECONDARY)]:
+        # Stop has nothing to stop at rest: it shows the muted look of a button that cannot act.
+        for name, colour in [("Record", d.BLUE), ("Play", d.BLUE), ("Stop", d.PANEL)]:
             with self.subTest(button=name):
                 self.assertEqual(self.app.button_colour(name, shot), colour)
 
@@ -40,6 +41,7 @@ class RecordingTest(d.AppTestCase):
         self.app.wait_status("Recording — move and click normally")
         try:
             self.app.wait_button_colour("Recording", d.RED)
+            self.app.wait_button_colour("Stop", d.SECONDARY)
             self.session.screenshot("recording_colours")
         finally:
             self.app.hotkey("F6")

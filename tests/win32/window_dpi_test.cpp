@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/gdi_win32.h"
 #include "ui/text_draw_win32.h"
+#include "ui/theme.h"
 #include "app/window_win32.h"
 #include "win/dpi_win32.h"
 
@@ -117,6 +119,32 @@ TEST_F(WindowDpiTest, AfterAMoveToAnotherDpiNoTextIsClippedAndNoControlsOverlap)
     EXPECT_GE(client.right, window_->requested_client().w);
     EXPECT_GE(client.bottom, window_->requested_client().h);
     expect_laid_out_without_clipping_or_overlap(*window_);
+}
+
+// A keyboard user must see where the focus is at every dpi: a ring in the button's own ink, as wide
+// as the dpi makes two pixels, not the system's dotted line of one.
+TEST_F(WindowDpiTest, TheFocusRingOnAButtonScalesWithTheDpiInTheButtonsInk) {
+    const HWND save = window_->button_hwnd(ButtonId::save);
+    SendMessageW(window_->hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+    SetFocus(save);
+    ASSERT_EQ(GetFocus(), save);
+    RECT r{};
+    GetClientRect(save, &r);
+    ui::WindowDc screen(save);
+    ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
+    ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
+    ui::SelectGuard keep(dc.get(), bitmap.get());
+    SendMessageW(save, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
+    const int dpi = static_cast<int>(window_->dpi());
+    const int inset = MulDiv(3, dpi, 96);
+    const int ring = MulDiv(ui::theme::FOCUS_RING, dpi, 96);
+    EXPECT_GE(ring, 2);
+    // Down the middle, above the text: the fill, the ring, the fill again.
+    for (int y = 0; y <= inset + ring; ++y) {
+        SCOPED_TRACE(y);
+        const bool on_ring = y >= inset && y < inset + ring;
+        EXPECT_EQ(GetPixel(dc.get(), r.right / 2, y), on_ring ? ui::theme::INK : ui::theme::SECONDARY);
+    }
 }
 
 }  // namespace

@@ -441,6 +441,91 @@ TEST_F(MainWindowTest, EveryTabStopShowsItsFocusOnceTheKeyboardIsUsed) {
     }
 }
 
+struct PressedButtons final : ViewEvents {
+    void on_button(ButtonId id) override { pressed.push_back(id); }
+    void tick() override {}
+    void on_wake() override {}
+    void on_commands() override {}
+    void quit() override {}
+    std::vector<ButtonId> pressed;
+};
+
+TEST_F(MainWindowTest, EnterPressesTheFocusedButtonOnceHoweverLongItIsHeld) {
+    MainWindow& w = open();
+    PressedButtons events;
+    w.listen(&events);
+    for (ButtonId id : {ButtonId::record, ButtonId::stop, ButtonId::save}) {
+        SetFocus(w.button_hwnd(id));
+        press_in_loop(VK_RETURN);
+    }
+    EXPECT_EQ(events.pressed, (std::vector<ButtonId>{ButtonId::record, ButtonId::stop, ButtonId::save}));
+    // The repeats of a held key carry its previous state, down.
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0x40000001);
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) w.dispatch(msg);
+    EXPECT_EQ(events.pressed.size(), 3u);
+    SetFocus(find(L"Forever"));
+    press_in_loop(VK_RETURN);
+    EXPECT_EQ(events.pressed.size(), 3u) << "Enter on a check box pressed a button";
+    EXPECT_EQ(SendMessageW(find(L"Forever"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    w.listen(nullptr);
+}
+
+TEST_F(MainWindowTest, TheTimingChoicesAreOneGroupTheArrowsMoveAndChooseAndTabReachesTheChosenOne) {
+    MainWindow& w = open();
+    const HWND recorded = find(L"Use recorded timing");
+    const HWND fixed = find(L"Fixed interval (ignore recorded gaps)");
+    const auto tab_stop = [](HWND h) { return (GetWindowLongW(h, GWL_STYLE) & WS_TABSTOP) != 0; };
+    EXPECT_NE(GetWindowLongW(recorded, GWL_STYLE) & WS_GROUP, 0);
+    EXPECT_TRUE(tab_stop(recorded));
+    EXPECT_FALSE(tab_stop(fixed));
+    SetFocus(recorded);
+    for (WPARAM key : {VK_DOWN, VK_UP, VK_RIGHT, VK_LEFT}) {
+        SCOPED_TRACE(key);
+        const bool was_fixed = w.option_texts().fixed;
+        press_in_loop(key);
+        EXPECT_EQ(GetFocus(), was_fixed ? recorded : fixed);
+        EXPECT_EQ(w.option_texts().fixed, !was_fixed);
+        EXPECT_EQ((GetWindowLongW(find(L"Click every"), GWL_STYLE) & WS_VISIBLE) != 0, !was_fixed) << "the row of the choice";
+        EXPECT_EQ(tab_stop(fixed), !was_fixed);
+        EXPECT_EQ(tab_stop(recorded), was_fixed);
+    }
+    // From the check box before the group, Tab lands on the chosen one.
+    press_in_loop(VK_DOWN);
+    ASSERT_TRUE(w.option_texts().fixed);
+    SetFocus(find(L"Forever"));
+    press_in_loop(VK_TAB);
+    press_in_loop(VK_TAB);
+    EXPECT_EQ(GetFocus(), fixed);
+}
+
+TEST_F(MainWindowTest, ADisabledButtonLooksMutedGivesUpTheFocusAndComesBack) {
+    MainWindow& w = open();
+    const HWND stop = w.button_hwnd(ButtonId::stop);
+    SetFocus(stop);
+    w.set_enabled(ButtonId::stop, false);
+    EXPECT_FALSE(IsWindowEnabled(stop));
+    EXPECT_NE(GetFocus(), stop) << "the keys went on reaching a button that cannot act";
+    const Rendering muted(stop);
+    EXPECT_EQ(muted.others_in_row(0, theme::DISABLED_EDGE), 0);
+    EXPECT_EQ(muted.others_in_row(2, theme::DISABLED_BUTTON.fill), 2) << "the edge at both ends only";
+    w.set_enabled(ButtonId::stop, true);
+    EXPECT_TRUE(IsWindowEnabled(stop));
+    EXPECT_EQ(Rendering(stop).others_in_row(2, theme::SECONDARY), 0);
+}
+
+TEST_F(MainWindowTest, TheTitleShowsTheStateAfterTheNameAndTheWindowCannotBeMaximised) {
+    MainWindow& w = open();
+    w.set_title_state("Playing pass 2 of 3");
+    EXPECT_EQ(text_of(w.hwnd()), L"Quorvel \u2014 Playing pass 2 of 3");
+    w.set_title_state("");
+    EXPECT_EQ(text_of(w.hwnd()), L"Quorvel");
+    EXPECT_EQ(GetWindowLongW(w.hwnd(), GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+    EXPECT_NE(GetWindowLongW(w.hwnd(), GWL_STYLE) & WS_THICKFRAME, 0) << "still resizable";
+    SendMessageW(w.hwnd(), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    EXPECT_FALSE(IsZoomed(w.hwnd()));
+}
+
 TEST_F(MainWindowTest, SliderThumbHasAnEdgeAtRestAndLightsUpUnderThePointer) {
     open();
     const HWND s = slider();
