@@ -36,6 +36,12 @@ import os, sys, zipfile
 
 exe, readme, version, out = sys.argv[1:]
 text = open(readme, encoding="utf-8").read().replace("@PROJECT_VERSION@", version)
+# A heading's underline is as long as the heading, whatever length the version gives the title.
+lines = text.split("\n")
+for i in range(1, len(lines)):
+    if lines[i] and set(lines[i]) <= set("=-") and lines[i - 1].strip():
+        lines[i] = lines[i][0] * len(lines[i - 1])
+text = "\n".join(lines)
 # Notepad on Windows 7 reads only CR LF line ends.
 text = text.replace("\r\n", "\n").replace("\n", "\r\n")
 entries = [("Quorvel.exe", open(exe, "rb").read()), ("README.txt", text.encode("utf-8"))]

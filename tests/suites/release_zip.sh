@@ -38,6 +38,13 @@ missing=$(for word in "Quorvel $version" F6 F7 F8 Esc recordings "Windows 7" Sma
     grep -qF "$word" <<<"$readme" || echo "$word"
 done | tr '\n' ',')
 check "README.txt tells the version, hotkeys, folder, systems and SmartScreen" "$([[ -z $missing ]] && echo ok)" "lacks $missing"
+missing=$(for words in "counts down three seconds" "F8 or Esc cancels" "to end the recording" "Replay cursor movement" \
+                       "upper case"; do
+    grep -qF "$words" <<<"$(tr '\n' ' ' <<<"$readme" | tr -s ' ')" || echo "$words"
+done | tr '\n' ',')
+check "README.txt gives the tips on use and the checksum's case" "$([[ -z $missing ]] && echo ok)" "lacks $missing"
+short=$(awk 'prev != "" && /^[=-]+$/ && length($0) != length(prev) { print prev } { prev = $0 }' <<<"$readme")
+check "every heading of README.txt is underlined in full" "$([[ -z $short ]] && echo ok)" "$short"
 
 "$root/scripts/package.sh" --build "$build" --dist "$work/again" >/dev/null 2>&1
 sleep 1
