@@ -158,13 +158,9 @@ void App::_show_state(std::string title_state) {
                                                          {ButtonId::stop, busy},
                                                          {ButtonId::clear, !busy}};
     for (const auto& [id, on] : enabled) {
-        const auto shown = std::find_if(_enabled_shown.begin(), _enabled_shown.end(),
-                                        [id = id](const auto& e) { return e.first == id; });
-        if (shown != _enabled_shown.end() && shown->second == on) continue;
-        if (shown == _enabled_shown.end())
-            _enabled_shown.emplace_back(id, on);
-        else
-            shown->second = on;
+        const auto [shown, first] = _enabled_shown.try_emplace(id, on);
+        if (!first && shown->second == on) continue;
+        shown->second = on;
         _view.set_enabled(id, on);
     }
 }

@@ -3,6 +3,7 @@
 // command and the 60 ms tick on the GUI thread, and reaches the widgets only through View.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -161,7 +162,7 @@ private:
     bool _close_when_saved = false;  // a close waits for the save in progress, and happens if it works
     bool _asking_close = false;
     std::string _title_state;
-    std::vector<std::pair<ButtonId, bool>> _enabled_shown;
+    std::map<ButtonId, bool> _enabled_shown;  // what the window was told, so that it is told only changes
     std::uint64_t _playback = 0;  // the playback whose "done" the window waits for
     bool _recording_look = false;
     // From the start of a playback until its "done" has been shown: the window is playing even

@@ -29,6 +29,7 @@ import harness as h
 MAIN_CLASS = "QuorvelMainWindow"
 DIALOG_CLASS = "#32770"  # message boxes and the file dialogs
 SAVE_TITLE = "Save recording"
+SAVE_BEFORE_CLOSE = "Save the recording before closing?"
 LOAD_TITLE = "Load recording"
 
 # Under Wine the poller sees a key only if it is down across one of its 20 ms polls.
@@ -463,6 +464,17 @@ class QuorvelApp:
             return next((d for d in s.dialogs() if d["title"] == title and condition(d)), None)
 
         return found(self.wait(lambda s: found(s) is not None, timeout, f"dialog {title!r}", mark))
+
+    def wait_close_question(self, mark: Optional[int] = None) -> dict:
+        """The question a close with an unsaved recording asks, once its three buttons are there."""
+        def complete(w: dict) -> bool:
+            buttons = {c["text"].replace("&", "") for c in w["children"] if c["class"] == "Button" and c["visible"]}
+            return self.box_is_complete(w) and {"Save", "Don't save", "Cancel"} <= buttons
+
+        box = self.wait_dialog(mark=mark, condition=complete)
+        if self.dialog_text(box) != SAVE_BEFORE_CLOSE:
+            raise h.HarnessError(f"the close asked {self.dialog_text(box)!r}")
+        return box
 
     def wait_no_dialog(self, title: str = h.APP_TITLE, timeout: float = 15.0) -> None:
         self.wait(lambda s: not any(d["title"] == title for d in s.dialogs()), timeout, f"dialog {title!r} to go")

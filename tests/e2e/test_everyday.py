@@ -12,8 +12,6 @@ TARGET = (600, 150, 800, 600)
 LEFT, TOP = TARGET[0], TARGET[1]
 CLICK = (LEFT + 300, TOP + 250)
 
-SAVE_BEFORE_CLOSE = "Save the recording before closing?"
-
 
 def title_of(s: d.Snapshot) -> str:
     main = s.main()
@@ -206,12 +204,7 @@ class EverydayTest(d.AppTestCase):
     def close_and_get_the_question(self) -> dict:
         mark = self.app.watch.mark()
         self.session.click(*self.session.window(h.APP_TITLE).close_box)
-        box = self.app.wait_dialog(mark=mark, condition=lambda w: self.app.box_is_complete(w) and any(
-            c["class"] == "Button" and c["text"].replace("&", "") == "Don't save" for c in w["children"]))
-        self.assertEqual(self.app.dialog_text(box), SAVE_BEFORE_CLOSE)
-        buttons = {c["text"].replace("&", "") for c in box["children"] if c["class"] == "Button" and c["visible"]}
-        self.assertLessEqual({"Save", "Don't save", "Cancel"}, buttons)
-        return box
+        return self.app.wait_close_question(mark)
 
     def test_closing_with_an_unsaved_recording_asks_and_cancel_keeps_the_window(self):
         self.record_one_click()

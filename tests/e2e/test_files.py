@@ -130,8 +130,9 @@ class FilesTest(d.AppTestCase):
         mark = self.app.watch.mark()
         self.app.hotkey("F6")
         _, shot = self.app.wait_recorded(mark)
-        # The two clicks on Load and on OK, and not the first recording's three, nor a loaded file's.
-        self.assertRegex(d.QuorvelApp.info_of(shot), r"^\d+ events · 2 clicks · ")
+        # Not the first recording's three clicks, nor a loaded file's; and the clicks on Load and on OK
+        # landed on Quorvel's own windows, which a recording leaves out with the moves that led to them.
+        self.assertRegex(d.QuorvelApp.info_of(shot), r"^(No recording yet|\d+ events · 0 clicks · .*)$")
 
     def device_refusal(self, name: str, device: str) -> str:
         return (f'"{h.win_path(self.app.recordings / name)}" cannot be a file: Windows keeps the name {device} '

@@ -323,9 +323,13 @@ class PlaybackTest(d.AppTestCase):
         self.start_playback()
         self.target.wait_event("WM_RBUTTONDOWN", timeout=5)
         # What the close box sends, without the click that comes with it (see the case below).
+        mark = self.app.watch.mark()
         self.assertTrue(self.session.post_close(h.APP_TITLE))
-        self.assertEqual(self.app.process.wait_exit(20), 0)
+        # The playback ends, its button released, before the window asks about the unsaved recording.
+        question = self.app.wait_close_question(mark)
         up = self.target.wait_event("WM_RBUTTONUP", timeout=5)
+        self.app.press_dialog_button(question, "Don't save")
+        self.assertEqual(self.app.process.wait_exit(20), 0)
         self.assertEqual(len(up), 1)
         # Released where the drag had got to, not at its recorded end.
         self.assertNotEqual((up[0].x, up[0].y), path[-1])
@@ -341,7 +345,9 @@ class PlaybackTest(d.AppTestCase):
         self.fresh_target()
         self.start_playback()
         self.target.wait_event("WM_RBUTTONDOWN", timeout=5)
+        mark = self.app.watch.mark()
         self.session.click(*close_box)
+        self.app.press_dialog_button(self.app.wait_close_question(mark), "Don't save")
         self.assertEqual(self.app.process.wait_exit(20), 0)
         self.assert_no_button_left_down()
         # Under Wine the click on the close box takes the mouse from the target, which holds the

@@ -72,6 +72,7 @@ class RecordingTest(d.AppTestCase):
         s.wheel(2)
         s.wheel(-2)
         during = len(self.target.wait_event("WM_MOUSEWHEEL", count=4))
+        wheeled = time.monotonic()
         self.assertEqual(during, 4)
         # The info line counts up while the recording runs.
         live = self.app.wait_info(r"\d+ events · 5 clicks · [\d.]+ s")
@@ -84,11 +85,13 @@ class RecordingTest(d.AppTestCase):
         info = re.fullmatch(r"(\d+) events · (\d+) clicks · ([\d.]+) s", d.QuorvelApp.info_of(shot))
         self.assertIsNotNone(info, d.QuorvelApp.info_of(shot))
         self.assertEqual(int(info.group(1)), n)
-        # Five presses in the target and the press on Record that stopped the recording.
-        self.assertEqual(int(info.group(2)), 6)
-        # Ten buttons events, four wheel steps, the press and release on Record, and the moves between.
-        self.assertGreater(n, 10 + 4 + 2)
-        self.assertAlmostEqual(float(info.group(3)), stopped - started, delta=1.0)
+        # Five presses in the target; the press on Record that stopped the recording is no part of it.
+        self.assertEqual(int(info.group(2)), 5)
+        # Ten buttons events, four wheel steps and the moves between; the way to Record is left out too,
+        # so the recording ends with the last wheel step.
+        self.assertGreater(n, 10 + 4)
+        self.assertAlmostEqual(float(info.group(3)), wheeled - started, delta=1.0)
+        self.assertLess(float(info.group(3)), stopped - started)
 
         recorded = d.button_log(self.target)
         self.assertEqual([e[0] for e in recorded],
@@ -107,8 +110,8 @@ class RecordingTest(d.AppTestCase):
 
 
     def test_replaying_the_click_that_stopped_the_recording_starts_no_new_recording(self):
-        # The last events of such a recording press and release Record; the playback ends right after
-        # the release, before or after the window acts on that click.
+        # The click on Record that stopped the recording is left out of it; were it in, the playback
+        # would end by pressing Record, before or after the window acts on that click.
         self.app.click_button("Record")
         self.app.wait_status("Recording — move and click normally")
         self.session.click(TARGET[0] + 100, TARGET[1] + 100)
