@@ -210,6 +210,34 @@ TEST_F(MainWindowTest, EveryStartTextIsAReadableWindowText) {
         EXPECT_NE(w.control_hwnd(text), nullptr) << ui::narrow(text);
 }
 
+TEST_F(MainWindowTest, IdsScreenOrderAndTabOrderFollowTheControlTable) {
+    MainWindow& w = open();
+    std::vector<std::wstring> declared;  // the rows that show a text of their own, in the table's order
+    for (const ControlSpec& spec : control_table())
+        if (spec.kind == ControlKind::label || spec.kind == ControlKind::button || spec.kind == ControlKind::check ||
+            spec.kind == ControlKind::radio)
+            declared.push_back(ui::widen(spec.text));
+    std::vector<std::wstring> made;
+    std::vector<HWND> stops;
+    int last_id = 0;
+    for (HWND child = GetWindow(w.hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        EXPECT_GT(GetDlgCtrlID(child), last_id) << ui::narrow(text_of(child));
+        last_id = GetDlgCtrlID(child);
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (lstrcmpiW(name, L"Static") == 0 || lstrcmpiW(name, L"Button") == 0) made.push_back(text_of(child));
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        if ((style & WS_VISIBLE) && (style & WS_TABSTOP)) stops.push_back(child);
+    }
+    EXPECT_EQ(made, declared);
+    ASSERT_GT(stops.size(), 2u);
+    SetFocus(stops.front());
+    for (std::size_t i = 1; i <= stops.size(); ++i) {
+        press_in_loop(VK_TAB);
+        EXPECT_EQ(GetFocus(), stops[i % stops.size()]) << "tab " << i;
+    }
+}
+
 TEST_F(MainWindowTest, StatusInfoAndButtonLooksChangeTheirWindowTexts) {
     MainWindow& w = open();
     const HWND status = find(L"Idle");
