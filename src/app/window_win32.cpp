@@ -51,7 +51,8 @@ MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
     : _instance(instance),
       _app_dir(std::move(app_dir)),
       _frame(instance, {WINDOW_CLASS, ui::widen(theme::APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
-             [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return _handle(hwnd, msg, wp, lp); }),
+             [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return _handle(hwnd, msg, wp, lp); },
+             [this](std::string_view text) { error_box(text); }),
       _theme(_frame.hwnd()),
       _controls(_frame.hwnd(), _theme,
                 {.on_button = [this](ButtonId id) { _to_controller([&](ViewEvents& events) { events.on_button(id); }); },
@@ -77,15 +78,8 @@ MainWindow::~MainWindow() {
 
 template <class Fn>
 void MainWindow::_to_controller(Fn&& fn) {
-    if (!_events) return;
-    // Nothing may unwind through the system's window procedure.
-    try {
-        fn(*_events);
-    } catch (const std::exception& error) {
-        error_box(error.what());
-    } catch (...) {
-        error_box("Unexpected error.");
-    }
+    // The controller's errors are reported as the window's own are.
+    if (_events) _frame.guard([&] { fn(*_events); });
 }
 
 // ---------------------------------------------------------------------------------------------
