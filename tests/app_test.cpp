@@ -608,6 +608,22 @@ TEST_F(AppTest, LoadWaitsForARecordingToEndSoThatTwoTimelinesNeverMix) {
     EXPECT_EQ(app->recording().summary().events, 0u);
 }
 
+TEST_F(AppTest, ADialogAnsweredAfterTheWindowWasClosedStartsNoFileWork) {
+    // The close reaches App from within the dialog's loop; the answer comes after it.
+    record_clicks(1);
+    files.files["/r/good.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [0.6, "lu", 1, 2, 0]]})";
+    view.save_answer = "/opt/quorvel/recordings/macro.json";
+    view.open_answer = "/r/good.json";
+    view.on_dialog = [&] { app->quit(); };
+    app->save();
+    EXPECT_EQ(view.destroys, 1);
+    app->load();
+    EXPECT_FALSE(app->file_work().busy());
+    EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 0u);
+    EXPECT_EQ(app->recording().summary().events, 2u);
+    EXPECT_EQ(view.destroys, 1);
+}
+
 TEST_F(AppTest, BoxesWaitForEachOtherAndTheTickGoesOnBehindThem) {
     // Four F7 presses while the first "nothing recorded" box is open, and a tick: one box at a time,
     // the same box not repeated, and the next tick already scheduled.
