@@ -21,7 +21,7 @@ std::vector<Event> make_events(std::size_t n) {
     std::vector<Event> events;
     events.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        events.push_back(make_event(static_cast<double>(i) * 0.001, i % 2 ? Kind::lu : Kind::ld, 1, 2));
+        events.push_back(make_event(static_cast<double>(i) * 0.001, i % 2 ? Kind::left_up : Kind::left_down, 1, 2));
     return events;
 }
 
@@ -58,7 +58,7 @@ struct LockedRecording {
 // is what the hook must never wait for.
 template <class List>
 void append_million(benchmark::State& state) {
-    const Event e = make_event(1.0, Kind::ld, 1, 2);
+    const Event e = make_event(1.0, Kind::left_down, 1, 2);
     std::int64_t worst = 0;
     for (auto _ : state) {
         List list;

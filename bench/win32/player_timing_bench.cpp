@@ -127,8 +127,8 @@ std::vector<Event> make_recording(double seconds, int count) {
     for (int i = 0; i < count; ++i) {
         const double at = round_time(raw[i] / t * seconds);
         // Wheel steps over the empty desktop are harmless; so are moves.
-        events.push_back(i % 25 == 24 ? make_event(at, Kind::wh, px(rng), py(rng), -120)
-                                      : make_event(at, Kind::mv, px(rng), py(rng)));
+        events.push_back(i % 25 == 24 ? make_event(at, Kind::wheel, px(rng), py(rng), -120)
+                                      : make_event(at, Kind::move, px(rng), py(rng)));
     }
     return events;
 }

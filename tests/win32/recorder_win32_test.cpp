@@ -203,12 +203,12 @@ TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
     const std::vector<Event> events = recording->copy();
     std::vector<Kind> buttons;
     for (const Event& e : events) {
-        if (e.kind == Kind::wh) {
+        if (e.kind == Kind::wheel) {
             EXPECT_EQ(e.data, -WHEEL_DELTA);
         }
-        if (e.kind != Kind::wh && e.kind != Kind::mv) buttons.push_back(e.kind);
+        if (e.kind != Kind::wheel && e.kind != Kind::move) buttons.push_back(e.kind);
     }
-    EXPECT_EQ(buttons, (std::vector<Kind>{Kind::x1d, Kind::x1u, Kind::x2d, Kind::x2u}));
+    EXPECT_EQ(buttons, (std::vector<Kind>{Kind::x1_down, Kind::x1_up, Kind::x2_down, Kind::x2_up}));
     EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
                                [](const Event& a, const Event& b) { return a.t < b.t; }));
     EXPECT_GE(events.front().t, 0.0);

@@ -62,8 +62,8 @@ bool parse_lines(std::istream& in, char separator, std::vector<Event>& events, s
 }
 
 std::vector<Event> built_in() {
-    return {make_event(0.0, Kind::mv, 400, 300), make_event(0.2, Kind::mv, 450, 320),
-            make_event(0.4, Kind::ld, 450, 320), make_event(0.5, Kind::lu, 450, 320)};
+    return {make_event(0.0, Kind::move, 400, 300), make_event(0.2, Kind::move, 450, 320),
+            make_event(0.4, Kind::left_down, 450, 320), make_event(0.5, Kind::left_up, 450, 320)};
 }
 
 // Synthetic input moves the pointer under Wine only for a process with a window; this one is one
