@@ -272,7 +272,7 @@ TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
     app->toggle_play();
     ASSERT_TRUE(countdown.wait_reached());
     StatusMessage late;  // the first playback's "done", arriving late
-    late.kind = StatusMessage::Kind::done;
+    late.type = StatusMessage::Type::done;
     late.playback = 1;
     app->status_q().put(late);
     app->tick();

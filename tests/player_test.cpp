@@ -103,7 +103,7 @@ struct Rig {
 std::vector<std::string> texts(const std::vector<StatusMessage>& messages) {
     std::vector<std::string> out;
     for (const StatusMessage& m : messages)
-        out.push_back(m.kind == StatusMessage::Kind::done ? "done" : m.text);
+        out.push_back(m.type == StatusMessage::Type::done ? "done" : m.text);
     return out;
 }
 
@@ -143,7 +143,7 @@ TEST(Player, StatusMessagesCarryTextToneAndPlaybackNumber) {
     }
     EXPECT_EQ(messages[3].text, "Playing \u2014 pass 1 of 1");
     EXPECT_EQ(messages[3].tone, Tone::success);
-    EXPECT_EQ(messages[4].kind, StatusMessage::Kind::done);
+    EXPECT_EQ(messages[4].type, StatusMessage::Type::done);
     EXPECT_TRUE(messages[4].text.empty());
     EXPECT_EQ(messages[4].tone, Tone::idle);
     for (const StatusMessage& m : messages) EXPECT_EQ(m.playback, 1u);
@@ -232,7 +232,7 @@ TEST(Player, StopMidDragReleasesWithoutPositionBeforeDone) {
     });
     bool done_before_a_send = false;
     r.mouse.on_send([&](const MouseInput&) {
-        for (const StatusMessage& m : r.drain()) done_before_a_send |= m.kind == StatusMessage::Kind::done;
+        for (const StatusMessage& m : r.drain()) done_before_a_send |= m.type == StatusMessage::Type::done;
     });
     r.play({ev(0.0, Kind::move, 10, 10), ev(0.1, Kind::left_down, 10, 10), ev(0.2, Kind::move, 50, 50),
             ev(0.3, Kind::left_up, 50, 50)},
@@ -458,7 +458,7 @@ TEST(Player, StartIsIgnoredWhilePlayingAndNumbersPlaybacks) {
     ASSERT_TRUE(player.wait_idle(5.0));
     int done1 = 0, done2 = 0;
     while (auto m = q.try_take()) {
-        if (m->kind != StatusMessage::Kind::done) continue;
+        if (m->type != StatusMessage::Type::done) continue;
         done1 += m->playback == 1;
         done2 += m->playback == 2;
     }
@@ -509,13 +509,13 @@ TEST(Player, RandomStopsLeaveNoButtonDownAndNothingSentAfterDone) {
         });
         bool done_before_a_send = false;
         r.mouse.on_send([&](const MouseInput&) {
-            for (const StatusMessage& m : r.drain()) done_before_a_send |= m.kind == StatusMessage::Kind::done;
+            for (const StatusMessage& m : r.drain()) done_before_a_send |= m.type == StatusMessage::Type::done;
         });
         r.player.start(events, o);
         ASSERT_TRUE(r.player.wait_idle(30.0));
         const auto rest = r.drain();
         ASSERT_FALSE(rest.empty());
-        EXPECT_EQ(rest.back().kind, StatusMessage::Kind::done);
+        EXPECT_EQ(rest.back().type, StatusMessage::Type::done);
         EXPECT_FALSE(done_before_a_send);
         EXPECT_FALSE(r.player.playing());
         EXPECT_EQ(r.waiter.begins(), 1);
@@ -589,7 +589,7 @@ TEST(PlayerThreads, DestroyingWhilePlayingJoinsTheThread) {
         player.start({ev(0.0, Kind::left_down)}, opts_with());
     }
     bool done = false;
-    while (auto m = q.try_take()) done |= m->kind == StatusMessage::Kind::done;
+    while (auto m = q.try_take()) done |= m->type == StatusMessage::Type::done;
     EXPECT_TRUE(done);
 }
 
@@ -604,7 +604,7 @@ TEST(PlayerThreads, RapidStartStopCyclesEachEndWithDone) {
         ASSERT_TRUE(player.wait_idle(2.0));
     }
     int done = 0;
-    while (auto m = q.try_take()) done += m->kind == StatusMessage::Kind::done;
+    while (auto m = q.try_take()) done += m->type == StatusMessage::Type::done;
     EXPECT_EQ(done, 20);
 }
 
@@ -787,7 +787,7 @@ TEST(PlayerRefused, EndsAtTheRefusedEventReleasesWhatIsHeldAndSaysWhereInDone) {
         EXPECT_EQ(attempts(r), c.attempts);
         ASSERT_FALSE(messages.empty());
         const StatusMessage& done = messages.back();
-        ASSERT_EQ(done.kind, StatusMessage::Kind::done);
+        ASSERT_EQ(done.type, StatusMessage::Type::done);
         EXPECT_NE(done.error.find("Windows refused its input (error 5) at " + std::string(c.where) + "."),
                   std::string::npos)
             << done.error;
@@ -803,7 +803,7 @@ TEST(PlayerRefused, PlaybackWhoseSendsAreTakenEndsWithoutAnError) {
     Rig r;
     const auto messages = r.play({ev(0.1, Kind::left_down, 2, 2), ev(0.2, Kind::left_up, 2, 2)}, opts_with(2));
     EXPECT_EQ(r.sent().size(), 4u);
-    ASSERT_EQ(messages.back().kind, StatusMessage::Kind::done);
+    ASSERT_EQ(messages.back().type, StatusMessage::Type::done);
     EXPECT_EQ(messages.back().error, "");
 }
 

@@ -62,7 +62,7 @@ bool Player::wait_idle(double timeout_seconds) {
 
 void Player::_post(std::string text, Tone tone) {
     StatusMessage m;
-    m.kind = StatusMessage::Kind::status;
+    m.type = StatusMessage::Type::status;
     m.text = std::move(text);
     m.tone = tone;
     m.playback = _number;
@@ -71,7 +71,7 @@ void Player::_post(std::string text, Tone tone) {
 
 void Player::_post_done() {
     StatusMessage m;
-    m.kind = StatusMessage::Kind::done;
+    m.type = StatusMessage::Type::done;
     m.error = _halt;
     m.playback = _number;
     post(_q, std::move(m));

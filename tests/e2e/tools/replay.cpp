@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
         while (auto m = q.try_take()) {
-            if (m->kind == StatusMessage::Kind::done) {
+            if (m->type == StatusMessage::Type::done) {
                 std::printf("%.1f done\n", ms());
                 done = true;
             } else {
