@@ -10,10 +10,10 @@ namespace quorvel {
 
 // What a status or a button's state means; only the window decides how each one looks.
 enum class Tone {
-    idle,     // nothing going on, or it just ended
-    active,   // recording
-    warning,  // counting down to a playback
-    success,  // playing, or a recording, save or load that worked
+    idle,     // at rest: nothing is under way
+    active,   // the user's own input is being taken down
+    warning,  // caution: something acts on the screen or the files by itself, or Windows is in the way
+    success,  // going or gone as asked: input is being replayed, or a piece of work ended well
 };
 
 struct StatusMessage {
