@@ -268,14 +268,15 @@ bool App::save() {
         _box(Box::info, NOTHING_TO_SAVE);
         return false;
     }
-    // Taken before the dialog, which is modal while the hotkeys go on: what is saved is what there was
-    // when Save was pressed, not a recording begun meanwhile.
+    // Taken before the dialog, which re-enters App (view.h): what is saved is what there was when Save
+    // was pressed, not a recording begun meanwhile.
     std::vector<Event> events = _recording->copy();
     const std::uint64_t version = _version;
     const std::string suggested =
         _file_name.empty() ? dated_file_name(_platform.local_time ? _platform.local_time() : LocalTime{}) : _file_name;
     auto path = _view.ask_save_path(_dialog_dir, suggested);
-    if (!path) return false;
+    // A window closed meanwhile starts no file work: nobody would see how it ends.
+    if (!path || _quitting) return false;
     _remember_folder(*path);
     const std::string name = _platform.files.base_name(*path);
     _before_file_status = {_status_text, _status_tone};
@@ -305,8 +306,8 @@ void App::load() {
         return;
     }
     auto path = _view.ask_open_path(_dialog_dir, _file_name);
-    if (!path) return;
-    // A hotkey may have started a recording while the dialog was open.
+    if (!path || _quitting) return;
+    // The dialog re-entered App (view.h): a hotkey may have started a recording meanwhile.
     if (_rec->recording()) {
         _box(Box::info, STOP_RECORDING_TO_LOAD);
         return;
@@ -370,14 +371,14 @@ void App::_status_phase() {
     for (const StatusMessage& msg : _status_q.take_all()) {
         // Messages of an earlier playback may still wait here when a new one has begun.
         if (msg.playback != _playback) continue;
-        if (msg.kind == StatusMessage::Kind::status) {
+        if (msg.type == StatusMessage::Type::status) {
             _show_state(title_state_of(msg.text));
             // The player counts down in the warning tone and plays in the success one.
             if (msg.tone == Tone::warning)
                 _set_status(msg.text + COUNTDOWN_HINT, msg.tone);
             else
                 _set_status(msg.text, msg.tone);
-        } else if (msg.kind == StatusMessage::Kind::done) {
+        } else if (msg.type == StatusMessage::Type::done) {
             _show_play_look(false);
             _set_status(IDLE_STATUS, Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
@@ -400,8 +401,8 @@ void App::on_commands() {
 
 void App::tick() {
     if (_closed) return;
-    // Scheduled first: a box opened below is modal, and the window must go on showing statuses
-    // and the recording's count behind it.
+    // Scheduled first: a box opened below re-enters App (view.h), and the window must go on showing
+    // statuses and the recording's count behind it.
     _view.schedule_tick(TICK_MS);
     _file_phase();
     if (_quitting) return;

@@ -58,6 +58,13 @@ protected:
 // The window, as the controller drives it. The window is complete when it is made; the controller
 // listens from its construction to its destruction. State only the window needs (which mode row is
 // shown, the speed slider's label) never comes this way.
+//
+// The modal calls re-enter the controller. info_box, error_box, ask_save_before_close, ask_save_path
+// and ask_open_path return only when the user answers, and until then their loop goes on handling the window's
+// messages: the tick, the wake (the hotkeys' commands, the workers' statuses and file outcomes) and
+// a close all reach ViewEvents before the call returns, and may themselves make a modal call. So a
+// caller of one must expect, once it returns, that a recording or a playback started or ended, a
+// file work finished, the window was closed, or another modal call was asked for meanwhile.
 class View {
 public:
     virtual ~View() = default;
@@ -74,12 +81,14 @@ public:
     virtual void set_title_state(std::string_view state) = 0;
     // A control that would do nothing in the current state is shown disabled and takes no clicks.
     virtual void set_enabled(ButtonId id, bool enabled) = 0;
+    // Modal, and re-entering (above).
     virtual void info_box(std::string_view text) = 0;
     virtual void error_box(std::string_view text) = 0;
-    // SAVE_BEFORE_CLOSE, with its three answers; closing the box is Cancel.
+    // Modal and re-entering (above): SAVE_BEFORE_CLOSE, with its three answers; closing the box is
+    // Cancel.
     virtual CloseAnswer ask_save_before_close() = 0;
-    // Modal dialogs that start in `folder` with `name` in their name field (may be empty) and give a
-    // UTF-8 path; nothing when cancelled.
+    // Modal and re-entering (above): dialogs that start in `folder` with `name` in their name field
+    // (may be empty) and give a UTF-8 path; nothing when cancelled.
     virtual std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) = 0;
     virtual std::optional<std::string> ask_open_path(const std::string& folder, const std::string& name) = 0;
     // A one-shot timer that calls App::tick on the GUI thread.

@@ -29,12 +29,12 @@ inline constexpr std::uint32_t XBUTTONUP = 0x020C;
 inline constexpr double MOVE_MIN_GAP = 1.0 / 120.0;
 
 inline constexpr std::array<std::pair<std::uint32_t, Kind>, 6> WM_TO_EVENT{{
-    {wm::LBUTTONDOWN, Kind::ld},
-    {wm::LBUTTONUP, Kind::lu},
-    {wm::RBUTTONDOWN, Kind::rd},
-    {wm::RBUTTONUP, Kind::ru},
-    {wm::MBUTTONDOWN, Kind::md},
-    {wm::MBUTTONUP, Kind::mu},
+    {wm::LBUTTONDOWN, Kind::left_down},
+    {wm::LBUTTONUP, Kind::left_up},
+    {wm::RBUTTONDOWN, Kind::right_down},
+    {wm::RBUTTONUP, Kind::right_up},
+    {wm::MBUTTONDOWN, Kind::middle_down},
+    {wm::MBUTTONUP, Kind::middle_up},
 }};
 
 // Leaves out of a recording what lands on the program's own windows: a click on Stop or Record that
@@ -48,7 +48,7 @@ public:
     // True when `e` is kept; `on_own_window()` says whether it landed on one of our windows.
     template <class OnOwnWindow>
     bool keep(const Event& e, OnOwnWindow&& on_own_window) {
-        if (e.kind == Kind::mv) return true;
+        if (e.kind == Kind::move) return true;
         const std::optional<Button> button = button_of(e.kind);
         if (!button) return !on_own_window();
         Press& press = _presses[static_cast<std::size_t>(*button)];
