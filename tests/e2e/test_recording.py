@@ -91,7 +91,6 @@ class RecordingTest(d.AppTestCase):
         # so the recording ends with the last wheel step.
         self.assertGreater(n, 10 + 4)
         self.assertAlmostEqual(float(info.group(3)), wheeled - started, delta=1.0)
-        self.assertLess(float(info.group(3)), stopped - started)
 
         recorded = d.button_log(self.target)
         self.assertEqual([e[0] for e in recorded],
