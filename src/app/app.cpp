@@ -304,9 +304,9 @@ void App::_status_phase() {
     for (const StatusMessage& msg : _status_q.take_all()) {
         // Messages of an earlier playback may still wait here when a new one has begun.
         if (msg.playback != _playback) continue;
-        if (msg.kind == StatusMessage::Kind::status) {
+        if (msg.type == StatusMessage::Type::status) {
             _set_status(msg.text, msg.tone);
-        } else if (msg.kind == StatusMessage::Kind::done) {
+        } else if (msg.type == StatusMessage::Type::done) {
             _show_play_look(false);
             _set_status(IDLE_STATUS, Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
