@@ -26,6 +26,9 @@ constexpr int PANEL_PAD = 12;
 constexpr int ENTRY_PAD_X = 3;  // text inside an entry's frame
 constexpr int ENTRY_PAD_Y = 2;
 
+// The option whose radio buttons choose which lines are shown.
+const OptionField MODE{&OptionTexts::fixed};
+
 void set_style_bit(HWND hwnd, LONG_PTR bit, bool on) {
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     SetWindowLongPtrW(hwnd, GWL_STYLE, on ? style | bit : style & ~bit);
@@ -156,7 +159,11 @@ void WindowControls::_make(const ControlSpec& spec, int& next_id) {
         auto toggle = std::make_unique<ui::Toggle>(
             parent, next_id++, _theme,
             ui::Toggle::Args{.kind = radio ? ui::ToggleKind::radio : ui::ToggleKind::check, .text = text, .checked = checked});
-        if (radio) toggle->on_click = [this, &spec] { _choose(spec.option, spec.radio_value); };
+        if (radio)
+            toggle->on_click = [this, &spec] {
+                if (spec.option == MODE) show_mode_lines(spec.radio_value);
+                else _choose(spec.option, spec.radio_value);
+            };
         made.control = std::move(toggle);
         break;
     }
@@ -297,23 +304,23 @@ Node WindowControls::_panel(std::vector<Node> children) {
     return node;
 }
 
-void WindowControls::_choose(const OptionField& option, bool value) {
-    for (const Made* made : _radios_of(option)) made->as<ui::Toggle>().set_checked(made->spec->radio_value == value);
-    if (option == OptionField{&OptionTexts::fixed}) show_mode_lines(value);
+HWND WindowControls::_choose(const OptionField& option, bool value) {
+    HWND chosen = nullptr;
+    for (const Made* made : _radios_of(option)) {
+        const bool on = made->spec->radio_value == value;
+        made->as<ui::Toggle>().set_checked(on);
+        set_style_bit(made->main().hwnd(), WS_TABSTOP, on);
+        if (on) chosen = made->main().hwnd();
+    }
+    return chosen;
 }
 
 void WindowControls::show_mode_lines(bool fixed) {
-    const OptionField mode{&OptionTexts::fixed};
+    const HWND choice = _choose(MODE, fixed);
     const HWND focus = GetFocus();
     bool focus_hidden = false;
-    HWND choice = nullptr;
     for (const Made& made : _controls) {
         const ControlSpec& spec = *made.spec;
-        if (spec.kind == ControlKind::radio && spec.option == mode) {
-            made.as<ui::Toggle>().set_checked(spec.radio_value == fixed);
-            set_style_bit(made.main().hwnd(), WS_TABSTOP, spec.radio_value == fixed);
-            if (spec.radio_value == fixed) choice = made.main().hwnd();
-        }
         if (!spec.shown_when_fixed) continue;
         const bool shown = *spec.shown_when_fixed == fixed;
         for (HWND window : made.windows()) {
