@@ -24,7 +24,7 @@ bool FakeWaiter::wait_until(double deadline, const std::atomic<bool>& stop) {
     interrupted_.erase(&stop);
     if (stop.load()) return false;
     // NaN waits for nothing, as the real waiters do.
-    const double target = deadline > t_ ? deadline : t_;
+    const double target = deadline > t_ ? deadline + oversleep_ : t_;
     while (!actions_.empty() && actions_.begin()->first <= target) {
         auto node = actions_.extract(actions_.begin());
         t_ = std::max(t_, node.key());
@@ -73,6 +73,11 @@ void FakeWaiter::interrupt(const std::atomic<bool>& stop) {
 void FakeWaiter::set_send_cost(double seconds) {
     std::lock_guard lock(mutex_);
     send_cost_ = seconds;
+}
+
+void FakeWaiter::set_oversleep(double seconds) {
+    std::lock_guard lock(mutex_);
+    oversleep_ = seconds;
 }
 
 double FakeWaiter::send_done() {

@@ -41,6 +41,9 @@ public:
     // and returns the time it completed. An action falling inside a send runs at the next wait.
     void set_send_cost(double seconds);
     double send_done();
+    // How late every wait that sleeps wakes after its deadline (0 unless set), as a real system's
+    // sleeps do; a wait whose deadline has passed returns at once.
+    void set_oversleep(double seconds);
     std::vector<FakeWait> waits() const;
     int begins() const;
     int ends() const;
@@ -49,6 +52,7 @@ private:
     mutable std::mutex mutex_;
     double t_ = 0.0;
     double send_cost_ = 0.0;
+    double oversleep_ = 0.0;
     std::multimap<double, std::function<void()>> actions_;
     std::vector<FakeWait> waits_;
     int begins_ = 0;
