@@ -3,7 +3,7 @@
 
     make_icon.py THEME_COLORS_DEF OUT.ico [--png-dir DIR]
 
-The colours are the window's own: src/app/theme_colors.def, the list that src/app/theme.h makes its
+The colours are the window's own: src/ui/theme_colors.def, the list that src/ui/theme.h makes its
 colour constants of. The picture is the window in small: a dark rounded tile with a thin border, a
 play triangle and the red record dot. Every size is drawn from the same shapes (no scaling of a
 bitmap), 8x8 samples a pixel, and written with the standard library alone, so the same input always

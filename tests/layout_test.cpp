@@ -1,5 +1,5 @@
 // The main window's box layout: requested sizes and placement of columns, rows and overlays.
-#include "app/layout.h"
+#include "ui/layout.h"
 
 #include <gtest/gtest.h>
 

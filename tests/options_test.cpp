@@ -3,9 +3,13 @@
 #include <cfloat>
 
 #include "app/options.h"
+#include "ui/number_text.h"
 
 namespace quorvel {
 namespace {
+
+using ui::parse_decimal;
+using ui::parse_whole;
 
 struct WholeCase {
     const char* text;

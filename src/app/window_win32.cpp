@@ -6,14 +6,15 @@
 #include <exception>
 #include <string>
 
-#include "app/dialogs_win32.h"
-#include "app/paint_win32.h"
-#include "app/theme.h"
+#include "ui/dialogs_win32.h"
+#include "ui/paint_win32.h"
+#include "ui/theme.h"
 #include "hotkeys/hotkeys.h"
 #include "win/dpi_win32.h"
 
 namespace quorvel {
 
+namespace theme = ui::theme;
 using ui::column;
 using ui::FontId;
 using ui::Node;
@@ -245,7 +246,7 @@ void MainWindow::_measure() {
 
 void MainWindow::_fit_to_layout() {
     const ui::Size want = ui::requested(_root);
-    _min_client = {std::max(ui::MIN_CLIENT_WIDTH, want.w), want.h};
+    _min_client = {std::max(MIN_CLIENT_WIDTH, want.w), want.h};
     const SIZE outer = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
     SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     _grow_to_minimum();
@@ -457,7 +458,7 @@ void MainWindow::_on_dpi_changed(UINT dpi, const RECT& suggested) {
     _theme.release_old_fonts();
     _measure();
     const ui::Size want = ui::requested(_root);
-    _min_client = {std::max(ui::MIN_CLIENT_WIDTH, want.w), want.h};
+    _min_client = {std::max(MIN_CLIENT_WIDTH, want.w), want.h};
     const SIZE least = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, this->dpi());
     SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top,
                  std::max<LONG>(suggested.right - suggested.left, least.cx),

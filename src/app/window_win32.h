@@ -8,21 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "app/button_win32.h"
-#include "app/label_win32.h"
-#include "app/layout.h"
-#include "app/slider_win32.h"
-#include "app/spin_box_win32.h"
-#include "app/theme_win32.h"
-#include "app/toggle_win32.h"
-#include "app/top_window_win32.h"
+#include "ui/button_win32.h"
+#include "ui/label_win32.h"
+#include "ui/layout.h"
+#include "ui/slider_win32.h"
+#include "ui/spin_box_win32.h"
+#include "ui/theme_win32.h"
+#include "ui/toggle_win32.h"
+#include "ui/top_window_win32.h"
 #include "app/view.h"
 
 namespace quorvel {
 
-namespace ui {
 inline constexpr int MIN_CLIENT_WIDTH = 430;
-}  // namespace ui
 
 class MainWindow final : public View {
 public:

@@ -456,10 +456,29 @@ class QuorvelApp:
         statics = [c["text"] for c in dialog["children"] if c["class"] == "Static" and c["text"]]
         return max(statics, key=len) if statics else ""
 
-    def press_dialog_button(self, dialog: dict, pattern: str) -> None:
-        button = next(c for c in dialog["children"]
-                      if c["class"] == "Button" and c["visible"] and re.fullmatch(pattern, c["text"].replace("&", "")))
-        self.session.click(*self.centre(button))
+    def press_dialog_button(self, dialog: dict, pattern: str, attempts: int = 3) -> None:
+        """Clicks the box's button and waits for that box to go. Under load a box can show before it
+        takes clicks, so a click it never got is made again where its button is then."""
+        hwnd = dialog["hwnd"]
+
+        def this_box(s: Snapshot) -> Optional[dict]:
+            return next((d for d in s.dialogs() if d["hwnd"] == hwnd), None)
+
+        for attempt in range(attempts):
+            button = next(c for c in dialog["children"] if c["class"] == "Button" and c["visible"]
+                          and re.fullmatch(pattern, c["text"].replace("&", "")))
+            mark = self.watch.mark()
+            self.session.click(*self.centre(button))
+            try:
+                self.wait(lambda s: this_box(s) is None, 10, f"the box to go after a click on {pattern!r}", mark)
+                return
+            except h.HarnessError:
+                if attempt == attempts - 1:
+                    raise
+            try:
+                dialog = this_box(self.wait(lambda s: this_box(s) is not None, 1, "the box still there"))
+            except h.HarnessError:
+                return  # it went just after the wait gave up
 
     # --- state and ending --------------------------------------------------------------------------
 

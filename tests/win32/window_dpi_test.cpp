@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_draw_win32.h"
+#include "ui/text_draw_win32.h"
 #include "app/window_win32.h"
 #include "win/dpi_win32.h"
 

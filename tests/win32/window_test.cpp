@@ -15,13 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/text_draw_win32.h"
-#include "app/theme.h"
+#include "ui/text_draw_win32.h"
+#include "ui/theme.h"
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
+namespace theme = ui::theme;
 
 std::wstring text_of(HWND hwnd) { return ui::window_text(hwnd); }
 

@@ -1,4 +1,4 @@
-#include "app/top_window_win32.h"
+#include "ui/top_window_win32.h"
 
 #include <stdexcept>
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/control_win32.h"
+#include "ui/control_win32.h"
 
 namespace quorvel::ui {
 

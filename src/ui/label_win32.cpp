@@ -1,6 +1,6 @@
-#include "app/label_win32.h"
+#include "ui/label_win32.h"
 
-#include "app/paint_win32.h"
+#include "ui/paint_win32.h"
 
 namespace quorvel::ui {
 

@@ -3,7 +3,7 @@
 // and a click for every press, however quick the one before it was.
 #include <functional>
 
-#include "app/control_win32.h"
+#include "ui/control_win32.h"
 
 namespace quorvel::ui {
 

@@ -1,4 +1,4 @@
-#include "app/text_draw_win32.h"
+#include "ui/text_draw_win32.h"
 
 #include <cwchar>
 

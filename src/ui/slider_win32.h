@@ -4,7 +4,7 @@
 // or drags it.
 #include <functional>
 
-#include "app/control_win32.h"
+#include "ui/control_win32.h"
 
 namespace quorvel::ui {
 

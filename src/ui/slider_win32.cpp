@@ -1,11 +1,11 @@
-#include "app/slider_win32.h"
+#include "ui/slider_win32.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
-#include "app/paint_win32.h"
-#include "app/theme.h"
+#include "ui/paint_win32.h"
+#include "ui/theme.h"
 
 namespace quorvel::ui {
 

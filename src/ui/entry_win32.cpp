@@ -1,8 +1,8 @@
-#include "app/entry_win32.h"
+#include "ui/entry_win32.h"
 
 #include <algorithm>
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "win/dpi_win32.h"
 
 namespace quorvel::ui {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/gdi_win32.h"
+#include "ui/gdi_win32.h"
 
 namespace quorvel::ui {
 

@@ -1,4 +1,4 @@
-#include "app/spin_box_win32.h"
+#include "ui/spin_box_win32.h"
 
 #include <commctrl.h>
 
@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/gdi_win32.h"
-#include "app/options.h"
-#include "app/paint_win32.h"
-#include "app/theme.h"
+#include "ui/gdi_win32.h"
+#include "ui/number_text.h"
+#include "ui/paint_win32.h"
+#include "ui/theme.h"
 
 namespace quorvel::ui {
 

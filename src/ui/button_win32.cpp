@@ -1,8 +1,8 @@
-#include "app/button_win32.h"
+#include "ui/button_win32.h"
 
 #include <commctrl.h>
 
-#include "app/paint_win32.h"
+#include "ui/paint_win32.h"
 
 namespace quorvel::ui {
 

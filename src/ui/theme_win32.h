@@ -6,8 +6,8 @@
 #include <array>
 #include <map>
 
-#include "app/gdi_win32.h"
-#include "app/text_draw_win32.h"
+#include "ui/gdi_win32.h"
+#include "ui/text_draw_win32.h"
 
 namespace quorvel::ui {
 

@@ -1,8 +1,8 @@
-#include "app/theme_win32.h"
+#include "ui/theme_win32.h"
 
 #include <string_view>
 
-#include "app/theme.h"
+#include "ui/theme.h"
 #include "win/dpi_win32.h"
 
 namespace quorvel::ui {

@@ -1,7 +1,7 @@
 #pragma once
 // A line of text in a theme font and colour on a flat background. Owner-drawn, so that characters
 // missing from the font still show; the text stays readable from outside as the window text.
-#include "app/control_win32.h"
+#include "ui/control_win32.h"
 
 namespace quorvel::ui {
 

@@ -3,7 +3,7 @@
 // while the pointer is over it.
 #include <functional>
 
-#include "app/control_win32.h"
+#include "ui/control_win32.h"
 
 namespace quorvel::ui {
 

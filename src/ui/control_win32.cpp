@@ -1,4 +1,4 @@
-#include "app/control_win32.h"
+#include "ui/control_win32.h"
 
 #include <commctrl.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/control_win32.h"
-#include "app/entry_win32.h"
+#include "ui/control_win32.h"
+#include "ui/entry_win32.h"
 
 namespace quorvel::ui {
 

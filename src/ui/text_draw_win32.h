@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/gdi_win32.h"
+#include "ui/gdi_win32.h"
 
 namespace quorvel::ui {
 

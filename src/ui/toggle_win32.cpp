@@ -1,12 +1,12 @@
-#include "app/toggle_win32.h"
+#include "ui/toggle_win32.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 
-#include "app/button_win32.h"
-#include "app/paint_win32.h"
-#include "app/theme.h"
+#include "ui/button_win32.h"
+#include "ui/paint_win32.h"
+#include "ui/theme.h"
 
 namespace quorvel::ui {
 

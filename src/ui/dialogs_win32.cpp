@@ -1,11 +1,11 @@
-#include "app/dialogs_win32.h"
+#include "ui/dialogs_win32.h"
 
 #include <shobjidl.h>
 
 #include <string>
 
-#include "app/gdi_win32.h"
-#include "app/theme.h"
+#include "ui/gdi_win32.h"
+#include "ui/theme.h"
 #include "win/file_system_win32.h"
 #include "win/shell_win32.h"
 

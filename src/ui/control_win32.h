@@ -8,8 +8,8 @@
 
 #include <string_view>
 
-#include "app/layout.h"
-#include "app/theme_win32.h"
+#include "ui/layout.h"
+#include "ui/theme_win32.h"
 
 namespace quorvel::ui {
 

@@ -4,7 +4,7 @@
 
 #include "model/messages.h"
 
-namespace quorvel::theme {
+namespace quorvel::ui::theme {
 
 // Colours in GDI's COLORREF order (0x00BBGGRR), written as the familiar 0xRRGGBB, so that painting
 // never parses anything.
@@ -17,7 +17,7 @@ static_assert(rgb(0x123456) == 0x563412, "red in the low byte, as GDI reads it")
 // One constant for each line of theme_colors.def (BG, PANEL, INK, ...), the list the icon's drawing
 // script reads too.
 #define THEME_COLOR(name, hex) inline constexpr Color name = rgb(hex);
-#include "app/theme_colors.def"
+#include "ui/theme_colors.def"
 #undef THEME_COLOR
 
 // How each tone looks: the status line's text, and a button's text on its fill.
@@ -59,4 +59,4 @@ inline constexpr Font FONT_FOOTER{"Consolas", 8, false};
 
 inline constexpr const char* APP_NAME = "Quorvel";
 
-}  // namespace quorvel::theme
+}  // namespace quorvel::ui::theme
