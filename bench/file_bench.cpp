@@ -40,13 +40,13 @@ std::vector<Event> session(std::size_t count) {
         y = std::clamp(y + static_cast<int>(rng() % 21) - 10, 0, 1079);
         const auto roll = rng() % 200;
         if (roll == 0 && events.size() + 2 <= count) {
-            events.push_back(make_event(round_time(t), Kind::ld, x, y));
-            events.push_back(make_event(round_time(t + 0.09), Kind::lu, x, y));
+            events.push_back(make_event(round_time(t), Kind::left_down, x, y));
+            events.push_back(make_event(round_time(t + 0.09), Kind::left_up, x, y));
             t += 0.09;
         } else if (roll == 1) {
-            events.push_back(make_event(round_time(t), Kind::wh, x, y, rng() % 2 ? 120 : -120));
+            events.push_back(make_event(round_time(t), Kind::wheel, x, y, rng() % 2 ? 120 : -120));
         } else {
-            events.push_back(make_event(round_time(t), Kind::mv, x, y));
+            events.push_back(make_event(round_time(t), Kind::move, x, y));
         }
     }
     return events;

@@ -103,7 +103,7 @@ int run() {
         });
         os.wait_for_hook(5s);
         // The same memory traffic as the GUI's copies below, so that the floor's caches are as cold.
-        const std::vector<Event> list(1000000, make_event(1.0, Kind::ld, 1, 2));
+        const std::vector<Event> list(1000000, make_event(1.0, Kind::left_down, 1, 2));
         std::atomic<bool> go{true};
         std::thread gui([&] {
             for (int tick = 1; go; ++tick) {

@@ -21,7 +21,7 @@ std::vector<Event> make_events(std::size_t n) {
     std::vector<Event> events;
     events.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        events.push_back(make_event(static_cast<double>(i) * 0.001, i % 2 ? Kind::lu : Kind::ld, 1, 2));
+        events.push_back(make_event(static_cast<double>(i) * 0.001, i % 2 ? Kind::left_up : Kind::left_down, 1, 2));
     return events;
 }
 
@@ -58,7 +58,7 @@ struct LockedRecording {
 // is what the hook must never wait for.
 template <class List>
 void append_million(benchmark::State& state) {
-    const Event e = make_event(1.0, Kind::ld, 1, 2);
+    const Event e = make_event(1.0, Kind::left_down, 1, 2);
     std::int64_t worst = 0;
     for (auto _ : state) {
         List list;
@@ -90,23 +90,23 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            _times[run.benchmark_name()] = run.GetAdjustedCPUTime();
             if (run.counters.count("worst_append_us"))
-                worst_[run.benchmark_name()] = run.counters.at("worst_append_us");
+                _worst[run.benchmark_name()] = run.counters.at("worst_append_us");
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nSummary cost at 1 M events / at 1 k events (about 1 means constant time):\n");
         for (const char* name : {"BM_EventStoreSummary", "BM_RecordingSummary"}) {
-            const double small = times_[std::string(name) + "/1000"];
-            const double large = times_[std::string(name) + "/1000000"];
+            const double small = _times[std::string(name) + "/1000"];
+            const double large = _times[std::string(name) + "/1000000"];
             std::printf("  %-22s %7.2f ns / %7.2f ns = %.2f\n", name, large, small,
                         small > 0 ? large / small : 0.0);
         }
-        const double vec = worst_["BM_VectorAppendMillion/iterations:5/manual_time"];
-        const double chunked = worst_["BM_EventStoreAppendMillion/iterations:5/manual_time"];
-        const double locked = worst_["BM_RecordingAppendMillion/iterations:5/manual_time"];
+        const double vec = _worst["BM_VectorAppendMillion/iterations:5/manual_time"];
+        const double chunked = _worst["BM_EventStoreAppendMillion/iterations:5/manual_time"];
+        const double locked = _worst["BM_RecordingAppendMillion/iterations:5/manual_time"];
         std::printf(
             "Worst single append while growing to 1 M: vector %.1f us, chunked %.1f us (ratio %.1f), "
             "chunked behind the recording's lock %.1f us\n",
@@ -114,8 +114,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> times_;
-    std::map<std::string, double> worst_;
+    std::map<std::string, double> _times;
+    std::map<std::string, double> _worst;
 };
 
 }  // namespace

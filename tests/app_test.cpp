@@ -197,7 +197,7 @@ TEST_F(AppTest, PlayWithNothingRecordedExplainsInRecordedModeAndAutoClicksInFixe
 }
 
 TEST_F(AppTest, PlayWhenEveryEventWouldBeSkippedExplainsAndDoesNotStart) {
-    app->recording().replace({make_event(0.1, Kind::mv, 1, 1), make_event(0.2, Kind::mv, 2, 2)});
+    app->recording().replace({make_event(0.1, Kind::move, 1, 1), make_event(0.2, Kind::move, 2, 2)});
     view.options.move = false;
     for (bool fixed : {false, true}) {
         view.options.fixed = fixed;
@@ -272,7 +272,7 @@ TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
     app->toggle_play();
     ASSERT_TRUE(countdown.wait_reached());
     StatusMessage late;  // the first playback's "done", arriving late
-    late.kind = StatusMessage::Kind::done;
+    late.type = StatusMessage::Type::done;
     late.playback = 1;
     app->status_q().put(late);
     app->tick();
@@ -493,7 +493,7 @@ TEST_F(AppTest, ACloseDuringALoadAbandonsItAndItsWorkerNeverReachesTheGoneContro
 // faster than this window shows them (each shown status waits for more passes). Every tick still
 // ends after a bounded number of statuses, and Stop acts in the next one.
 TEST_F(AppTest, APlayerThatFloodsTheStatusLineLeavesEveryTickBounded) {
-    app->recording().replace({make_event(0.0, Kind::ld, 5, 5), make_event(0.0, Kind::lu, 5, 5)});
+    app->recording().replace({make_event(0.0, Kind::left_down, 5, 5), make_event(0.0, Kind::left_up, 5, 5)});
     view.options.forever = true;
     std::atomic<long> sends{0};
     mouse.on_send([&](const MouseInput&) { ++sends; });
@@ -608,6 +608,22 @@ TEST_F(AppTest, LoadWaitsForARecordingToEndSoThatTwoTimelinesNeverMix) {
     EXPECT_EQ(app->recording().summary().events, 0u);
 }
 
+TEST_F(AppTest, ADialogAnsweredAfterTheWindowWasClosedStartsNoFileWork) {
+    // The close reaches App from within the dialog's loop; the answer comes after it.
+    record_clicks(1);
+    files.files["/r/good.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [0.6, "lu", 1, 2, 0]]})";
+    view.save_answer = "/opt/quorvel/recordings/macro.json";
+    view.open_answer = "/r/good.json";
+    view.on_dialog = [&] { app->quit(); };
+    app->save();
+    EXPECT_EQ(view.destroys, 1);
+    app->load();
+    EXPECT_FALSE(app->file_work().busy());
+    EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 0u);
+    EXPECT_EQ(app->recording().summary().events, 2u);
+    EXPECT_EQ(view.destroys, 1);
+}
+
 TEST_F(AppTest, BoxesWaitForEachOtherAndTheTickGoesOnBehindThem) {
     // Four F7 presses while the first "nothing recorded" box is open, and a tick: one box at a time,
     // the same box not repeated, and the next tick already scheduled.
@@ -652,7 +668,7 @@ TEST_F(AppTest, UncreatableRecordingsFolderStartsTheDialogsInDocuments) {
 TEST_F(AppTest, QuitDuringADragReleasesTheButtonBeforeTheWindowGoes) {
     // A drag whose release comes long after the quit; the player is held inside the drag's wait
     // until the quit has begun.
-    app->recording().replace({make_event(0.1, Kind::ld, 50, 60), make_event(100.0, Kind::lu, 70, 80)});
+    app->recording().replace({make_event(0.1, Kind::left_down, 50, 60), make_event(100.0, Kind::left_up, 70, 80)});
     std::atomic<bool> in_drag{false};
     waiter.at(3.5, [&] {
         in_drag = true;

@@ -92,7 +92,7 @@ TEST_F(AppWindowsTest, AHookThatCannotBePutBackEndsTheRecordingWithAnErrorBox) {
 
 TEST_F(AppWindowsTest, ARefusedInputEndsThePlaybackAndItsReasonIsShownAfterwards) {
     PlaybackOptions opts;
-    app->recording().replace({make_event(0.1, Kind::ld, 5, 5), make_event(0.2, Kind::lu, 5, 5)});
+    app->recording().replace({make_event(0.1, Kind::left_down, 5, 5), make_event(0.2, Kind::left_up, 5, 5)});
     mouse.refuse_from(1, 5);
     app->toggle_play();
     ASSERT_TRUE(app->player().wait_idle(5.0));
@@ -137,7 +137,7 @@ TEST_F(AppWindowsTest, AnElevatedProgramInFrontIsNamedDuringAPlaybackAndThePlaye
     Gate second, third;  // the player inside the countdown's second and third seconds
     waiter.at(1.5, second.at_player());
     waiter.at(2.5, third.at_player());
-    app->recording().replace({make_event(0.1, Kind::ld, 5, 5), make_event(0.2, Kind::lu, 5, 5)});
+    app->recording().replace({make_event(0.1, Kind::left_down, 5, 5), make_event(0.2, Kind::left_up, 5, 5)});
     app->toggle_play();
     ASSERT_TRUE(second.wait_reached());
     integrity.set_foreground(20);

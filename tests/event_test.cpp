@@ -24,12 +24,12 @@ struct KindCase {
 };
 
 const KindCase KIND_CASES[] = {
-    {Kind::mv, "mv", false, false, std::nullopt}, {Kind::wh, "wh", false, false, std::nullopt},
-    {Kind::ld, "ld", true, false, Button::l},     {Kind::lu, "lu", false, true, Button::l},
-    {Kind::rd, "rd", true, false, Button::r},     {Kind::ru, "ru", false, true, Button::r},
-    {Kind::md, "md", true, false, Button::m},     {Kind::mu, "mu", false, true, Button::m},
-    {Kind::x1d, "x1d", true, false, Button::x1},  {Kind::x1u, "x1u", false, true, Button::x1},
-    {Kind::x2d, "x2d", true, false, Button::x2},  {Kind::x2u, "x2u", false, true, Button::x2},
+    {Kind::move, "mv", false, false, std::nullopt}, {Kind::wheel, "wh", false, false, std::nullopt},
+    {Kind::left_down, "ld", true, false, Button::left},     {Kind::left_up, "lu", false, true, Button::left},
+    {Kind::right_down, "rd", true, false, Button::right},     {Kind::right_up, "ru", false, true, Button::right},
+    {Kind::middle_down, "md", true, false, Button::middle},     {Kind::middle_up, "mu", false, true, Button::middle},
+    {Kind::x1_down, "x1d", true, false, Button::x1},  {Kind::x1_up, "x1u", false, true, Button::x1},
+    {Kind::x2_down, "x2d", true, false, Button::x2},  {Kind::x2_up, "x2u", false, true, Button::x2},
 };
 
 TEST(EventKind, EveryKindHasItsNamePressReleaseAndButton) {
@@ -55,8 +55,8 @@ TEST(EventKind, ButtonCodeIsTheKindWithoutItsLastLetterWhichTellsDownOrUp) {
 }
 
 TEST(EventKind, SecondExtraButtonPressIsX2dWithCodeX2) {
-    EXPECT_EQ(kind_name(Kind::x2d), "x2d");
-    EXPECT_EQ(button_code(*button_of(Kind::x2d)), "x2");
+    EXPECT_EQ(kind_name(Kind::x2_down), "x2d");
+    EXPECT_EQ(button_code(*button_of(Kind::x2_down)), "x2");
 }
 
 TEST(EventKind, UnknownNamesAreRefused) {
@@ -67,15 +67,15 @@ TEST(EventKind, UnknownNamesAreRefused) {
 }
 
 TEST(EventRecord, MakeEventFillsEveryFieldAndDefaultsDataToZero) {
-    const Event e = make_event(1.5, Kind::ld, -1920, -5);
+    const Event e = make_event(1.5, Kind::left_down, -1920, -5);
     EXPECT_EQ(e.t, 1.5);
-    EXPECT_EQ(e.kind, Kind::ld);
+    EXPECT_EQ(e.kind, Kind::left_down);
     EXPECT_EQ(e.x, -1920);
     EXPECT_EQ(e.y, -5);
     EXPECT_EQ(e.data, 0);
     EXPECT_TRUE(e.has_pos);
     EXPECT_FALSE(e.t_is_int);
-    EXPECT_EQ(make_event(0.0, Kind::wh, 0, 0, -120).data, -120);
+    EXPECT_EQ(make_event(0.0, Kind::wheel, 0, 0, -120).data, -120);
 }
 
 // --- round_time ---

@@ -54,63 +54,63 @@ class StdFileSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        dir_ = fs::temp_directory_path() / ("quorvel-fs-" + std::to_string(stamp));
-        fs::create_directories(dir_);
+        dir = fs::temp_directory_path() / ("quorvel-fs-" + std::to_string(stamp));
+        fs::create_directories(dir);
     }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(dir, ec);
     }
-    fs::path dir_;
+    fs::path dir;
 };
 
 // Saves that stop partway, like a disk that fills up.
 class FailingFileSystem : public StdFileSystem {
 public:
     enum class Fail { write, flush };
-    explicit FailingFileSystem(Fail where) : where_(where) {}
+    explicit FailingFileSystem(Fail where) : _where(where) {}
 
 protected:
     int _write_all(int fd, std::string_view bytes) override {
-        if (where_ != Fail::write) return StdFileSystem::_write_all(fd, bytes);
+        if (_where != Fail::write) return StdFileSystem::_write_all(fd, bytes);
         StdFileSystem::_write_all(fd, bytes.substr(0, bytes.size() / 2));
         return ENOSPC;
     }
-    int _flush(int fd) override { return where_ == Fail::flush ? EIO : StdFileSystem::_flush(fd); }
+    int _flush(int fd) override { return _where == Fail::flush ? EIO : StdFileSystem::_flush(fd); }
 
 private:
-    Fail where_;
+    Fail _where;
 };
 
 TEST_F(StdFileSystemTest, WriteAtomicCreatesAFileWithExactlyTheBytes) {
     StdFileSystem files;
     for (const std::string& bytes : {awkward_bytes(), std::string()}) {
-        const fs::path target = dir_ / "new.json";
+        const fs::path target = dir / "new.json";
         fs::remove(target);
         EXPECT_EQ(files.write_atomic(text(target), bytes), std::nullopt);
         EXPECT_EQ(slurp(target), bytes);
-        EXPECT_EQ(listing(dir_), std::vector<fs::path>{"new.json"});
+        EXPECT_EQ(listing(dir), std::vector<fs::path>{"new.json"});
     }
 }
 
 TEST_F(StdFileSystemTest, WriteAtomicReplacesAnExistingFileAndLeavesNothingElse) {
     StdFileSystem files;
-    const fs::path target = dir_ / "take.json";
+    const fs::path target = dir / "take.json";
     put_file(target, std::string(100000, 'o'));
     EXPECT_EQ(files.write_atomic(text(target), "short"), std::nullopt);
     EXPECT_EQ(slurp(target), "short");
-    EXPECT_EQ(listing(dir_), std::vector<fs::path>{"take.json"});
+    EXPECT_EQ(listing(dir), std::vector<fs::path>{"take.json"});
 }
 
 TEST_F(StdFileSystemTest, WriteAtomicTakesUnicodeFileNames) {
     StdFileSystem files;
-    const fs::path target = dir_ / u8(u8"Aufnahme-ü-✓.json");
+    const fs::path target = dir / u8(u8"Aufnahme-ü-✓.json");
     EXPECT_EQ(files.write_atomic(text(target), "{}"), std::nullopt);
     EXPECT_EQ(files.write_atomic(text(target), "{\"events\": []}"), std::nullopt);
     std::string back;
     EXPECT_EQ(files.read_all(text(target), back), std::nullopt);
     EXPECT_EQ(back, "{\"events\": []}");
-    EXPECT_EQ(listing(dir_), std::vector<fs::path>{u8(u8"Aufnahme-ü-✓.json")});
+    EXPECT_EQ(listing(dir), std::vector<fs::path>{u8(u8"Aufnahme-ü-✓.json")});
 }
 
 TEST_F(StdFileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
@@ -127,7 +127,7 @@ TEST_F(StdFileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path target = dir_ / u8(u8"keep-✓.json");
+        const fs::path target = dir / u8(u8"keep-✓.json");
         put_file(target, old);
         FailingFileSystem files(c.where);
         const auto error = files.write_atomic(text(target), fresh);
@@ -138,26 +138,26 @@ TEST_F(StdFileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
         EXPECT_NE(error->find(c.reason), std::string::npos) << *error;
 #endif
         EXPECT_EQ(slurp(target), old);
-        EXPECT_EQ(listing(dir_), std::vector<fs::path>{u8(u8"keep-✓.json")});
+        EXPECT_EQ(listing(dir), std::vector<fs::path>{u8(u8"keep-✓.json")});
     }
 }
 
 TEST_F(StdFileSystemTest, SavesThatCannotStartFailWithTheirReason) {
     StdFileSystem files;
-    put_file(dir_ / "plain", "x");
-    fs::create_directories(dir_ / "folder.json");
+    put_file(dir / "plain", "x");
+    fs::create_directories(dir / "folder.json");
     struct Case {
         const char* what;
         fs::path target;
         std::string error;
     };
     std::vector<Case> cases = {
-        {"the target is a folder", dir_ / "folder.json", "\"" + text(dir_ / "folder.json") + "\" is a folder."},
-        {"the folder is missing", dir_ / "gone" / "a.json", "Cannot create a file in \"" + text(dir_ / "gone") + "\": "},
-        {"the folder is a file", dir_ / "plain" / "a.json", "Cannot create a file in \"" + text(dir_ / "plain") + "\": "},
+        {"the target is a folder", dir / "folder.json", "\"" + text(dir / "folder.json") + "\" is a folder."},
+        {"the folder is missing", dir / "gone" / "a.json", "Cannot create a file in \"" + text(dir / "gone") + "\": "},
+        {"the folder is a file", dir / "plain" / "a.json", "Cannot create a file in \"" + text(dir / "plain") + "\": "},
     };
 #ifndef _WIN32
-    const fs::path deep = dir_ / std::string(300, 'f') / "a.json";
+    const fs::path deep = dir / std::string(300, 'f') / "a.json";
     cases.push_back({"a folder's name is too long", deep, "The path \"" + text(deep) + "\" is too long: File name too long."});
 #endif
     for (const Case& c : cases) {
@@ -166,10 +166,10 @@ TEST_F(StdFileSystemTest, SavesThatCannotStartFailWithTheirReason) {
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->substr(0, c.error.size()), c.error);
     }
-    EXPECT_TRUE(fs::is_directory(dir_ / "folder.json"));
-    EXPECT_TRUE(fs::is_empty(dir_ / "folder.json"));
-    EXPECT_EQ(slurp(dir_ / "plain"), "x");
-    EXPECT_EQ(listing(dir_).size(), 2u);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.json"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.json"));
+    EXPECT_EQ(slurp(dir / "plain"), "x");
+    EXPECT_EQ(listing(dir).size(), 2u);
 }
 
 TEST_F(StdFileSystemTest, NamesUpToTheLongestAFolderTakesAreSavedAndLongerOnesAreNamedAsTheFault) {
@@ -185,19 +185,19 @@ TEST_F(StdFileSystemTest, NamesUpToTheLongestAFolderTakesAreSavedAndLongerOnesAr
     ASSERT_EQ(longest.size(), 255u);
 #endif
     StdFileSystem files;
-    const std::string target = text(dir_ / u8(reinterpret_cast<const char8_t*>(longest.c_str())));
+    const std::string target = text(dir / u8(reinterpret_cast<const char8_t*>(longest.c_str())));
     EXPECT_EQ(files.write_atomic(target, "first"), std::nullopt);
     EXPECT_EQ(files.write_atomic(target, "second"), std::nullopt);
     std::string back;
     EXPECT_EQ(files.read_all(target, back), std::nullopt);
     EXPECT_EQ(back, "second");
-    EXPECT_EQ(listing(dir_).size(), 1u);
+    EXPECT_EQ(listing(dir).size(), 1u);
 
-    const std::string too_long = text(dir_ / ("x" + longest));
+    const std::string too_long = text(dir / ("x" + longest));
     const auto error = files.write_atomic(too_long, "third");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "The name of \"" + too_long + "\" is too long: a file name can have at most 255 " + units + ".");
-    EXPECT_EQ(listing(dir_).size(), 1u);
+    EXPECT_EQ(listing(dir).size(), 1u);
 }
 
 #ifndef _WIN32
@@ -230,23 +230,23 @@ std::optional<std::string> save_as_ordinary_user(const std::function<std::option
 
 TEST_F(StdFileSystemTest, AReadOnlyFolderRefusesTheSaveAndKeepsTheOldFile) {
     StdFileSystem files;
-    const fs::path target = dir_ / "old.json";
+    const fs::path target = dir / "old.json";
     put_file(target, "old bytes");
     // Everyone may read the folder and its file, nobody may write into it.
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                               fs::perms::others_exec | fs::perms::group_read | fs::perms::group_exec);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const auto error = save_as_ordinary_user([&] { return files.write_atomic(text(target), "new bytes"); });
-    fs::permissions(dir_, fs::perms::owner_all);
+    fs::permissions(dir, fs::perms::owner_all);
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, "Cannot create a file in \"" + text(dir_) + "\": Permission denied. The old file is unchanged.");
+    EXPECT_EQ(*error, "Cannot create a file in \"" + text(dir) + "\": Permission denied. The old file is unchanged.");
     EXPECT_EQ(slurp(target), "old bytes");
-    EXPECT_EQ(listing(dir_), std::vector<fs::path>{"old.json"});
+    EXPECT_EQ(listing(dir), std::vector<fs::path>{"old.json"});
 }
 
 TEST_F(StdFileSystemTest, AReplacedFileKeepsItsPermissions) {
     StdFileSystem files;
-    const fs::path target = dir_ / "mode.json";
+    const fs::path target = dir / "mode.json";
     put_file(target, "old");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(files.write_atomic(text(target), "new"), std::nullopt);
@@ -257,7 +257,7 @@ TEST_F(StdFileSystemTest, AReplacedFileKeepsItsPermissions) {
 
 TEST_F(StdFileSystemTest, ReadAllGivesTheExactBytes) {
     StdFileSystem files;
-    const fs::path target = dir_ / "in.json";
+    const fs::path target = dir / "in.json";
     put_file(target, awkward_bytes());
     std::string out = "left over";
     EXPECT_EQ(files.read_all(text(target), out), std::nullopt);
@@ -271,14 +271,14 @@ TEST_F(StdFileSystemTest, ReadAllGivesTheExactBytes) {
 TEST_F(StdFileSystemTest, ReadAllFailsOnMissingFilesAndFoldersNamingThem) {
     StdFileSystem files;
     std::string out = "left over";
-    const auto missing = files.read_all(text(dir_ / "none.json"), out);
+    const auto missing = files.read_all(text(dir / "none.json"), out);
     ASSERT_TRUE(missing.has_value());
-    EXPECT_EQ(missing->rfind("Cannot open \"" + text(dir_ / "none.json") + "\": ", 0), 0u) << *missing;
+    EXPECT_EQ(missing->rfind("Cannot open \"" + text(dir / "none.json") + "\": ", 0), 0u) << *missing;
     EXPECT_EQ(out, "");
 
-    const auto folder = files.read_all(text(dir_), out);
+    const auto folder = files.read_all(text(dir), out);
     ASSERT_TRUE(folder.has_value());
-    EXPECT_EQ(*folder, "\"" + text(dir_) + "\" is a folder.");
+    EXPECT_EQ(*folder, "\"" + text(dir) + "\" is a folder.");
 }
 
 TEST(ReservedDevice, NamesWindowsKeepsForDevicesWhateverTheirCaseExtensionOrTrailingDotsAndSpaces) {
@@ -336,14 +336,14 @@ TEST_F(StdFileSystemTest, NamesWindowsKeepsForDevicesAreRefusedOnSaveAndLoad) {
     StdFileSystem files;
     for (const char* name : {"aux.json", "CON", "com1.json", "nul .json"}) {
         SCOPED_TRACE(name);
-        const std::string path = text(dir_ / name);
+        const std::string path = text(dir / name);
         const std::string refused = files::is_a_device(path, *files::reserved_device(name));
         std::string out = "left over";
         EXPECT_EQ(files.read_all(path, out), refused);
         EXPECT_EQ(out, "");
         EXPECT_EQ(files.write_atomic(path, "{}"), refused);
     }
-    EXPECT_TRUE(listing(dir_).empty());
+    EXPECT_TRUE(listing(dir).empty());
 }
 #else
 // Run apart, so that a load that did wait for a FIFO's writer fails instead of hanging the tests.
@@ -363,7 +363,7 @@ std::optional<std::string> read_all_or_give_up(StdFileSystem& files, const fs::p
 
 TEST_F(StdFileSystemTest, ReadAllRefusesWhatIsNotARegularFileWithoutWaitingForIt) {
     StdFileSystem files;
-    const fs::path fifo = dir_ / "pipe.json";
+    const fs::path fifo = dir / "pipe.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const fs::path& p : {fifo, fs::path("/dev/null")}) {
         SCOPED_TRACE(p);
@@ -374,22 +374,22 @@ TEST_F(StdFileSystemTest, ReadAllRefusesWhatIsNotARegularFileWithoutWaitingForIt
 
 TEST_F(StdFileSystemTest, ASaveNeverTakesThePlaceOfAFifo) {
     StdFileSystem files;
-    const fs::path fifo = dir_ / "pipe.json";
+    const fs::path fifo = dir / "pipe.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(files.write_atomic(text(fifo), "{}"), files::not_a_file(text(fifo)));
     EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_EQ(listing(dir_), std::vector<fs::path>{"pipe.json"});
+    EXPECT_EQ(listing(dir), std::vector<fs::path>{"pipe.json"});
 }
 #endif
 
 TEST_F(StdFileSystemTest, CreateDirectoriesMakesParentsAndAcceptsExistingOnes) {
     StdFileSystem files;
-    EXPECT_TRUE(files.create_directories(text(dir_ / "a" / u8(u8"ü") / "recordings")));
-    EXPECT_TRUE(fs::is_directory(dir_ / "a" / u8(u8"ü") / "recordings"));
-    EXPECT_TRUE(files.create_directories(text(dir_ / "a")));
-    put_file(dir_ / "file", "x");
-    EXPECT_FALSE(files.create_directories(text(dir_ / "file" / "recordings")));
-    EXPECT_FALSE(files.create_directories(text(dir_ / "file")));
+    EXPECT_TRUE(files.create_directories(text(dir / "a" / u8(u8"ü") / "recordings")));
+    EXPECT_TRUE(fs::is_directory(dir / "a" / u8(u8"ü") / "recordings"));
+    EXPECT_TRUE(files.create_directories(text(dir / "a")));
+    put_file(dir / "file", "x");
+    EXPECT_FALSE(files.create_directories(text(dir / "file" / "recordings")));
+    EXPECT_FALSE(files.create_directories(text(dir / "file")));
 }
 
 TEST_F(StdFileSystemTest, DocumentsFolderIsAnExistingFolder) {

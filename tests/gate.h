@@ -12,27 +12,27 @@ class Gate {
 public:
     std::function<void()> at_player() {
         return [this] {
-            std::unique_lock lock(m_);
-            reached_ = true;
-            cv_.notify_all();
-            cv_.wait_for(lock, std::chrono::seconds(5), [this] { return released_; });
+            std::unique_lock lock(_m);
+            _reached = true;
+            _cv.notify_all();
+            _cv.wait_for(lock, std::chrono::seconds(5), [this] { return _released; });
         };
     }
     bool wait_reached() {
-        std::unique_lock lock(m_);
-        return cv_.wait_for(lock, std::chrono::seconds(5), [this] { return reached_; });
+        std::unique_lock lock(_m);
+        return _cv.wait_for(lock, std::chrono::seconds(5), [this] { return _reached; });
     }
     void release() {
-        std::lock_guard lock(m_);
-        released_ = true;
-        cv_.notify_all();
+        std::lock_guard lock(_m);
+        _released = true;
+        _cv.notify_all();
     }
 
 private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool reached_ = false;
-    bool released_ = false;
+    std::mutex _m;
+    std::condition_variable _cv;
+    bool _reached = false;
+    bool _released = false;
 };
 
 }  // namespace quorvel

@@ -142,8 +142,8 @@ TEST(MouseOutput, ButtonsTableHasPlatformFlags) {
         std::uint32_t down, up;
         std::int32_t data;
     };
-    const Row rows[] = {{Button::l, 0x0002, 0x0004, 0}, {Button::r, 0x0008, 0x0010, 0},
-                        {Button::m, 0x0020, 0x0040, 0}, {Button::x1, 0x0080, 0x0100, 1},
+    const Row rows[] = {{Button::left, 0x0002, 0x0004, 0}, {Button::right, 0x0008, 0x0010, 0},
+                        {Button::middle, 0x0020, 0x0040, 0}, {Button::x1, 0x0080, 0x0100, 1},
                         {Button::x2, 0x0080, 0x0100, 2}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(button_code(r.button)));

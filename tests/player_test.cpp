@@ -103,7 +103,7 @@ struct Rig {
 std::vector<std::string> texts(const std::vector<StatusMessage>& messages) {
     std::vector<std::string> out;
     for (const StatusMessage& m : messages)
-        out.push_back(m.kind == StatusMessage::Kind::done ? "done" : m.text);
+        out.push_back(m.type == StatusMessage::Type::done ? "done" : m.text);
     return out;
 }
 
@@ -125,7 +125,7 @@ const std::vector<std::string> COUNTDOWN_TEXTS = {"Starting in 3\u2026", "Starti
 TEST(Player, StopDuringCountdownPostsNoPassAndSendsNothingThenDone) {
     Rig r;
     r.waiter.at(1.5, [&] { r.player.stop(); });
-    const auto messages = r.play({ev(0.1, Kind::ld, 5, 5), ev(0.2, Kind::lu, 5, 5)}, opts_with());
+    const auto messages = r.play({ev(0.1, Kind::left_down, 5, 5), ev(0.2, Kind::left_up, 5, 5)}, opts_with());
     EXPECT_EQ(texts(messages), (std::vector<std::string>{"Starting in 3\u2026", "Starting in 2\u2026", "done"}));
     EXPECT_TRUE(r.sent().empty());
     EXPECT_FALSE(r.player.playing());
@@ -135,7 +135,7 @@ TEST(Player, StopDuringCountdownPostsNoPassAndSendsNothingThenDone) {
 
 TEST(Player, StatusMessagesCarryTextToneAndPlaybackNumber) {
     Rig r;
-    const auto messages = r.play({ev(0.1, Kind::ld)}, opts_with());
+    const auto messages = r.play({ev(0.1, Kind::left_down)}, opts_with());
     ASSERT_EQ(messages.size(), 5u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(messages[i].text, COUNTDOWN_TEXTS[i]);
@@ -143,7 +143,7 @@ TEST(Player, StatusMessagesCarryTextToneAndPlaybackNumber) {
     }
     EXPECT_EQ(messages[3].text, "Playing \u2014 pass 1 of 1");
     EXPECT_EQ(messages[3].tone, Tone::success);
-    EXPECT_EQ(messages[4].kind, StatusMessage::Kind::done);
+    EXPECT_EQ(messages[4].type, StatusMessage::Type::done);
     EXPECT_TRUE(messages[4].text.empty());
     EXPECT_EQ(messages[4].tone, Tone::idle);
     for (const StatusMessage& m : messages) EXPECT_EQ(m.playback, 1u);
@@ -155,7 +155,7 @@ TEST(Player, StatusMessagesCarryTextToneAndPlaybackNumber) {
 
 TEST(Player, RepeatThreeWithGapPlaysThreePassesWithTwoPauses) {
     Rig r;
-    const auto messages = r.play({ev(0.1, Kind::ld, 1, 2), ev(0.2, Kind::lu, 1, 2)}, opts_with(3, 0.5));
+    const auto messages = r.play({ev(0.1, Kind::left_down, 1, 2), ev(0.2, Kind::left_up, 1, 2)}, opts_with(3, 0.5));
     std::vector<std::string> expected = COUNTDOWN_TEXTS;
     for (const char* p : {"1 of 3", "2 of 3", "3 of 3"}) expected.push_back(std::string("Playing \u2014 pass ") + p);
     expected.push_back("done");
@@ -175,7 +175,7 @@ TEST(Player, ForeverNumbersPassesWithoutTotalUntilStopped) {
     o.forever = true;
     // Pass k starts at 3 + 0.2 (k - 1): stop inside the fifth.
     r.waiter.at(3.0 + 0.2 * 4 + 0.05, [&] { r.player.stop(); });
-    const auto messages = r.play({ev(0.1, Kind::ld), ev(0.2, Kind::lu)}, o);
+    const auto messages = r.play({ev(0.1, Kind::left_down), ev(0.2, Kind::left_up)}, o);
     std::vector<std::string> expected = COUNTDOWN_TEXTS;
     for (int i = 1; i <= 5; ++i) expected.push_back("Playing \u2014 pass " + std::to_string(i));
     expected.push_back("done");
@@ -217,7 +217,7 @@ TEST(Player, SpeedDividesRecordedGapsAndIsAtLeastMinimum) {
         Rig r;
         PlaybackOptions o;
         o.speed = c.speed;
-        r.play({ev(0.4, Kind::mv, 1, 1), ev(1.0, Kind::ld, 1, 1), ev(3.0, Kind::lu, 1, 1)}, o);
+        r.play({ev(0.4, Kind::move, 1, 1), ev(1.0, Kind::left_down, 1, 1), ev(3.0, Kind::left_up, 1, 1)}, o);
         expect_times(r.sent_times(), {3.0 + 0.4 * c.scale, 3.0 + 1.0 * c.scale, 3.0 + 3.0 * c.scale});
     }
 }
@@ -232,10 +232,10 @@ TEST(Player, StopMidDragReleasesWithoutPositionBeforeDone) {
     });
     bool done_before_a_send = false;
     r.mouse.on_send([&](const MouseInput&) {
-        for (const StatusMessage& m : r.drain()) done_before_a_send |= m.kind == StatusMessage::Kind::done;
+        for (const StatusMessage& m : r.drain()) done_before_a_send |= m.type == StatusMessage::Type::done;
     });
-    r.play({ev(0.0, Kind::mv, 10, 10), ev(0.1, Kind::ld, 10, 10), ev(0.2, Kind::mv, 50, 50),
-            ev(0.3, Kind::lu, 50, 50)},
+    r.play({ev(0.0, Kind::move, 10, 10), ev(0.1, Kind::left_down, 10, 10), ev(0.2, Kind::move, 50, 50),
+            ev(0.3, Kind::left_up, 50, 50)},
            opts_with());
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv 10,10", "ld 10,10", "lu"}));
     EXPECT_EQ(sent_at_stop, 2u);
@@ -246,7 +246,7 @@ TEST(Player, StopMidDragReleasesWithoutPositionBeforeDone) {
 TEST(Player, StopDuringWaitDropsTheEventWaitedFor) {
     Rig r;
     r.waiter.at(3.5, [&] { r.player.stop(); });
-    r.play({ev(1.0, Kind::rd, 3, 3)}, opts_with());
+    r.play({ev(1.0, Kind::right_down, 3, 3)}, opts_with());
     EXPECT_TRUE(r.sent().empty());
 }
 
@@ -260,7 +260,7 @@ TEST(Player, AStopFromAnotherThreadEndsTheWaitInProgressThereAndThen) {
         in_wait = true;
         interrupted = r.waiter.hold_until_interrupted(10.0);
     });
-    ASSERT_NE(r.player.start({ev(100.0, Kind::ld, 5, 5)}, opts_with()), 0u);
+    ASSERT_NE(r.player.start({ev(100.0, Kind::left_down, 5, 5)}, opts_with()), 0u);
     for (int i = 0; i < 10000 && !in_wait; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(in_wait);
     std::thread([&] { r.player.stop(); }).join();  // as the hotkeys' thread does
@@ -271,20 +271,20 @@ TEST(Player, AStopFromAnotherThreadEndsTheWaitInProgressThereAndThen) {
 
 TEST(Player, UnreleasedPressesPileUpOverPassesAndAreAllReleased) {
     Rig r;
-    r.play({ev(0.1, Kind::mv, 7, 7), ev(0.2, Kind::ld, 7, 7)}, opts_with(3));
+    r.play({ev(0.1, Kind::move, 7, 7), ev(0.2, Kind::left_down, 7, 7)}, opts_with(3));
     EXPECT_EQ(r.sent(),
               (std::vector<std::string>{"mv 7,7", "ld 7,7", "mv 7,7", "ld 7,7", "mv 7,7", "ld 7,7", "lu", "lu", "lu"}));
 }
 
 TEST(Player, ReleaseWithoutPressIsSentAndNotReleasedAgain) {
     Rig r;
-    r.play({ev(0.1, Kind::lu, 5, 6)}, opts_with());
+    r.play({ev(0.1, Kind::left_up, 5, 6)}, opts_with());
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"lu 5,6"}));
 }
 
 TEST(Player, ReleaseRemovesOnlyTheFirstOccurrenceOfItsButton) {
     Rig r;
-    r.play({ev(0.1, Kind::ld, 1, 1), ev(0.2, Kind::x2d, 1, 1), ev(0.3, Kind::ld, 1, 1), ev(0.4, Kind::lu, 1, 1)},
+    r.play({ev(0.1, Kind::left_down, 1, 1), ev(0.2, Kind::x2_down, 1, 1), ev(0.3, Kind::left_down, 1, 1), ev(0.4, Kind::left_up, 1, 1)},
            opts_with());
     // Left is still down once, and the extra button: released in press order.
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 1,1", "x2d 1,1", "ld 1,1", "lu 1,1", "x2u", "lu"}));
@@ -317,8 +317,8 @@ TEST(Player, MovesOffKeepsSkippedTimeInTheNextWait) {
     Rig r;
     PlaybackOptions o;
     o.move = false;
-    r.play({ev(0.1, Kind::mv, 1, 1), ev(0.2, Kind::ld, 2, 2), ev(0.3, Kind::mv, 3, 3), ev(0.35, Kind::mv, 4, 4),
-            ev(0.5, Kind::lu, 5, 5)},
+    r.play({ev(0.1, Kind::move, 1, 1), ev(0.2, Kind::left_down, 2, 2), ev(0.3, Kind::move, 3, 3), ev(0.35, Kind::move, 4, 4),
+            ev(0.5, Kind::left_up, 5, 5)},
            o);
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 2,2", "lu 5,5"}));
     expect_times(r.sent_times(), {3.2, 3.5});
@@ -331,8 +331,8 @@ TEST(Player, FixedTimingSendsMovesAtOnceAndWaitsIntervalBeforeOthers) {
     PlaybackOptions o;
     o.fixed = true;
     o.interval = 0.05;
-    r.play({ev(0.1, Kind::mv, 1, 1), ev(0.7, Kind::ld, 1, 1), ev(0.9, Kind::mv, 2, 2), ev(5.0, Kind::lu, 2, 2),
-            ev(6.0, Kind::wh, 2, 2, -120)},
+    r.play({ev(0.1, Kind::move, 1, 1), ev(0.7, Kind::left_down, 1, 1), ev(0.9, Kind::move, 2, 2), ev(5.0, Kind::left_up, 2, 2),
+            ev(6.0, Kind::wheel, 2, 2, -120)},
            o);
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv 1,1", "ld 1,1", "mv 2,2", "lu 2,2", "wh 2,2 -120"}));
     expect_times(r.sent_times(), {3.0, 3.05, 3.05, 3.10, 3.15});
@@ -341,9 +341,9 @@ TEST(Player, FixedTimingSendsMovesAtOnceAndWaitsIntervalBeforeOthers) {
 TEST(Player, SendsEveryKindWithItsFlagsAndEventsWithoutPositionAsSuch) {
     Rig r;
     r.mouse.set_desktop({-1920, 0, 3840, 1080});
-    r.play({ev(0.0, Kind::mv, -1919, 1), ev(0.0, Kind::wh, -3, 4, 120), ev(0.0, Kind::rd, -3, 4),
-            ev(0.0, Kind::ru, -3, 4), ev(0.0, Kind::md, 5, 6), ev(0.0, Kind::mu, 5, 6), ev(0.0, Kind::x1d, 7, 8),
-            ev(0.0, Kind::x1u, 7, 8), no_pos(0.0, Kind::x2d), no_pos(0.0, Kind::x2u), no_pos(0.0, Kind::mv)},
+    r.play({ev(0.0, Kind::move, -1919, 1), ev(0.0, Kind::wheel, -3, 4, 120), ev(0.0, Kind::right_down, -3, 4),
+            ev(0.0, Kind::right_up, -3, 4), ev(0.0, Kind::middle_down, 5, 6), ev(0.0, Kind::middle_up, 5, 6), ev(0.0, Kind::x1_down, 7, 8),
+            ev(0.0, Kind::x1_up, 7, 8), no_pos(0.0, Kind::x2_down), no_pos(0.0, Kind::x2_up), no_pos(0.0, Kind::move)},
            opts_with());
     EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv -1919,1", "wh -3,4 120", "rd -3,4", "ru -3,4", "md 5,6", "mu 5,6",
                                                   "x1d 7,8", "x1u 7,8", "x2d", "x2u", "mv"}));
@@ -352,7 +352,7 @@ TEST(Player, SendsEveryKindWithItsFlagsAndEventsWithoutPositionAsSuch) {
 
 TEST(Player, FirstEventWaitsItsOwnTimeFromThePassStart) {
     Rig r;
-    r.play({ev(0.75, Kind::ld, 0, 0), ev(0.5, Kind::lu, 0, 0)}, opts_with());
+    r.play({ev(0.75, Kind::left_down, 0, 0), ev(0.5, Kind::left_up, 0, 0)}, opts_with());
     // A time earlier than the one before waits nothing.
     expect_times(r.sent_times(), {3.75, 3.75});
 }
@@ -371,8 +371,8 @@ TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
     };
     const Case cases[] = {
         {"recorded timing",
-         {ev(0.1, Kind::mv, 1, 1), ev(0.3, Kind::ld, 1, 1), ev(0.35, Kind::lu, 1, 1), ev(0.355, Kind::rd, 1, 1),
-          ev(0.455, Kind::ru, 1, 1)},
+         {ev(0.1, Kind::move, 1, 1), ev(0.3, Kind::left_down, 1, 1), ev(0.35, Kind::left_up, 1, 1), ev(0.355, Kind::right_down, 1, 1),
+          ev(0.455, Kind::right_up, 1, 1)},
          false,
          100.0,
          {3.11, 3.31, 3.36, 3.3725, 3.465}},
@@ -415,8 +415,8 @@ TEST(Player, LatenessOfWaitsAndSendsDoesNotAddUp) {
         r.waiter.set_send_cost(c.send_cost);
         std::vector<Event> events;
         for (int i = 0; i < 500; ++i) {
-            events.push_back(ev(0.02 * i, Kind::ld, 1, 1));
-            events.push_back(ev(0.02 * i + c.short_gap, Kind::lu, 1, 1));
+            events.push_back(ev(0.02 * i, Kind::left_down, 1, 1));
+            events.push_back(ev(0.02 * i + c.short_gap, Kind::left_up, 1, 1));
         }
         r.play(events, opts_with());
         const std::vector<double> stamps = r.sent_times();
@@ -446,18 +446,18 @@ TEST(Player, AStallMovesTheScheduleOnAndNoGapShrinksBelowHalf) {
     };
     const Case cases[] = {
         {"a long stall moves the rest on",
-         {ev(0.1, Kind::ld, 1, 1), ev(0.2, Kind::lu, 1, 1), ev(0.3, Kind::ld, 1, 1), ev(0.4, Kind::lu, 1, 1),
-          ev(0.5, Kind::ld, 1, 1), ev(0.6, Kind::lu, 1, 1)},
+         {ev(0.1, Kind::left_down, 1, 1), ev(0.2, Kind::left_up, 1, 1), ev(0.3, Kind::left_down, 1, 1), ev(0.4, Kind::left_up, 1, 1),
+          ev(0.5, Kind::left_down, 1, 1), ev(0.6, Kind::left_up, 1, 1)},
          3,
          0.3,
          {3.1, 3.2, 3.6, 3.65, 3.75, 3.85}},
         {"a short stall before a double-click's short gap",
-         {ev(0.1, Kind::ld, 1, 1), ev(0.15, Kind::lu, 1, 1), ev(0.2, Kind::ld, 1, 1), ev(0.25, Kind::lu, 1, 1)},
+         {ev(0.1, Kind::left_down, 1, 1), ev(0.15, Kind::left_up, 1, 1), ev(0.2, Kind::left_down, 1, 1), ev(0.25, Kind::left_up, 1, 1)},
          2,
          0.04,
          {3.1, 3.19, 3.215, 3.25}},
         {"two clicks apart stay apart",
-         {ev(0.1, Kind::ld, 1, 1), ev(0.11, Kind::lu, 1, 1), ev(0.4, Kind::ld, 1, 1), ev(0.41, Kind::lu, 1, 1)},
+         {ev(0.1, Kind::left_down, 1, 1), ev(0.11, Kind::left_up, 1, 1), ev(0.4, Kind::left_down, 1, 1), ev(0.41, Kind::left_up, 1, 1)},
          2,
          0.28,
          {3.1, 3.39, 3.535, 3.54}},
@@ -479,10 +479,10 @@ TEST(Player, AStallMovesTheScheduleOnAndNoGapShrinksBelowHalf) {
 // yet: the pointer takes the newest position. Presses, releases and wheel steps all go, in order,
 // each at its own position, and so does the move just before each; on time, every move goes.
 TEST(Player, BehindStaleMovesAreSkippedPressesNever) {
-    const std::vector<Event> events = {ev(0.001, Kind::mv, 1, 1), ev(0.002, Kind::mv, 2, 2), ev(0.003, Kind::mv, 3, 3),
-                                       ev(0.004, Kind::mv, 4, 4), ev(0.0045, Kind::ld, 4, 4), ev(0.010, Kind::mv, 5, 5),
-                                       ev(0.011, Kind::wh, 5, 5, -120), ev(0.012, Kind::mv, 6, 6),
-                                       ev(0.013, Kind::mv, 7, 7), ev(0.030, Kind::lu, 7, 7)};
+    const std::vector<Event> events = {ev(0.001, Kind::move, 1, 1), ev(0.002, Kind::move, 2, 2), ev(0.003, Kind::move, 3, 3),
+                                       ev(0.004, Kind::move, 4, 4), ev(0.0045, Kind::left_down, 4, 4), ev(0.010, Kind::move, 5, 5),
+                                       ev(0.011, Kind::wheel, 5, 5, -120), ev(0.012, Kind::move, 6, 6),
+                                       ev(0.013, Kind::move, 7, 7), ev(0.030, Kind::left_up, 7, 7)};
     {
         SCOPED_TRACE("behind");
         Rig r;
@@ -515,7 +515,7 @@ TEST(Player, PassesThatTakeNoTimeKeepTheWaitingStatusesBounded) {
     r.mouse.on_send([&](const MouseInput&) {
         if (++sends == 2 * PASSES) r.player.stop();  // after the last pass's release
     });
-    r.player.start({ev(0.0, Kind::ld, 1, 1), ev(0.0, Kind::lu, 1, 1)}, o);
+    r.player.start({ev(0.0, Kind::left_down, 1, 1), ev(0.0, Kind::left_up, 1, 1)}, o);
     ASSERT_TRUE(r.player.wait_idle(30.0));
     std::vector<std::string> expected = COUNTDOWN_TEXTS;
     for (int pass = 1; pass <= 12; ++pass) expected.push_back("Playing \u2014 pass " + std::to_string(pass));
@@ -533,7 +533,7 @@ TEST(Player, APlaybackThatWouldSendNothingEndsAtOnce) {
         std::vector<Event> events;
         bool fixed;
     };
-    const std::vector<Event> moves = {ev(0.0, Kind::mv, 1, 1), ev(0.5, Kind::mv, 2, 2), no_pos(1.0, Kind::mv)};
+    const std::vector<Event> moves = {ev(0.0, Kind::move, 1, 1), ev(0.5, Kind::move, 2, 2), no_pos(1.0, Kind::move)};
     const Case cases[] = {{"only moves, movement off", moves, false},
                           {"only moves, movement off, fixed interval", moves, true},
                           {"nothing recorded, recorded timing", {}, false}};
@@ -559,9 +559,9 @@ TEST(Player, StartIsIgnoredWhilePlayingAndNumbersPlaybacks) {
     SteadyWaiter waiter;
     Player player(q, mouse, waiter);
     EXPECT_FALSE(player.playing());
-    EXPECT_EQ(player.start({ev(0.0, Kind::ld)}, opts_with()), 1u);
+    EXPECT_EQ(player.start({ev(0.0, Kind::left_down)}, opts_with()), 1u);
     EXPECT_TRUE(player.playing());
-    EXPECT_EQ(player.start({ev(0.0, Kind::ld)}, opts_with()), 0u);
+    EXPECT_EQ(player.start({ev(0.0, Kind::left_down)}, opts_with()), 0u);
     player.stop();
     ASSERT_TRUE(player.wait_idle(5.0));
     EXPECT_FALSE(player.playing());
@@ -570,7 +570,7 @@ TEST(Player, StartIsIgnoredWhilePlayingAndNumbersPlaybacks) {
     ASSERT_TRUE(player.wait_idle(5.0));
     int done1 = 0, done2 = 0;
     while (auto m = q.try_take()) {
-        if (m->kind != StatusMessage::Kind::done) continue;
+        if (m->type != StatusMessage::Type::done) continue;
         done1 += m->playback == 1;
         done2 += m->playback == 2;
     }
@@ -598,7 +598,7 @@ TEST(Player, RandomStopsLeaveNoButtonDownAndNothingSentAfterDone) {
         for (int i = 0; i < n; ++i) {
             t += chance(0.2) ? 0.0 : uniform(0.0, 0.3);
             const auto kind = static_cast<Kind>(std::uniform_int_distribution<int>(0, 11)(rng));
-            Event e = ev(t, kind, std::uniform_int_distribution<int>(-50, 50)(rng), 3, kind == Kind::wh ? -120 : 0);
+            Event e = ev(t, kind, std::uniform_int_distribution<int>(-50, 50)(rng), 3, kind == Kind::wheel ? -120 : 0);
             e.has_pos = !chance(0.1);
             events.push_back(e);
         }
@@ -621,13 +621,13 @@ TEST(Player, RandomStopsLeaveNoButtonDownAndNothingSentAfterDone) {
         });
         bool done_before_a_send = false;
         r.mouse.on_send([&](const MouseInput&) {
-            for (const StatusMessage& m : r.drain()) done_before_a_send |= m.kind == StatusMessage::Kind::done;
+            for (const StatusMessage& m : r.drain()) done_before_a_send |= m.type == StatusMessage::Type::done;
         });
         r.player.start(events, o);
         ASSERT_TRUE(r.player.wait_idle(30.0));
         const auto rest = r.drain();
         ASSERT_FALSE(rest.empty());
-        EXPECT_EQ(rest.back().kind, StatusMessage::Kind::done);
+        EXPECT_EQ(rest.back().type, StatusMessage::Type::done);
         EXPECT_FALSE(done_before_a_send);
         EXPECT_FALSE(r.player.playing());
         EXPECT_EQ(r.waiter.begins(), 1);
@@ -665,7 +665,7 @@ TEST(PlayerThreads, StopDuringCountdownEndsPromptlyOnRealClock) {
     FakeMouseOs mouse;
     SteadyWaiter waiter;
     Player player(q, mouse, waiter);
-    player.start({ev(0.0, Kind::ld)}, opts_with());
+    player.start({ev(0.0, Kind::left_down)}, opts_with());
     EXPECT_FALSE(player.wait_idle(0.05));
     EXPECT_TRUE(player.playing());
     const auto asked = std::chrono::steady_clock::now();
@@ -685,7 +685,7 @@ TEST(PlayerThreads, WaitIdleTakesAnyTimeout) {
     // Nothing started: idle at once, whatever the limit.
     for (double t : {0.0, -1.0, std::nan(""), 1e300, std::numeric_limits<double>::infinity()})
         EXPECT_TRUE(player.wait_idle(t)) << t;
-    player.start({ev(0.0, Kind::ld)}, opts_with());
+    player.start({ev(0.0, Kind::left_down)}, opts_with());
     EXPECT_FALSE(player.wait_idle(std::nan("")));
     EXPECT_FALSE(player.wait_idle(-5.0));
     player.stop();
@@ -698,10 +698,10 @@ TEST(PlayerThreads, DestroyingWhilePlayingJoinsTheThread) {
     SteadyWaiter waiter;
     {
         Player player(q, mouse, waiter);
-        player.start({ev(0.0, Kind::ld)}, opts_with());
+        player.start({ev(0.0, Kind::left_down)}, opts_with());
     }
     bool done = false;
-    while (auto m = q.try_take()) done |= m->kind == StatusMessage::Kind::done;
+    while (auto m = q.try_take()) done |= m->type == StatusMessage::Type::done;
     EXPECT_TRUE(done);
 }
 
@@ -711,12 +711,12 @@ TEST(PlayerThreads, RapidStartStopCyclesEachEndWithDone) {
     SteadyWaiter waiter;
     Player player(q, mouse, waiter);
     for (int i = 1; i <= 20; ++i) {
-        EXPECT_EQ(player.start({ev(0.0, Kind::ld)}, opts_with()), static_cast<std::uint64_t>(i));
+        EXPECT_EQ(player.start({ev(0.0, Kind::left_down)}, opts_with()), static_cast<std::uint64_t>(i));
         player.stop();
         ASSERT_TRUE(player.wait_idle(2.0));
     }
     int done = 0;
-    while (auto m = q.try_take()) done += m->kind == StatusMessage::Kind::done;
+    while (auto m = q.try_take()) done += m->type == StatusMessage::Type::done;
     EXPECT_EQ(done, 20);
 }
 
@@ -728,7 +728,7 @@ TEST(PlayerThreads, RealPlaybackSendsInOrderWithRecordedGapsAndStopsFromAnotherT
     PlaybackOptions o;
     o.forever = true;
     const double start = waiter.now();
-    player.start({ev(0.05, Kind::mv, 1, 1), ev(0.10, Kind::ld, 1, 1), ev(0.15, Kind::lu, 1, 1)}, o);
+    player.start({ev(0.05, Kind::move, 1, 1), ev(0.10, Kind::left_down, 1, 1), ev(0.15, Kind::left_up, 1, 1)}, o);
     // Stop once the second pass is announced, from this thread, while the player runs.
     bool second = false;
     while (!second && waiter.now() - start < 20.0) {
@@ -878,15 +878,15 @@ TEST(PlayerRefused, EndsAtTheRefusedEventReleasesWhatIsHeldAndSaysWhereInDone) {
     clicker.interval = 0.1;
     const std::vector<Case> cases = {
         {"mid-drag move",
-         {ev(0.1, Kind::mv, 1, 1), ev(0.2, Kind::ld, 2, 2), ev(0.3, Kind::mv, 3, 3), ev(0.4, Kind::lu, 3, 3)},
+         {ev(0.1, Kind::move, 1, 1), ev(0.2, Kind::left_down, 2, 2), ev(0.3, Kind::move, 3, 3), ev(0.4, Kind::left_up, 3, 3)},
          opts_with(), 3, {"mv 1,1", "ld 2,2", "refused mv 3,3", "refused lu"},
          "event 3 of 4 (mv at 3, 3), pass 1", 1},
         {"the release itself",
-         {ev(0.1, Kind::ld, 2, 2), ev(0.2, Kind::lu, 2, 2), ev(0.3, Kind::mv, 9, 9)},
+         {ev(0.1, Kind::left_down, 2, 2), ev(0.2, Kind::left_up, 2, 2), ev(0.3, Kind::move, 9, 9)},
          opts_with(), 2, {"ld 2,2", "refused lu 2,2", "refused lu"}, "event 2 of 3 (lu at 2, 2), pass 1", 1},
-        {"second pass", {ev(0.1, Kind::rd, 4, 4), ev(0.2, Kind::ru, 4, 4)}, three, 3,
+        {"second pass", {ev(0.1, Kind::right_down, 4, 4), ev(0.2, Kind::right_up, 4, 4)}, three, 3,
          {"rd 4,4", "ru 4,4", "refused rd 4,4"}, "event 1 of 2 (rd at 4, 4), pass 2", 2},
-        {"first event, no position", {no_pos(0.1, Kind::wh)}, opts_with(), 1, {"refused wh 0"},
+        {"first event, no position", {no_pos(0.1, Kind::wheel)}, opts_with(), 1, {"refused wh 0"},
          "event 1 of 1 (wh), pass 1", 1},
         {"auto-clicker", {}, clicker, 3, {"ld 7,8", "lu 7,8", "refused ld 7,8"}, "an auto-click, pass 1", 1},
     };
@@ -899,7 +899,7 @@ TEST(PlayerRefused, EndsAtTheRefusedEventReleasesWhatIsHeldAndSaysWhereInDone) {
         EXPECT_EQ(attempts(r), c.attempts);
         ASSERT_FALSE(messages.empty());
         const StatusMessage& done = messages.back();
-        ASSERT_EQ(done.kind, StatusMessage::Kind::done);
+        ASSERT_EQ(done.type, StatusMessage::Type::done);
         EXPECT_NE(done.error.find("Windows refused its input (error 5) at " + std::string(c.where) + "."),
                   std::string::npos)
             << done.error;
@@ -913,9 +913,9 @@ TEST(PlayerRefused, EndsAtTheRefusedEventReleasesWhatIsHeldAndSaysWhereInDone) {
 
 TEST(PlayerRefused, PlaybackWhoseSendsAreTakenEndsWithoutAnError) {
     Rig r;
-    const auto messages = r.play({ev(0.1, Kind::ld, 2, 2), ev(0.2, Kind::lu, 2, 2)}, opts_with(2));
+    const auto messages = r.play({ev(0.1, Kind::left_down, 2, 2), ev(0.2, Kind::left_up, 2, 2)}, opts_with(2));
     EXPECT_EQ(r.sent().size(), 4u);
-    ASSERT_EQ(messages.back().kind, StatusMessage::Kind::done);
+    ASSERT_EQ(messages.back().type, StatusMessage::Type::done);
     EXPECT_EQ(messages.back().error, "");
 }
 
@@ -949,8 +949,8 @@ TEST(PlayerElevated, StopsBeforeAPressThatWindowsWouldDropAndNamesTheProgram) {
         PlaybackOptions opts = opts_with();
         opts.move = c.move;
         const auto messages = play_on(e.r, e.player,
-                                      {ev(0.1, Kind::ld, 5, 5), ev(0.2, Kind::lu, 5, 5), ev(0.3, Kind::mv, 1200, 5),
-                                       ev(0.4, Kind::ld, 1200, 5), ev(0.5, Kind::lu, 1200, 5)},
+                                      {ev(0.1, Kind::left_down, 5, 5), ev(0.2, Kind::left_up, 5, 5), ev(0.3, Kind::move, 1200, 5),
+                                       ev(0.4, Kind::left_down, 1200, 5), ev(0.5, Kind::left_up, 1200, 5)},
                                       opts);
         // The press over the elevated window does not go out, nor anything after it.
         EXPECT_EQ(attempts(e.r), c.attempts);
@@ -965,8 +965,8 @@ TEST(PlayerElevated, PressesOnOrdinaryWindowsGoOnAndEachProcessIsReadOncePerPlay
     ElevatedRig e;
     std::vector<Event> clicks;
     for (int i = 0; i < 50; ++i) {
-        clicks.push_back(ev(0.01 * i, Kind::ld, 10 + i, 10));
-        clicks.push_back(ev(0.01 * i + 0.005, Kind::lu, 10 + i, 10));
+        clicks.push_back(ev(0.01 * i, Kind::left_down, 10 + i, 10));
+        clicks.push_back(ev(0.01 * i + 0.005, Kind::left_up, 10 + i, 10));
     }
     const auto messages = play_on(e.r, e.player, clicks, opts_with(2));
     EXPECT_EQ(e.r.sent().size(), 200u);

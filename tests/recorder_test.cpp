@@ -41,24 +41,24 @@ TEST(Translate, TurnsEachHookMessageIntoItsEventOrNothing) {
     const double t = 2.00005;  // stored as 2.0 by the rounding rule
     auto ev = [&](Kind k, std::int32_t data = 0) { return make_event(2.0, k, pt.x, pt.y, data); };
     const TranslateCase cases[] = {
-        {"move", wm::MOUSEMOVE, 0, ev(Kind::mv)},
-        {"left down", wm::LBUTTONDOWN, 0, ev(Kind::ld)},
-        {"left up", wm::LBUTTONUP, 0, ev(Kind::lu)},
-        {"right down", wm::RBUTTONDOWN, 0, ev(Kind::rd)},
-        {"right up", wm::RBUTTONUP, 0, ev(Kind::ru)},
-        {"middle down", wm::MBUTTONDOWN, 0, ev(Kind::md)},
-        {"middle up", wm::MBUTTONUP, 0, ev(Kind::mu)},
-        {"wheel towards the user is negative", wm::MOUSEWHEEL, high(-120), ev(Kind::wh, -120)},
-        {"wheel away", wm::MOUSEWHEEL, high(120), ev(Kind::wh, 120)},
-        {"wheel low word ignored", wm::MOUSEWHEEL, high(240) | 0xFFFF, ev(Kind::wh, 240)},
-        {"wheel most negative", wm::MOUSEWHEEL, 0x80000000u, ev(Kind::wh, -32768)},
-        {"wheel most positive", wm::MOUSEWHEEL, 0x7FFF0000u, ev(Kind::wh, 32767)},
-        {"extra button 1 down", wm::XBUTTONDOWN, high(1), ev(Kind::x1d)},
-        {"extra button 1 up", wm::XBUTTONUP, high(1), ev(Kind::x1u)},
-        {"extra button 2 down", wm::XBUTTONDOWN, high(2), ev(Kind::x2d)},
-        {"extra button 2 up", wm::XBUTTONUP, high(2), ev(Kind::x2u)},
-        {"extra button with an unknown number counts as 2", wm::XBUTTONDOWN, high(3), ev(Kind::x2d)},
-        {"extra button number is the high word only", wm::XBUTTONDOWN, high(1) | 2, ev(Kind::x1d)},
+        {"move", wm::MOUSEMOVE, 0, ev(Kind::move)},
+        {"left down", wm::LBUTTONDOWN, 0, ev(Kind::left_down)},
+        {"left up", wm::LBUTTONUP, 0, ev(Kind::left_up)},
+        {"right down", wm::RBUTTONDOWN, 0, ev(Kind::right_down)},
+        {"right up", wm::RBUTTONUP, 0, ev(Kind::right_up)},
+        {"middle down", wm::MBUTTONDOWN, 0, ev(Kind::middle_down)},
+        {"middle up", wm::MBUTTONUP, 0, ev(Kind::middle_up)},
+        {"wheel towards the user is negative", wm::MOUSEWHEEL, high(-120), ev(Kind::wheel, -120)},
+        {"wheel away", wm::MOUSEWHEEL, high(120), ev(Kind::wheel, 120)},
+        {"wheel low word ignored", wm::MOUSEWHEEL, high(240) | 0xFFFF, ev(Kind::wheel, 240)},
+        {"wheel most negative", wm::MOUSEWHEEL, 0x80000000u, ev(Kind::wheel, -32768)},
+        {"wheel most positive", wm::MOUSEWHEEL, 0x7FFF0000u, ev(Kind::wheel, 32767)},
+        {"extra button 1 down", wm::XBUTTONDOWN, high(1), ev(Kind::x1_down)},
+        {"extra button 1 up", wm::XBUTTONUP, high(1), ev(Kind::x1_up)},
+        {"extra button 2 down", wm::XBUTTONDOWN, high(2), ev(Kind::x2_down)},
+        {"extra button 2 up", wm::XBUTTONUP, high(2), ev(Kind::x2_up)},
+        {"extra button with an unknown number counts as 2", wm::XBUTTONDOWN, high(3), ev(Kind::x2_down)},
+        {"extra button number is the high word only", wm::XBUTTONDOWN, high(1) | 2, ev(Kind::x1_down)},
         {"horizontal wheel", WM_MOUSEHWHEEL, high(120), std::nullopt},
         {"double click", WM_LBUTTONDBLCLK, 0, std::nullopt},
         {"right double click", WM_RBUTTONDBLCLK, 0, std::nullopt},
@@ -163,9 +163,9 @@ TEST_F(RecorderTest, RecordsHookCallsWithTimesFromTheThreadsStartRounded) {
     EXPECT_EQ(hook_at(0.75, wm::MOUSEWHEEL, {-5, -6}, high(-120)), 1);
     EXPECT_EQ(hook_at(1.25, wm::XBUTTONUP, {0, 0}, high(2)), 1);
     EXPECT_EQ(hook_at(1.5, WM_MOUSEHWHEEL, {0, 0}, high(120)), 1);
-    const std::vector<Event> want = {make_event(0.0312, Kind::mv, 10, 20), make_event(0.5, Kind::ld, 11, 21),
-                                     make_event(0.75, Kind::wh, -5, -6, -120),
-                                     make_event(1.25, Kind::x2u, 0, 0)};
+    const std::vector<Event> want = {make_event(0.0312, Kind::move, 10, 20), make_event(0.5, Kind::left_down, 11, 21),
+                                     make_event(0.75, Kind::wheel, -5, -6, -120),
+                                     make_event(1.25, Kind::x2_up, 0, 0)};
     EXPECT_EQ(recording->copy(), want);
     EXPECT_EQ(recording->summary(), (RecordingSummary{4, 1, 1.25}));
     EXPECT_FALSE(recording->empty());
@@ -182,7 +182,7 @@ TEST_F(RecorderTest, FirstMoveIsKeptOnlyOnceTheGapHasPassedSinceTheThreadBegan) 
     hook_at(0.006, wm::LBUTTONDOWN);
     hook_at(0.009, wm::MOUSEMOVE);
     hook_at(0.012, wm::MOUSEMOVE);
-    const std::vector<Event> want = {make_event(0.006, Kind::ld, 0, 0), make_event(0.009, Kind::mv, 0, 0)};
+    const std::vector<Event> want = {make_event(0.006, Kind::left_down, 0, 0), make_event(0.009, Kind::move, 0, 0)};
     EXPECT_EQ(recording->copy(), want);
 }
 
@@ -198,7 +198,7 @@ TEST_F(RecorderTest, StartWhileRecordingChangesNothing) {
 }
 
 TEST_F(RecorderTest, StopWhileIdleChangesNothing) {
-    const std::vector<Event> loaded = {make_event(0.5, Kind::rd, 1, 1)};
+    const std::vector<Event> loaded = {make_event(0.5, Kind::right_down, 1, 1)};
     recording->replace(loaded);
     rec.stop();
     EXPECT_FALSE(rec.recording());
@@ -213,7 +213,7 @@ TEST_F(RecorderTest, NewStartDiscardsEarlierEventsAndError) {
     ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
     ASSERT_TRUE(rec.error());
     os.fail_install(std::nullopt);
-    recording->replace({make_event(0.5, Kind::rd, 1, 1)});
+    recording->replace({make_event(0.5, Kind::right_down, 1, 1)});
     start_recording();
     EXPECT_EQ(rec.error(), std::nullopt);
     EXPECT_TRUE(recording->empty());
@@ -298,7 +298,7 @@ TEST_F(RecorderStopTimeoutTest, ThreadThatMissedItsQuitNeverAppendsToALaterRecor
     start_recording();
     ASSERT_TRUE(eventually([&] { return os.hooks_now() == 2; }));
     EXPECT_EQ(hook_at(0.3, wm::RBUTTONDOWN), 2);
-    EXPECT_EQ(recording->copy(), (std::vector<Event>{make_event(0.3, Kind::rd, 0, 0)}));
+    EXPECT_EQ(recording->copy(), (std::vector<Event>{make_event(0.3, Kind::right_down, 0, 0)}));
     rec.stop();
     os.quit_all();
     expect_nothing_left();
@@ -556,7 +556,7 @@ TEST_F(RecorderHookLostTest, RawInputWithoutHookCallsPutsTheHookBackKeepingTheEv
     EXPECT_EQ(os.installs(), 2);
     EXPECT_EQ(os.hook_thread(), recorder_thread);
     EXPECT_EQ(hook_at(0.7, wm::LBUTTONUP, {1, 1}), 1);
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::mv, Kind::ld, Kind::lu}));
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::move, Kind::left_down, Kind::left_up}));
     EXPECT_TRUE(rec.recording());
     const HookRestores restores = rec.hook_restores();
     EXPECT_EQ(restores.count, 1);
@@ -575,7 +575,7 @@ TEST_F(RecorderHookLostTest, AHookThatCannotBePutBackEndsTheRecordingAsAFailureK
     unseen_at(0.5);
     ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
     EXPECT_EQ(rec.error(), "Windows removed the mouse hook, and it could not be put back (error 5).");
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::rd}));
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::right_down}));
     expect_nothing_left();
 }
 
@@ -634,7 +634,7 @@ TEST_F(RecorderHookLostTest, WithoutRawInputTheRecordingGoesOnAsBefore) {
     EXPECT_EQ(os.raw_watchers(), 0);
     EXPECT_TRUE(rec.recording());
     rec.stop();
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::ld}));
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::left_down}));
     expect_nothing_left();
 }
 

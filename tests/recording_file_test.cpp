@@ -62,9 +62,9 @@ void expect_refusals(std::span<const Refusal> cases) {
 // ---------------------------------------------------------------- writing
 
 TEST(RecordingFileWrite, LaysOutTheDocumentedExampleExactly) {
-    const std::vector<Event> events = {make_event(0.5123, Kind::mv, 812, 440),
-                                       make_event(2.0, Kind::ld, -15, 300),
-                                       make_event(2.5, Kind::wh, -15, 300, -120)};
+    const std::vector<Event> events = {make_event(0.5123, Kind::move, 812, 440),
+                                       make_event(2.0, Kind::left_down, -15, 300),
+                                       make_event(2.5, Kind::wheel, -15, 300, -120)};
     EXPECT_EQ(write_recording(events),
               "{\"version\": 1, \"events\": [[0.5123, \"mv\", 812, 440, 0], [2.0, \"ld\", -15, 300, 0], "
               "[2.5, \"wh\", -15, 300, -120]]}");
@@ -75,8 +75,8 @@ TEST(RecordingFileWrite, EmptyRecordingHasAnEmptyEventsArray) {
 }
 
 TEST(RecordingFileWrite, IntegerTimesAndNullPositionsComeBackOutAsRead) {
-    const std::vector<Event> events = {int_time(3, Kind::x2d, -7, 8), no_pos(4.25, Kind::wh, 120),
-                                       int_time(-9007199254740992LL, Kind::mv, 0, 0)};
+    const std::vector<Event> events = {int_time(3, Kind::x2_down, -7, 8), no_pos(4.25, Kind::wheel, 120),
+                                       int_time(-9007199254740992LL, Kind::move, 0, 0)};
     EXPECT_EQ(write_recording(events),
               "{\"version\": 1, \"events\": [[3, \"x2d\", -7, 8, 0], [4.25, \"wh\", null, null, 120], "
               "[-9007199254740992, \"mv\", 0, 0, 0]]}");
@@ -116,7 +116,7 @@ TEST(RecordingFileWrite, TimesTakePythonsFloatLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(format_time(c.t), c.text);
-        EXPECT_EQ(write_recording({make_event(c.t, Kind::mv, 1, 2)}),
+        EXPECT_EQ(write_recording({make_event(c.t, Kind::move, 1, 2)}),
                   file_with("[" + std::string(c.text) + ", \"mv\", 1, 2, 0]"));
     }
 }
@@ -135,7 +135,7 @@ TEST(RecordingFileWrite, WritesEveryKindByItsName) {
 
 TEST(RecordingFileWrite, RefusesAFileLargerThanTheLimitSoThatEverySavedFileLoads) {
     std::vector<Event> events;
-    for (int i = 0; i < 1000; ++i) events.push_back(make_event(round_time(i * 0.0137), Kind::mv, i, -i));
+    for (int i = 0; i < 1000; ++i) events.push_back(make_event(round_time(i * 0.0137), Kind::move, i, -i));
     const std::string full = write_recording(events);
     struct Case {
         std::size_t limit;
@@ -170,7 +170,7 @@ TEST(RecordingFileRoundTrip, GivesBackTheSameEventsBitForBit) {
     for (int i = 0; i < 5000; ++i) {
         t += std::uniform_real_distribution<double>(0.0, 0.05)(rng);
         Event e = make_event(round_time(t), static_cast<Kind>(kind(rng)), coord(rng), coord(rng));
-        if (e.kind == Kind::wh) e.data = wheel(rng);
+        if (e.kind == Kind::wheel) e.data = wheel(rng);
         if (i % 7 == 0) e.has_pos = false, e.x = e.y = 0;
         if (i % 11 == 0) e.t = std::floor(e.t), e.t_is_int = true;
         if (i % 13 == 0) {
@@ -185,8 +185,8 @@ TEST(RecordingFileRoundTrip, GivesBackTheSameEventsBitForBit) {
         }
         events.push_back(e);
     }
-    events.push_back(make_event(-0.0, Kind::mv, 0, 0));
-    events.push_back(int_time(9007199254740992LL, Kind::mv, 0, 0));
+    events.push_back(make_event(-0.0, Kind::move, 0, 0));
+    events.push_back(int_time(9007199254740992LL, Kind::move, 0, 0));
 
     const std::string file = write_recording(events);
     const LoadResult loaded = read_recording(file);
@@ -204,42 +204,42 @@ TEST(RecordingFileRead, AcceptsTheOdditiesAFileMayHold) {
         std::vector<Event> events;
     };
     const Case cases[] = {
-        {"a later version", "{\"version\": 7, \"events\": [[0.5, \"ld\", 1, 2, 0]]}", {make_event(0.5, Kind::ld, 1, 2)}},
+        {"a later version", "{\"version\": 7, \"events\": [[0.5, \"ld\", 1, 2, 0]]}", {make_event(0.5, Kind::left_down, 1, 2)}},
         {"no version, extra keys of every kind",
          "{\"name\": \"ü\", \"events\": [[0.5, \"lu\", 1, 2, 0]], \"n\": null, \"b\": true, \"o\": {\"events\": 3, "
          "\"a\": [[1], {}]}}",
-         {make_event(0.5, Kind::lu, 1, 2)}},
+         {make_event(0.5, Kind::left_up, 1, 2)}},
         {"integer times", file_with("[0, \"mv\", 1, 2, 0], [-3, \"mv\", 1, 2, 0]"),
-         {int_time(0, Kind::mv, 1, 2), int_time(-3, Kind::mv, 1, 2)}},
-        {"null positions", file_with("[1.0, \"wh\", null, null, -120]"), {no_pos(1.0, Kind::wh, -120)}},
+         {int_time(0, Kind::move, 1, 2), int_time(-3, Kind::move, 1, 2)}},
+        {"null positions", file_with("[1.0, \"wh\", null, null, -120]"), {no_pos(1.0, Kind::wheel, -120)}},
         {"blank space and line breaks", "\r\n {\n\t\"events\" :\n [ [ 1.0 ,\"md\",3,4,0 ] ] \n}\n",
-         {make_event(1.0, Kind::md, 3, 4)}},
-        {"an escaped kind", file_with("[1.0, \"x\\u0031d\", 3, 4, 0]"), {make_event(1.0, Kind::x1d, 3, 4)}},
+         {make_event(1.0, Kind::middle_down, 3, 4)}},
+        {"an escaped kind", file_with("[1.0, \"x\\u0031d\", 3, 4, 0]"), {make_event(1.0, Kind::x1_down, 3, 4)}},
         {"exponent times", file_with("[1e2, \"mv\", 3, 4, 0], [2.5E-3, \"mv\", 3, 4, 0]"),
-         {make_event(100.0, Kind::mv, 3, 4), make_event(0.0025, Kind::mv, 3, 4)}},
+         {make_event(100.0, Kind::move, 3, 4), make_event(0.0025, Kind::move, 3, 4)}},
         {"a time too small for a double reads as zero, as in Python", file_with("[-1e-400, \"mv\", 3, 4, 0]"),
-         {make_event(-0.0, Kind::mv, 3, 4)}},
+         {make_event(-0.0, Kind::move, 3, 4)}},
         {"the integer time limit itself", file_with("[9007199254740992, \"mv\", 3, 4, 0]"),
-         {int_time(9007199254740992LL, Kind::mv, 3, 4)}},
+         {int_time(9007199254740992LL, Kind::move, 3, 4)}},
         {"32-bit extremes", file_with("[1.0, \"rd\", -2147483648, 2147483647, -2147483648]"),
-         {make_event(1.0, Kind::rd, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
+         {make_event(1.0, Kind::right_down, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
                      std::numeric_limits<std::int32_t>::min())}},
-        {"button data kept as stored", file_with("[1.0, \"x2u\", 1, 1, 70000]"), {make_event(1.0, Kind::x2u, 1, 1, 70000)}},
+        {"button data kept as stored", file_with("[1.0, \"x2u\", 1, 1, 70000]"), {make_event(1.0, Kind::x2_up, 1, 1, 70000)}},
         {"wheel extremes", file_with("[1.0, \"wh\", 1, 1, -32768], [1.0, \"wh\", 1, 1, 32767]"),
-         {make_event(1.0, Kind::wh, 1, 1, -32768), make_event(1.0, Kind::wh, 1, 1, 32767)}},
+         {make_event(1.0, Kind::wheel, 1, 1, -32768), make_event(1.0, Kind::wheel, 1, 1, 32767)}},
         {"times that go back are taken unchanged", file_with("[5.0, \"mv\", 1, 1, 0], [1.0, \"mv\", 1, 1, 0]"),
-         {make_event(5.0, Kind::mv, 1, 1), make_event(1.0, Kind::mv, 1, 1)}},
+         {make_event(5.0, Kind::move, 1, 1), make_event(1.0, Kind::move, 1, 1)}},
         {"nesting in an ignored key up to the limit, the root object counted",
          "{\"deep\": " + std::string(MAX_NESTING - 1, '[') + std::string(MAX_NESTING - 1, ']') +
              ", \"events\": [[1.0, \"mv\", 1, 1, 0]]}",
-         {make_event(1.0, Kind::mv, 1, 1)}},
+         {make_event(1.0, Kind::move, 1, 1)}},
         {"numbers beyond a double in ignored keys, which Python reads as inf or zero",
          "{\"version\": 1e400, \"v\": [-1e400, 0e400, 1.5E+99999, 1" + std::string(400, '0') +
              ", 2e308], \"events\": [[1.0, \"mv\", 1, 1, 0]], \"w\": -9e99999}",
-         {make_event(1.0, Kind::mv, 1, 1)}},
+         {make_event(1.0, Kind::move, 1, 1)}},
         {"zero times with huge exponents, as Python reads them",
          file_with("[0e400, \"mv\", 1, 2, 0], [-0.0e99999, \"mv\", 1, 2, 0], [0E+309, \"mv\", 1, 2, 0]"),
-         {make_event(0.0, Kind::mv, 1, 2), make_event(-0.0, Kind::mv, 1, 2), make_event(0.0, Kind::mv, 1, 2)}},
+         {make_event(0.0, Kind::move, 1, 2), make_event(-0.0, Kind::move, 1, 2), make_event(0.0, Kind::move, 1, 2)}},
         {"lone surrogates in an ignored string, which Python keeps",
          "{\"note\": \"\\udc00 \\udfff\", \"events\": []}", {}},
         {"no events", "{\"events\": []}", {}},
@@ -456,7 +456,7 @@ TEST(RecordingFileRead, ReservesOnlyForRecordsTheFileCanHold) {
 
 TEST(RecordingFileRead, KeepsTheLoadedRecordingWithin32BytesAnEvent) {
     std::vector<Event> events;
-    for (int i = 0; i < 100000; ++i) events.push_back(make_event(round_time(i * 0.0083), Kind::mv, i % 1920, i % 1080));
+    for (int i = 0; i < 100000; ++i) events.push_back(make_event(round_time(i * 0.0083), Kind::move, i % 1920, i % 1080));
     const LoadResult plain = read_recording(write_recording(events));
     ASSERT_TRUE(plain.ok());
     EXPECT_LE(plain.events.capacity() * sizeof(Event), plain.events.size() * 32);

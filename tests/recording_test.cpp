@@ -14,7 +14,7 @@ namespace {
 std::vector<Event> numbered(std::size_t n) {
     std::vector<Event> events;
     for (std::size_t i = 0; i < n; ++i)
-        events.push_back(make_event(static_cast<double>(i) / 100.0, i % 3 == 0 ? Kind::ld : Kind::mv,
+        events.push_back(make_event(static_cast<double>(i) / 100.0, i % 3 == 0 ? Kind::left_down : Kind::move,
                                     static_cast<std::int32_t>(i), -static_cast<std::int32_t>(i)));
     return events;
 }
@@ -38,7 +38,7 @@ TEST(EventStore, KeepsEveryEventInOrderAcrossChunkBoundaries) {
 
 TEST(EventStore, DurationIsTheLastEventsTimeNotTheLargest) {
     const EventStore store(
-        {make_event(1.0, Kind::mv, 0, 0), make_event(9.0, Kind::ld, 0, 0), make_event(4.0, Kind::lu, 0, 0)});
+        {make_event(1.0, Kind::move, 0, 0), make_event(9.0, Kind::left_down, 0, 0), make_event(4.0, Kind::left_up, 0, 0)});
     EXPECT_EQ(store.duration(), 4.0);
     EXPECT_EQ(store.click_count(), 1u);
 }
@@ -86,11 +86,11 @@ TEST(Recording, CountsPressesOnlySoOneClickIsOneWhateverElseIsThere) {
         std::size_t clicks;
     };
     const Case cases[] = {
-        {"ld then lu", {Kind::ld, Kind::lu}, 1},
-        {"wheel and move", {Kind::wh, Kind::mv, Kind::mv}, 0},
-        {"releases alone", {Kind::lu, Kind::ru, Kind::mu, Kind::x1u, Kind::x2u}, 0},
-        {"every press", {Kind::ld, Kind::rd, Kind::md, Kind::x1d, Kind::x2d}, 5},
-        {"a click among moves", {Kind::mv, Kind::ld, Kind::mv, Kind::wh, Kind::lu}, 1},
+        {"ld then lu", {Kind::left_down, Kind::left_up}, 1},
+        {"wheel and move", {Kind::wheel, Kind::move, Kind::move}, 0},
+        {"releases alone", {Kind::left_up, Kind::right_up, Kind::middle_up, Kind::x1_up, Kind::x2_up}, 0},
+        {"every press", {Kind::left_down, Kind::right_down, Kind::middle_down, Kind::x1_down, Kind::x2_down}, 5},
+        {"a click among moves", {Kind::move, Kind::left_down, Kind::move, Kind::wheel, Kind::left_up}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,7 +110,7 @@ TEST(Recording, AppendsNothingOnceItsRecordingHasClosed) {
     Recording r;
     r.begin();
     const std::atomic<bool> closed{false};
-    EXPECT_FALSE(r.append_while(closed, make_event(0.1, Kind::ld, 0, 0)));
+    EXPECT_FALSE(r.append_while(closed, make_event(0.1, Kind::left_down, 0, 0)));
     EXPECT_TRUE(r.empty());
 }
 

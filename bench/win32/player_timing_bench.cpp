@@ -39,62 +39,62 @@ double cpu_seconds() {
 // Forwards to the real output and notes when each input went out, and the CPU used by then.
 class TimedMouse final : public MouseOs {
 public:
-    TimedMouse(MouseOs& real, Waiter& clock) : real_(real), clock_(clock) {}
+    TimedMouse(MouseOs& real, Waiter& clock) : _real(real), _clock(clock) {}
     std::optional<std::uint32_t> send_input(const MouseInput& in) override {
-        const double t = clock_.now();
-        const auto refused = real_.send_input(in);
-        const double sent = clock_.now();
-        std::lock_guard lock(mutex_);
+        const double t = _clock.now();
+        const auto refused = _real.send_input(in);
+        const double sent = _clock.now();
+        std::lock_guard lock(_mutex);
         if (times.empty()) first_cpu = cpu_seconds();
         times.push_back(t);
         // The desktop is read just before each positioned input: both are the output's cost.
-        costs.push_back(sent - (desktop_read_at_ >= 0.0 ? desktop_read_at_ : t));
-        desktop_read_at_ = -1.0;
+        costs.push_back(sent - (_desktop_read_at >= 0.0 ? _desktop_read_at : t));
+        _desktop_read_at = -1.0;
         last_cpu = cpu_seconds();
         return refused;
     }
-    Point cursor_pos() override { return real_.cursor_pos(); }
+    Point cursor_pos() override { return _real.cursor_pos(); }
     VirtualDesktop virtual_desktop() override {
-        desktop_read_at_ = clock_.now();
-        return real_.virtual_desktop();
+        _desktop_read_at = _clock.now();
+        return _real.virtual_desktop();
     }
 
-    std::mutex mutex_;
     std::vector<double> times;
     std::vector<double> costs;  // seconds each event spent in the output
     double first_cpu = 0.0;
     double last_cpu = 0.0;
 
 private:
-    MouseOs& real_;
-    Waiter& clock_;
-    double desktop_read_at_ = -1.0;
+    std::mutex _mutex;
+    MouseOs& _real;
+    Waiter& _clock;
+    double _desktop_read_at = -1.0;
 };
 
 // Forwards to the waiter under test and notes how late each completed wait returned.
 class TimedWaiter final : public Waiter {
 public:
-    explicit TimedWaiter(Waiter& real) : real_(real) {}
-    double now() override { return real_.now(); }
+    explicit TimedWaiter(Waiter& real) : _real(real) {}
+    double now() override { return _real.now(); }
     bool wait_until(double deadline, const std::atomic<bool>& stop) override {
         // A wait that begins after its deadline (the output took longer than the gap) has nothing
         // to do with the waiter: it is counted apart.
-        const bool overrun = real_.now() >= deadline;
-        const bool reached = real_.wait_until(deadline, stop);
+        const bool overrun = _real.now() >= deadline;
+        const bool reached = _real.wait_until(deadline, stop);
         if (overrun)
             ++overruns;
         else if (reached)
-            late.push_back(real_.now() - deadline);
+            late.push_back(_real.now() - deadline);
         return reached;
     }
-    void interrupt(const std::atomic<bool>& stop) override { real_.interrupt(stop); }
-    void begin_playback() override { real_.begin_playback(); }
-    void end_playback() override { real_.end_playback(); }
+    void interrupt(const std::atomic<bool>& stop) override { _real.interrupt(stop); }
+    void begin_playback() override { _real.begin_playback(); }
+    void end_playback() override { _real.end_playback(); }
     std::vector<double> late;  // playback thread only, read after it ends
     int overruns = 0;
 
 private:
-    Waiter& real_;
+    Waiter& _real;
 };
 
 // The plain way, side by side: sleeps of at most 10 ms until the deadline, each as long as the
@@ -134,7 +134,7 @@ void chained_replay(Waiter& waiter, MouseOs& mouse, const std::vector<Event>& ev
             waiter.wait_until(mark + std::max(0.0, (e.t - prev) / speed), stop);
             prev = e.t;
             mark = waiter.now();
-            send(mouse, e.kind == Kind::wh ? mouseeventf::WHEEL : mouseeventf::MOVE, Point{e.x, e.y}, e.data);
+            send(mouse, e.kind == Kind::wheel ? mouseeventf::WHEEL : mouseeventf::MOVE, Point{e.x, e.y}, e.data);
         }
         waiter.end_playback();
     });
@@ -153,8 +153,8 @@ std::vector<Event> make_recording(double seconds, int count) {
     for (int i = 0; i < count; ++i) {
         const double at = round_time(raw[i] / t * seconds);
         // Wheel steps over the empty desktop are harmless; so are moves.
-        events.push_back(i % 25 == 24 ? make_event(at, Kind::wh, px(rng), py(rng), -120)
-                                      : make_event(at, Kind::mv, px(rng), py(rng)));
+        events.push_back(i % 25 == 24 ? make_event(at, Kind::wheel, px(rng), py(rng), -120)
+                                      : make_event(at, Kind::move, px(rng), py(rng)));
     }
     return events;
 }
@@ -168,7 +168,7 @@ std::vector<Event> make_motion(double seconds) {
         const double a = at * 0.7;
         const int x = 960 + static_cast<int>(std::lround(500 * std::cos(a)));
         const int y = 540 + static_cast<int>(std::lround(300 * std::sin(a)));
-        events.push_back(i % 100 == 0 ? make_event(at, Kind::wh, x, y, -120) : make_event(at, Kind::mv, x, y));
+        events.push_back(i % 100 == 0 ? make_event(at, Kind::wheel, x, y, -120) : make_event(at, Kind::move, x, y));
     }
     return events;
 }

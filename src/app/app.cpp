@@ -224,11 +224,12 @@ void App::save() {
         _box(Box::info, NOTHING_TO_SAVE);
         return;
     }
-    // Taken before the dialog, which is modal while the hotkeys go on: what is saved is what there was
-    // when Save was pressed, not a recording begun meanwhile.
+    // Taken before the dialog, which re-enters App (view.h): what is saved is what there was when Save
+    // was pressed, not a recording begun meanwhile.
     std::vector<Event> events = _recording->copy();
     auto path = _view.ask_save_path(_dialog_dir);
-    if (!path) return;
+    // A window closed meanwhile starts no file work: nobody would see how it ends.
+    if (!path || _quitting) return;
     const std::string name = _platform.files.base_name(*path);
     _before_file_status = {_status_text, _status_tone};
     _file_work->save(*path, name, std::move(events));
@@ -243,8 +244,8 @@ void App::load() {
         return;
     }
     auto path = _view.ask_open_path(_dialog_dir);
-    if (!path) return;
-    // A hotkey may have started a recording while the dialog was open.
+    if (!path || _quitting) return;
+    // The dialog re-entered App (view.h): a hotkey may have started a recording meanwhile.
     if (_rec->recording()) {
         _box(Box::info, STOP_RECORDING_TO_LOAD);
         return;
@@ -303,9 +304,9 @@ void App::_status_phase() {
     for (const StatusMessage& msg : _status_q.take_all()) {
         // Messages of an earlier playback may still wait here when a new one has begun.
         if (msg.playback != _playback) continue;
-        if (msg.kind == StatusMessage::Kind::status) {
+        if (msg.type == StatusMessage::Type::status) {
             _set_status(msg.text, msg.tone);
-        } else if (msg.kind == StatusMessage::Kind::done) {
+        } else if (msg.type == StatusMessage::Type::done) {
             _show_play_look(false);
             _set_status(IDLE_STATUS, Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
@@ -328,8 +329,8 @@ void App::on_commands() {
 
 void App::tick() {
     if (_closed) return;
-    // Scheduled first: a box opened below is modal, and the window must go on showing statuses
-    // and the recording's count behind it.
+    // Scheduled first: a box opened below re-enters App (view.h), and the window must go on showing
+    // statuses and the recording's count behind it.
     _view.schedule_tick(TICK_MS);
     _file_phase();
     if (_quitting) return;

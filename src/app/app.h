@@ -94,8 +94,8 @@ public:
 private:
     void _set_status(std::string_view text, Tone tone);
     enum class Box { info, error };
-    // Boxes are modal and the tick and the hotkeys go on behind one, so a box asked for while another
-    // is open waits for it to close: they never pile up on the screen, and an equal one is not repeated.
+    // A box re-enters App (view.h), so a box asked for while another is open waits for it to close:
+    // they never pile up on the screen, and an equal one is not repeated.
     void _box(Box kind, std::string text);
     void _refresh_info();
     void _begin_play(const PlaybackOptions& opts, std::vector<Event> events);

@@ -54,6 +54,13 @@ protected:
 // The window, as the controller drives it. The window is complete when it is made; the controller
 // listens from its construction to its destruction. State only the window needs (which mode row is
 // shown, the speed slider's label) never comes this way.
+//
+// The modal calls re-enter the controller. info_box, error_box, ask_save_path and ask_open_path
+// return only when the user answers, and until then their loop goes on handling the window's
+// messages: the tick, the wake (the hotkeys' commands, the workers' statuses and file outcomes) and
+// a close all reach ViewEvents before the call returns, and may themselves make a modal call. So a
+// caller of one must expect, once it returns, that a recording or a playback started or ended, a
+// file work finished, the window was closed, or another modal call was asked for meanwhile.
 class View {
 public:
     virtual ~View() = default;
@@ -65,9 +72,11 @@ public:
     // playback.
     virtual void set_button_look(ButtonId id, std::string_view text, Tone tone) = 0;
     virtual OptionTexts option_texts() = 0;
+    // Modal, and re-entering (above).
     virtual void info_box(std::string_view text) = 0;
     virtual void error_box(std::string_view text) = 0;
-    // Modal dialogs that start in the folder start and give a UTF-8 path; nothing when cancelled.
+    // Modal and re-entering (above): dialogs that start in the folder start and give a UTF-8 path;
+    // nothing when cancelled.
     virtual std::optional<std::string> ask_save_path(const std::string& start) = 0;
     virtual std::optional<std::string> ask_open_path(const std::string& start) = 0;
     // A timer that calls App::tick on the GUI thread `milliseconds` from now, and again as often

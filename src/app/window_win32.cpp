@@ -4,22 +4,18 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "ui/dialogs_win32.h"
 #include "ui/paint_win32.h"
 #include "ui/theme.h"
-#include "hotkeys/hotkeys.h"
 #include "win/dpi_win32.h"
 
 namespace quorvel {
 
 namespace theme = ui::theme;
-using ui::column;
-using ui::FontId;
 using ui::Node;
-using ui::overlay;
-using ui::row;
 
 namespace {
 
@@ -27,35 +23,11 @@ constexpr wchar_t WINDOW_CLASS[] = L"QuorvelMainWindow";
 constexpr UINT_PTR TICK_TIMER = 1;
 constexpr UINT_PTR WAKE_TIMER = 2;
 constexpr UINT WM_APP_WAKE = WM_APP + 1;
-// Ids 1 and 2 are what the dialog manager sends for Enter and Esc; controls stay clear of them.
-constexpr int FIRST_CONTROL_ID = 100;
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD WINDOW_EX_STYLE = WS_EX_CONTROLPARENT;
 
-// Layout pixels; they stay the same at every DPI.
-constexpr int MARGIN_X = 14;
-constexpr int PANEL_PAD = 12;
-constexpr int ENTRY_PAD_X = 3;  // text inside an entry's frame
-constexpr int ENTRY_PAD_Y = 2;
-
 RECT to_rect(const ui::Box& box) { return RECT{box.x, box.y, box.x + box.w, box.y + box.h}; }
 
-Node filled(Node node) {
-    node.fill = true;
-    return node;
-}
-
-Node with_margin(Node node, ui::Edges margin) {
-    node.margin = margin;
-    return node;
-}
-
-Node growing(Node node) {
-    node.grow = 1;
-    return node;
-}
-
-ui::LabelStyle label_style(FontId font, COLORREF ink, COLORREF fill) { return {font, ink, fill, 0, false}; }
 
 // Keys that move the focus about: from their first use on, the focus is shown.
 bool navigation_key(const MSG& msg) {
@@ -78,88 +50,21 @@ bool navigation_key(const MSG& msg) {
 MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
     : _instance(instance),
       _app_dir(std::move(app_dir)),
-      _next_free_id(FIRST_CONTROL_ID),
       _frame(instance, {WINDOW_CLASS, ui::widen(theme::APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
-             [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return _handle(hwnd, msg, wp, lp); }),
+             [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return _handle(hwnd, msg, wp, lp); },
+             [this](std::string_view text) { error_box(text); }),
       _theme(_frame.hwnd()),
-      _title(hwnd(), _next_id(), _theme, ui::widen(theme::APP_NAME), label_style(FontId::title, theme::INK, theme::BG)),
-      _status(hwnd(), _next_id(), _theme, ui::widen(IDLE_STATUS), label_style(FontId::mono, theme::INK3, theme::BG)),
-      _record(hwnd(), _next_id(), _theme, ui::widen(RECORD_LABEL), theme::INK, theme::BLUE, 12),
-      _play(hwnd(), _next_id(), _theme, ui::widen(PLAY_LABEL), theme::INK, theme::BLUE, 12),
-      _stop(hwnd(), _next_id(), _theme, ui::widen(STOP_LABEL), theme::INK, theme::SECONDARY, 12),
-      _info(hwnd(), _next_id(), _theme, ui::widen(NO_RECORDING_INFO), label_style(FontId::mono, theme::INK3, theme::PANEL)),
-      _repeat_heading(hwnd(), _next_id(), _theme, L"REPEAT", label_style(FontId::heading, theme::CYAN, theme::PANEL)),
-      _repeat(hwnd(), _next_ids(2), _theme, ui::widen(OptionTexts{}.repeat), 8),
-      _times(hwnd(), _next_id(), _theme, L"times", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      _forever(hwnd(), _next_id(), _theme, ui::ToggleKind::check, L"Forever", OptionTexts{}.forever),
-      _pause(hwnd(), _next_id(), _theme, L"Pause between passes", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      _gap(hwnd(), _next_id(), _theme, ui::widen(OptionTexts{}.gap), 6),
-      _sec(hwnd(), _next_id(), _theme, L"sec", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      _speed_heading(hwnd(), _next_id(), _theme, L"SPEED", label_style(FontId::heading, theme::CYAN, theme::PANEL)),
-      _recorded(hwnd(), _next_id(), _theme, ui::ToggleKind::radio, L"Use recorded timing", !OptionTexts{}.fixed),
-      _fixed(hwnd(), _next_id(), _theme, ui::ToggleKind::radio, L"Fixed interval (ignore recorded gaps)",
-             OptionTexts{}.fixed),
-      _speed(hwnd(), _next_id(), _theme, OptionTexts{}.speed),
-      _speed_label(hwnd(), _next_id(), _theme, ui::widen(speed_label(OptionTexts{}.speed)),
-                   {FontId::mono, theme::AMBER, theme::PANEL, 7, true}),
-      _click_every(hwnd(), _next_id(), _theme, L"Click every", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      _interval(hwnd(), _next_id(), _theme, ui::widen(OptionTexts{}.interval), 7),
-      _ms(hwnd(), _next_id(), _theme, L"ms", label_style(FontId::normal, theme::INK2, theme::PANEL)),
-      _move(hwnd(), _next_id(), _theme, ui::ToggleKind::check, L"Replay cursor movement (needed for drags)",
-            OptionTexts{}.move),
-      _save(hwnd(), _next_id(), _theme, L"Save", theme::INK, theme::SECONDARY, 8),
-      _load(hwnd(), _next_id(), _theme, L"Load", theme::INK, theme::SECONDARY, 8),
-      _clear(hwnd(), _next_id(), _theme, L"Clear", theme::INK, theme::SECONDARY, 8),
-      _keys(hwnd(), _next_id(), _theme, ui::widen(hotkey_footer()),
-            label_style(FontId::footer, theme::INK3, theme::BG)),
-      _note(hwnd(), _next_id(), _theme, L"Hotkeys work even when this window is not focused.",
-            label_style(FontId::footer, theme::FOOTER2, theme::BG)) {
+      _controls(_frame.hwnd(), _theme,
+                {.on_button = [this](ButtonId id) { _to_controller([&](ViewEvents& events) { events.on_button(id); }); },
+                 .on_focus_change = [this](const ui::Entry& entry) { _invalidate_frame_of(entry); }}) {
     _wake_target.store(hwnd());
     _load_icon();
     // Focus cues stay hidden until the keyboard is used, whatever input started the program.
     SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
 
-    for (auto [id, control] : {std::pair{ButtonId::record, &_record}, {ButtonId::play, &_play}, {ButtonId::stop, &_stop},
-                               {ButtonId::save, &_save}, {ButtonId::load, &_load}, {ButtonId::clear, &_clear}})
-        control->on_click = [this, id = id] { _to_controller([&](ViewEvents& events) { events.on_button(id); }); };
-    _recorded.on_click = [this] { _show_mode_row(false); };
-    _fixed.on_click = [this] { _show_mode_row(true); };
-    _speed.on_change = [this](double value) { _speed_label.set_text(ui::widen(speed_label(value))); };
-    for (ui::Entry* entry : {&_repeat.entry(), &_gap, &_interval})
-        entry->on_focus_change = [this, entry] { _invalidate_frame_of(*entry); };
-
-    const auto button_cell = [&](ui::ThemedButton& control, ui::Edges margin) {
-        return growing(with_margin(_leaf(control), margin));
-    };
-
-    Node header = column({filled(_leaf(_title)), with_margin(filled(_leaf(_status)), {0, 2, 0, 0})});
-    header.margin = {MARGIN_X, 14, MARGIN_X, 2};
-
-    Node control_row = row({button_cell(_record, {0, 0, 5, 0}), button_cell(_play, {0, 0, 5, 0}), button_cell(_stop, {})});
-    Node control_panel = _panel({control_row, with_margin(filled(_leaf(_info)), {0, 10, 0, 0})});
-
-    Node repeat_row = with_margin(row({_spin_frame(_repeat), with_margin(_leaf(_times), {8, 0, 16, 0}), _leaf(_forever)}),
-                                  {0, 8, 0, 0});
-    Node pause_row = with_margin(row({_leaf(_pause), with_margin(_entry_frame(_gap), {8, 0, 8, 0}), _leaf(_sec)}), {0, 8, 0, 0});
-    Node repeat_panel = _panel({filled(_leaf(_repeat_heading)), repeat_row, pause_row});
-
-    // The speed row and the interval row share one place.
-    Node speed_row = row({growing(_leaf(_speed)), _leaf(_speed_label)});
-    Node interval_row = row({_leaf(_click_every), with_margin(_entry_frame(_interval), {8, 0, 8, 0}), _leaf(_ms)});
-    Node speed_panel = _panel({filled(_leaf(_speed_heading)), with_margin(_leaf(_recorded), {0, 6, 0, 0}),
-                              with_margin(_leaf(_fixed), {0, 6, 0, 0}),
-                              with_margin(overlay({speed_row, interval_row}), {0, 8, 0, 0}),
-                              with_margin(_leaf(_move), {0, 10, 0, 0})});
-
-    Node file_panel = _panel({row({button_cell(_save, {2, 0, 2, 0}), button_cell(_load, {2, 0, 2, 0}),
-                                  button_cell(_clear, {2, 0, 2, 0})})});
-
-    Node footer = column({filled(_leaf(_keys)), filled(_leaf(_note))});
-    footer.margin = {MARGIN_X, 4, MARGIN_X, 12};
-
-    _root = column({header, control_panel, repeat_panel, speed_panel, file_panel, footer});
+    _root = _controls.lay_out();
     _measure();
-    _show_mode_row(OptionTexts{}.fixed);
+    _controls.show_mode_lines(OptionTexts{}.fixed);
     _fit_to_layout();
     _built = true;
     _relayout();
@@ -173,55 +78,12 @@ MainWindow::~MainWindow() {
 
 template <class Fn>
 void MainWindow::_to_controller(Fn&& fn) {
-    if (!_events) return;
-    // Nothing may unwind through the system's window procedure.
-    try {
-        fn(*_events);
-    } catch (const std::exception& error) {
-        error_box(error.what());
-    } catch (...) {
-        error_box("Unexpected error.");
-    }
+    // The controller's errors are reported as the window's own are.
+    if (_events) _frame.guard([&] { fn(*_events); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Building
-
-Node MainWindow::_leaf(ui::Control& control) {
-    Node node = ui::leaf(static_cast<int>(_placed.size()));
-    _placed.push_back(&control);
-    return node;
-}
-
-Node MainWindow::_entry_frame(ui::Entry& entry) {
-    Node frame = column({_leaf(entry)});
-    frame.fill = false;
-    frame.border = 1;
-    frame.padding = {ENTRY_PAD_X, ENTRY_PAD_Y, ENTRY_PAD_X, ENTRY_PAD_Y};
-    frame.decoration = static_cast<int>(_decorations.size());
-    _decorations.push_back({theme::BG, theme::LINE, &entry});
-    return frame;
-}
-
-Node MainWindow::_spin_frame(ui::SpinBox& spin) {
-    Node text = with_margin(_leaf(spin.entry()), {ENTRY_PAD_X, ENTRY_PAD_Y, ENTRY_PAD_X, ENTRY_PAD_Y});
-    Node frame = row({text, filled(_leaf(spin.arrows()))});
-    frame.fill = false;
-    frame.border = 1;
-    frame.decoration = static_cast<int>(_decorations.size());
-    _decorations.push_back({theme::BG, theme::LINE, &spin.entry()});
-    return frame;
-}
-
-Node MainWindow::_panel(std::vector<Node> children) {
-    Node node = column(std::move(children));
-    node.margin = {MARGIN_X, 6, MARGIN_X, 6};
-    node.border = 1;
-    node.padding = {PANEL_PAD, PANEL_PAD, PANEL_PAD, PANEL_PAD};
-    node.decoration = static_cast<int>(_decorations.size());
-    _decorations.push_back({theme::PANEL, theme::LINE, nullptr});
-    return node;
-}
 
 void MainWindow::_load_icon() {
     // The icon is optional: any failure keeps the system's default.
@@ -240,7 +102,7 @@ void MainWindow::_load_icon() {
 void MainWindow::_measure() {
     for_each_node(_root, [&](Node& node) {
         if (node.flow == ui::Flow::leaf && node.control >= 0)
-            node.natural = _placed[static_cast<std::size_t>(node.control)]->natural();
+            node.natural = _controls.placed()[static_cast<std::size_t>(node.control)]->natural();
     });
 }
 
@@ -271,10 +133,10 @@ void MainWindow::_relayout() {
     RECT client;
     GetClientRect(hwnd(), &client);
     ui::place(_root, {0, 0, client.right, client.bottom});
-    HDWP batch = BeginDeferWindowPos(static_cast<int>(_placed.size()));
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(_controls.placed().size()));
     for_each_node(_root, [&](const Node& node) {
         if (node.flow != ui::Flow::leaf || node.control < 0 || !batch) return;
-        batch = DeferWindowPos(batch, _placed[static_cast<std::size_t>(node.control)]->hwnd(), nullptr, node.box.x,
+        batch = DeferWindowPos(batch, _controls.placed()[static_cast<std::size_t>(node.control)]->hwnd(), nullptr, node.box.x,
                                node.box.y, node.box.w, node.box.h, SWP_NOZORDER | SWP_NOACTIVATE);
     });
     if (batch) EndDeferWindowPos(batch);
@@ -314,7 +176,7 @@ void MainWindow::_paint(HDC dc, const RECT& client) {
     const HWND focus = GetFocus();
     for_each_node(_root, [&](const Node& node) {
         if (node.decoration < 0) return;
-        const Decoration& look = _decorations[static_cast<std::size_t>(node.decoration)];
+        const WindowControls::Decoration& look = _controls.decorations()[static_cast<std::size_t>(node.decoration)];
         COLORREF border = look.border;
         if (look.focus) {
             if (!IsWindowVisible(look.focus->hwnd())) return;
@@ -331,7 +193,7 @@ void MainWindow::_paint(HDC dc, const RECT& client) {
 
 void MainWindow::_invalidate_frame_of(const ui::Entry& entry) {
     for_each_node(_root, [&](const Node& node) {
-        if (node.decoration >= 0 && _decorations[static_cast<std::size_t>(node.decoration)].focus == &entry) {
+        if (node.decoration >= 0 && _controls.decorations()[static_cast<std::size_t>(node.decoration)].focus == &entry) {
             const RECT box = to_rect(node.box);
             InvalidateRect(hwnd(), &box, FALSE);
         }
@@ -395,8 +257,8 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         break;
     }
     case WM_HSCROLL:
-        if (lp && reinterpret_cast<HWND>(lp) == _speed.hwnd()) {
-            _speed.scrolled();
+        if (ui::Control* control = ui::control_of(reinterpret_cast<HWND>(lp))) {
+            control->scrolled();
             return 0;
         }
         break;
@@ -435,26 +297,9 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-void MainWindow::_show_mode_row(bool fixed) {
-    const std::initializer_list<ui::Control*> speed_row{&_speed, &_speed_label};
-    const std::initializer_list<ui::Control*> interval_row{&_click_every, &_interval, &_ms};
-    _recorded.set_checked(!fixed);
-    _fixed.set_checked(fixed);
-    const HWND focus = GetFocus();
-    bool focus_hidden = false;
-    for (ui::Control* control : fixed ? speed_row : interval_row) {
-        focus_hidden = focus_hidden || control->hwnd() == focus;
-        ShowWindow(control->hwnd(), SW_HIDE);
-    }
-    for (ui::Control* control : fixed ? interval_row : speed_row) ShowWindow(control->hwnd(), SW_SHOWNA);
-    // Keys must not go on reaching a control nobody can see.
-    if (focus_hidden) SetFocus((fixed ? _fixed : _recorded).hwnd());
-    InvalidateRect(hwnd(), nullptr, FALSE);
-}
-
 void MainWindow::_on_dpi_changed(UINT dpi, const RECT& suggested) {
     _theme.set_dpi(hwnd(), dpi);
-    for (ui::Control* control : _placed) control->refresh_font();
+    for (ui::Control* control : _controls.placed()) control->refresh_font();
     _theme.release_old_fonts();
     _measure();
     const ui::Size want = ui::requested(_root);
@@ -468,26 +313,12 @@ void MainWindow::_on_dpi_changed(UINT dpi, const RECT& suggested) {
     RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
-ui::ThemedButton& MainWindow::_button(ButtonId id) {
-    return const_cast<ui::ThemedButton&>(static_cast<const MainWindow&>(*this)._button(id));
+HWND MainWindow::button_hwnd(ButtonId id) const {
+    return _controls.button(id).hwnd();
 }
-
-const ui::ThemedButton& MainWindow::_button(ButtonId id) const {
-    switch (id) {
-    case ButtonId::record: return _record;
-    case ButtonId::play: return _play;
-    case ButtonId::stop: return _stop;
-    case ButtonId::save: return _save;
-    case ButtonId::load: return _load;
-    case ButtonId::clear: return _clear;
-    }
-    return _record;
-}
-
-HWND MainWindow::button_hwnd(ButtonId id) const { return _button(id).hwnd(); }
 
 HWND MainWindow::control_hwnd(std::wstring_view text) const {
-    for (const ui::Control* control : _placed)
+    for (const ui::Control* control : _controls.placed())
         if (ui::window_text(control->hwnd()) == text) return control->hwnd();
     return nullptr;
 }
@@ -497,32 +328,22 @@ HWND MainWindow::control_hwnd(std::wstring_view text) const {
 
 void MainWindow::set_status(std::string_view text, Tone tone) {
     if (!hwnd()) return;
-    _status.set_ink(theme::status_ink(tone));
-    _status.set_text(ui::widen(text));
+    ui::Label& status = _controls.label(Role::status);
+    status.set_ink(theme::status_ink(tone));
+    status.set_text(ui::widen(text));
 }
 
 void MainWindow::set_info(std::string_view text) {
-    if (hwnd()) _info.set_text(ui::widen(text));
+    if (hwnd()) _controls.label(Role::info).set_text(ui::widen(text));
 }
 
 void MainWindow::set_button_look(ButtonId id, std::string_view text, Tone tone) {
     if (!hwnd()) return;
     const theme::ButtonColors colors = theme::button_colors(tone);
-    _button(id).set_look(ui::widen(text), colors.ink, colors.fill);
+    _controls.button(id).set_look(ui::widen(text), colors.ink, colors.fill);
 }
 
-OptionTexts MainWindow::option_texts() {
-    OptionTexts texts;
-    if (!hwnd()) return texts;
-    texts.repeat = ui::narrow(_repeat.text());
-    texts.forever = _forever.checked();
-    texts.gap = ui::narrow(_gap.text());
-    texts.fixed = _fixed.checked();
-    texts.speed = _speed.value();
-    texts.interval = ui::narrow(_interval.text());
-    texts.move = _move.checked();
-    return texts;
-}
+OptionTexts MainWindow::option_texts() { return hwnd() ? _controls.option_texts() : OptionTexts{}; }
 
 void MainWindow::info_box(std::string_view text) {
     MessageBoxW(hwnd(), ui::widen(text).c_str(), ui::widen(theme::APP_NAME).c_str(), MB_OK | MB_ICONINFORMATION);

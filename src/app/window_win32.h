@@ -1,6 +1,7 @@
 #pragma once
-// The main window: the View the controller drives, built from the theme's widgets and laid out by
-// the box layout. State only the window needs (the mode row shown, the speed label) stays here.
+// The main window: the View the controller drives, made of the controls its table declares
+// (window_controls_win32.h) and laid out by the box layout. State only the window needs (the mode
+// row shown, the speed label) stays here.
 #include <windows.h>
 
 #include <atomic>
@@ -8,21 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "ui/button_win32.h"
-#include "ui/label_win32.h"
-#include "ui/layout.h"
-#include "ui/slider_win32.h"
-#include "ui/spin_box_win32.h"
-#include "ui/theme_win32.h"
-#include "ui/toggle_win32.h"
-#include "ui/top_window_win32.h"
 #include "app/view.h"
+#include "app/window_controls_win32.h"
+#include "ui/gdi_win32.h"
+#include "ui/layout.h"
+#include "ui/theme_win32.h"
+#include "ui/top_window_win32.h"
 
 namespace quorvel {
 
 inline constexpr int MIN_CLIENT_WIDTH = 430;
 
 class MainWindow final : public View {
+    using Node = ui::Node;
+
 public:
     MainWindow(HINSTANCE instance, std::string app_dir);
     ~MainWindow() override;
@@ -59,29 +59,11 @@ public:
     void wake() override;
 
 private:
-    // What the window paints under its controls: a panel or an entry's frame.
-    struct Decoration {
-        COLORREF fill = 0;
-        COLORREF border = 0;
-        const ui::Entry* focus = nullptr;  // the entry whose keyboard focus lights the border; hidden with it
-    };
-
     LRESULT _handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     template <class Fn>
     void _to_controller(Fn&& fn);
     void _run_wake();
 
-    // The first of `count` control ids, in the order the controls are made.
-    int _next_ids(int count) {
-        const int first = _next_free_id;
-        _next_free_id += count;
-        return first;
-    }
-    int _next_id() { return _next_ids(1); }
-    ui::Node _leaf(ui::Control& control);
-    ui::Node _entry_frame(ui::Entry& entry);
-    ui::Node _spin_frame(ui::SpinBox& spin);
-    ui::Node _panel(std::vector<ui::Node> children);
     void _load_icon();
     void _measure();
     void _fit_to_layout();
@@ -90,15 +72,11 @@ private:
     void _paint(HDC dc, const RECT& client);
     void _invalidate_frame_of(const ui::Entry& entry);
     void _on_dpi_changed(UINT dpi, const RECT& suggested);
-    void _show_mode_row(bool fixed);
-    ui::ThemedButton& _button(ButtonId id);
-    const ui::ThemedButton& _button(ButtonId id) const;
 
     HINSTANCE _instance;
     std::string _app_dir;  // UTF-8
     ViewEvents* _events = nullptr;
     bool _built = false;  // every widget exists; before that messages get the system's answer
-    int _next_free_id;
     std::atomic<HWND> _wake_target{nullptr};  // the window's handle as other threads may read it
     std::atomic<bool> _wake_pending{false};    // a wake is posted or timed and has not run yet
     int _tick_period = -1;                     // of the running tick timer; -1 while none runs
@@ -108,37 +86,8 @@ private:
     ui::TopWindow _frame;
     ui::Theme _theme;  // at the frame's dpi
 
-    ui::Label _title;
-    ui::Label _status;
-    ui::ThemedButton _record;
-    ui::ThemedButton _play;
-    ui::ThemedButton _stop;
-    ui::Label _info;
-    ui::Label _repeat_heading;
-    ui::SpinBox _repeat;
-    ui::Label _times;
-    ui::Toggle _forever;
-    ui::Label _pause;
-    ui::Entry _gap;
-    ui::Label _sec;
-    ui::Label _speed_heading;
-    ui::Toggle _recorded;
-    ui::Toggle _fixed;
-    ui::Slider _speed;
-    ui::Label _speed_label;
-    ui::Label _click_every;
-    ui::Entry _interval;
-    ui::Label _ms;
-    ui::Toggle _move;
-    ui::ThemedButton _save;
-    ui::ThemedButton _load;
-    ui::ThemedButton _clear;
-    ui::Label _keys;
-    ui::Label _note;
-
-    std::vector<ui::Control*> _placed;  // by layout leaf
-    std::vector<Decoration> _decorations;
-    ui::Node _root;
+    WindowControls _controls;
+    Node _root;
     ui::Size _min_client;
 };
 

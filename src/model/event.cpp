@@ -10,6 +10,7 @@
 namespace quorvel {
 
 namespace {
+// The file's codes, in the order of Kind and Button: a button's code followed by "d" (down) or "u" (up).
 constexpr std::array<std::string_view, 12> KIND_NAMES = {"mv",  "wh",  "ld",  "lu",  "rd",  "ru",
                                                          "md",  "mu",  "x1d", "x1u", "x2d", "x2u"};
 constexpr std::array<std::string_view, 5> BUTTON_CODES = {"l", "r", "m", "x1", "x2"};
@@ -23,12 +24,12 @@ std::optional<Kind> kind_from_name(std::string_view name) {
     return std::nullopt;
 }
 
-bool is_press(Kind kind) { return kind >= Kind::ld && (static_cast<int>(kind) % 2 == 0); }
-bool is_release(Kind kind) { return kind >= Kind::ld && (static_cast<int>(kind) % 2 == 1); }
+bool is_press(Kind kind) { return kind >= Kind::left_down && (static_cast<int>(kind) % 2 == 0); }
+bool is_release(Kind kind) { return kind >= Kind::left_down && (static_cast<int>(kind) % 2 == 1); }
 
 std::optional<Button> button_of(Kind kind) {
-    if (kind < Kind::ld) return std::nullopt;
-    return static_cast<Button>((static_cast<int>(kind) - static_cast<int>(Kind::ld)) / 2);
+    if (kind < Kind::left_down) return std::nullopt;
+    return static_cast<Button>((static_cast<int>(kind) - static_cast<int>(Kind::left_down)) / 2);
 }
 
 std::string_view button_code(Button button) { return BUTTON_CODES[static_cast<std::size_t>(button)]; }

@@ -8,22 +8,37 @@
 
 namespace quorvel {
 
-// Button kinds are a button code followed by 'd' (down) or 'u' (up).
-enum class Kind : std::uint8_t { mv, wh, ld, lu, rd, ru, md, mu, x1d, x1u, x2d, x2u };
+// A pointer move, a wheel step, then each button's press and release in the order of Button: the
+// functions below count on that order. The file's codes ("mv", "ld", ...) are in event.cpp's table.
+enum class Kind : std::uint8_t {
+    move,
+    wheel,
+    left_down,
+    left_up,
+    right_down,
+    right_up,
+    middle_down,
+    middle_up,
+    x1_down,
+    x1_up,
+    x2_down,
+    x2_up,
+};
 
-enum class Button : std::uint8_t { l, r, m, x1, x2 };
+enum class Button : std::uint8_t { left, right, middle, x1, x2 };
 
 std::string_view kind_name(Kind kind);
 std::optional<Kind> kind_from_name(std::string_view name);
 bool is_press(Kind kind);
 bool is_release(Kind kind);
-// The button code of a press or release; nothing for "mv" and "wh".
+// The button of a press or release; nothing for a move or a wheel step.
 std::optional<Button> button_of(Kind kind);
+// The button's part of the file's codes: "l" of "ld" and "lu".
 std::string_view button_code(Button button);
 
 struct Event {
     double t = 0.0;
-    Kind kind = Kind::mv;
+    Kind kind = Kind::move;
     // A file may hold null coordinates: such an event is sent without a position.
     bool has_pos = true;
     // A time read from a file as an integer is written back as one.

@@ -10,15 +10,16 @@ namespace quorvel {
 
 // What a status or a button's state means; only the window decides how each one looks.
 enum class Tone {
-    idle,     // nothing going on, or it just ended
-    active,   // recording
-    warning,  // counting down to a playback
-    success,  // playing, or a recording, save or load that worked
+    idle,     // at rest: nothing is under way
+    active,   // the user's own input is being taken down
+    warning,  // caution: something acts on the screen or the files by itself, or Windows is in the way
+    success,  // going or gone as asked: input is being replayed, or a piece of work ended well
 };
 
 struct StatusMessage {
-    enum class Kind { status, done };
-    Kind kind = Kind::status;
+    // A new text for the status line, or the end of a playback.
+    enum class Type { status, done };
+    Type type = Type::status;
     std::string text;   // "status" only
     Tone tone = Tone::idle;  // "status" only
     // "done" only: why the playback ended before its end, for an error box; empty when it did not.
@@ -41,7 +42,7 @@ inline constexpr std::size_t STATUS_BACKLOG = 16;
 // Every status goes through here. A "done" is never merged: the window must see each one.
 inline void post(StatusQueue& q, StatusMessage m) {
     q.put_merging(std::move(m), STATUS_BACKLOG,
-                  [](const StatusMessage& w) { return w.kind == StatusMessage::Kind::status; });
+                  [](const StatusMessage& w) { return w.type == StatusMessage::Type::status; });
 }
 
 }  // namespace quorvel

@@ -121,12 +121,13 @@ std::optional<Kind> parse_kind(std::string_view s) {
     Kind guess;
     const char last = s.back();
     switch (s[0]) {
-        case 'm': guess = last == 'v' ? Kind::mv : last == 'd' ? Kind::md : Kind::mu; break;
-        case 'w': guess = Kind::wh; break;
-        case 'l': guess = last == 'd' ? Kind::ld : Kind::lu; break;
-        case 'r': guess = last == 'd' ? Kind::rd : Kind::ru; break;
+        case 'm': guess = last == 'v' ? Kind::move : last == 'd' ? Kind::middle_down : Kind::middle_up; break;
+        case 'w': guess = Kind::wheel; break;
+        case 'l': guess = last == 'd' ? Kind::left_down : Kind::left_up; break;
+        case 'r': guess = last == 'd' ? Kind::right_down : Kind::right_up; break;
         case 'x':
-            guess = s[1] == '1' ? (last == 'd' ? Kind::x1d : Kind::x1u) : (last == 'd' ? Kind::x2d : Kind::x2u);
+            guess = s[1] == '1' ? (last == 'd' ? Kind::x1_down : Kind::x1_up)
+                                : (last == 'd' ? Kind::x2_down : Kind::x2_up);
             break;
         default: return std::nullopt;
     }
@@ -212,7 +213,7 @@ public:
                     }
                     break;
                 case 4:
-                    if (short_int(s, n, v) && (_event.kind != Kind::wh || (v >= -32768 && v <= 32767))) {
+                    if (short_int(s, n, v) && (_event.kind != Kind::wheel || (v >= -32768 && v <= 32767))) {
                         _event.data = v;
                         ++_fields_read;
                         return true;
@@ -420,7 +421,7 @@ private:
     }
 
     bool _data(Value v, std::string_view text) {
-        if (_event.kind == Kind::wh)
+        if (_event.kind == Kind::wheel)
             return _whole(v, text, "the wheel delta", -32768, 32767, "-32768..32767", _event.data);
         return _whole(v, text, "data", std::numeric_limits<std::int32_t>::min(),
                      std::numeric_limits<std::int32_t>::max(), "the 32-bit range", _event.data);

@@ -11,7 +11,7 @@ struct PlaybackOptions {
     double speed = 1.0;     // recorded gaps are divided by it, >= 0.05
     bool fixed = false;     // ignore recorded gaps and wait `interval` instead
     double interval = 0.1;  // seconds, >= 0
-    bool move = true;       // replay "mv" events
+    bool move = true;       // replay pointer moves
 };
 
 inline constexpr double MIN_SPEED = 0.05;

@@ -11,7 +11,7 @@ namespace quorvel {
 
 bool sends_input(const std::vector<Event>& events, const PlaybackOptions& opts) {
     if (opts.fixed && events.empty()) return true;  // the auto-clicker
-    return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.kind != Kind::mv || opts.move; });
+    return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.kind != Kind::move || opts.move; });
 }
 
 
@@ -62,7 +62,7 @@ bool Player::wait_idle(double timeout_seconds) {
 
 void Player::_post(std::string text, Tone tone) {
     StatusMessage m;
-    m.kind = StatusMessage::Kind::status;
+    m.type = StatusMessage::Type::status;
     m.text = std::move(text);
     m.tone = tone;
     m.playback = _number;
@@ -71,7 +71,7 @@ void Player::_post(std::string text, Tone tone) {
 
 void Player::_post_done() {
     StatusMessage m;
-    m.kind = StatusMessage::Kind::done;
+    m.type = StatusMessage::Type::done;
     m.error = _halt;
     m.playback = _number;
     post(_q, std::move(m));
@@ -128,7 +128,7 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
         while (!_stopped()) {
             const Point p = cursor_pos(_mouse);
             // Held between its two halves, so that a refused release is tried again by the clean-up.
-            if (!_may_press(p) || !_press(Button::l, p) || !_release(Button::l, p)) return;
+            if (!_may_press(p) || !_press(Button::left, p) || !_release(Button::left, p)) return;
             // The click is the step the pass is on: the interval runs from when it was due.
             _schedule.sent(_waiter.now());
             if (!_wait_step(opts.interval)) return;
@@ -141,8 +141,8 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
     for (std::size_t index = 0; index < events.size(); ++index) {
         const Event& e = events[index];
         if (_stopped()) return;
-        if (e.kind == Kind::mv && !opts.move) continue;  // prev stays: the next wait covers it
-        const double gap = opts.fixed ? (e.kind == Kind::mv ? 0.0 : opts.interval) : (e.t - prev) / speed;
+        if (e.kind == Kind::move && !opts.move) continue;  // prev stays: the next wait covers it
+        const double gap = opts.fixed ? (e.kind == Kind::move ? 0.0 : opts.interval) : (e.t - prev) / speed;
         prev = e.t;
         const double deadline = _schedule.next(gap, _waiter.now());
         // Behind, the pointer goes straight to where it should be by now, not along the backlog;
@@ -156,24 +156,24 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
         const std::optional<Point> pos = e.has_pos ? std::optional<Point>(Point{e.x, e.y}) : std::nullopt;
         bool sent = true;
         switch (e.kind) {
-            case Kind::mv:
+            case Kind::move:
                 sent = _send(mouseeventf::MOVE, pos);
                 break;
-            case Kind::wh:
+            case Kind::wheel:
                 sent = _send(mouseeventf::WHEEL, pos, e.data);
                 break;
-            case Kind::ld:
-            case Kind::rd:
-            case Kind::md:
-            case Kind::x1d:
-            case Kind::x2d:
+            case Kind::left_down:
+            case Kind::right_down:
+            case Kind::middle_down:
+            case Kind::x1_down:
+            case Kind::x2_down:
                 sent = _may_press(pos) && _press(*button_of(e.kind), pos);
                 break;
-            case Kind::lu:
-            case Kind::ru:
-            case Kind::mu:
-            case Kind::x1u:
-            case Kind::x2u:
+            case Kind::left_up:
+            case Kind::right_up:
+            case Kind::middle_up:
+            case Kind::x1_up:
+            case Kind::x2_up:
                 sent = _release(*button_of(e.kind), pos);
                 break;
         }
@@ -221,10 +221,10 @@ bool Player::_may_press(std::optional<Point> pos) {
 bool Player::_stale_move(const std::vector<Event>& events, std::size_t index, const PlaybackOptions& opts,
                          double speed) {
     // With fixed timing the moves between two clicks are meant to go at once, as a path.
-    if (opts.fixed || events[index].kind != Kind::mv || index + 1 == events.size()) return false;
+    if (opts.fixed || events[index].kind != Kind::move || index + 1 == events.size()) return false;
     const Event& next = events[index + 1];
     // Presses, releases and wheel steps are never skipped, nor the move that leads up to one.
-    if (next.kind != Kind::mv) return false;
+    if (next.kind != Kind::move) return false;
     return _schedule.due_by((next.t - events[index].t) / speed, _waiter.now());
 }
 

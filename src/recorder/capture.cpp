@@ -9,14 +9,14 @@ std::optional<Event> translate(std::uint32_t message, Point pt, std::uint32_t mo
     case wm::MOUSEMOVE:
         if (t - last_move < MOVE_MIN_GAP) return std::nullopt;
         last_move = t;
-        return make_event(round_time(t), Kind::mv, pt.x, pt.y);
+        return make_event(round_time(t), Kind::move, pt.x, pt.y);
     case wm::MOUSEWHEEL:
         // The delta is signed: a step towards the user is -120, not 65416.
-        return make_event(round_time(t), Kind::wh, pt.x, pt.y, static_cast<std::int16_t>(high_word));
+        return make_event(round_time(t), Kind::wheel, pt.x, pt.y, static_cast<std::int16_t>(high_word));
     case wm::XBUTTONDOWN:
-        return make_event(round_time(t), high_word == 1 ? Kind::x1d : Kind::x2d, pt.x, pt.y);
+        return make_event(round_time(t), high_word == 1 ? Kind::x1_down : Kind::x2_down, pt.x, pt.y);
     case wm::XBUTTONUP:
-        return make_event(round_time(t), high_word == 1 ? Kind::x1u : Kind::x2u, pt.x, pt.y);
+        return make_event(round_time(t), high_word == 1 ? Kind::x1_up : Kind::x2_up, pt.x, pt.y);
     default:
         for (const auto& [wm, kind] : WM_TO_EVENT)
             if (wm == message) return make_event(round_time(t), kind, pt.x, pt.y);

@@ -29,12 +29,12 @@ inline constexpr std::uint32_t XBUTTONUP = 0x020C;
 inline constexpr double MOVE_MIN_GAP = 1.0 / 120.0;
 
 inline constexpr std::array<std::pair<std::uint32_t, Kind>, 6> WM_TO_EVENT{{
-    {wm::LBUTTONDOWN, Kind::ld},
-    {wm::LBUTTONUP, Kind::lu},
-    {wm::RBUTTONDOWN, Kind::rd},
-    {wm::RBUTTONUP, Kind::ru},
-    {wm::MBUTTONDOWN, Kind::md},
-    {wm::MBUTTONUP, Kind::mu},
+    {wm::LBUTTONDOWN, Kind::left_down},
+    {wm::LBUTTONUP, Kind::left_up},
+    {wm::RBUTTONDOWN, Kind::right_down},
+    {wm::RBUTTONUP, Kind::right_up},
+    {wm::MBUTTONDOWN, Kind::middle_down},
+    {wm::MBUTTONUP, Kind::middle_up},
 }};
 
 // The event for `message` at `t` seconds (unrounded) since the recording began, or nothing for a

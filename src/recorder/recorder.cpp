@@ -23,18 +23,19 @@ struct Recorder::Shared {
 
 // One recording: its own flag, so that a thread from an earlier recording can never append to a
 // later one, and its own thread id, so that a stop never posts to a thread left from before.
-struct Recorder::Session final : HookSink {
-    explicit Session(std::shared_ptr<Shared> s) : shared(std::move(s)) {}
+class Recorder::Session final : public HookSink {
+public:
+    explicit Session(std::shared_ptr<Shared> s) : _shared(std::move(s)) {}
 
     void on_mouse(std::uint32_t message, Point pt, std::uint32_t mouseData) noexcept override {
         // The hook's one sign of life: a plain count, as raw input is read on this same thread.
         ++_hook_calls;
         if (!recording.load(std::memory_order_relaxed)) return;
         try {
-            const auto e = translate(message, pt, mouseData, shared->clock() - _t0, _last_move);
+            const auto e = translate(message, pt, mouseData, _shared->clock() - _t0, _last_move);
             if (!e) return;
             // The next spare chunk is made in this thread's loop, once the hook has returned.
-            if (shared->recording->append_while(recording, *e)) shared->os.post_wake(_self);
+            if (_shared->recording->append_while(recording, *e)) _shared->os.post_wake(_self);
         } catch (...) {
             // Losing this one event is better than losing the hook.
         }
@@ -50,7 +51,7 @@ struct Recorder::Session final : HookSink {
             return;
         }
         try {
-            const double now = shared->clock();
+            const double now = _shared->clock();
             if (_unanswered++ == 0) _silent_since = now;
             if (_unanswered >= HOOK_LOST_INPUTS && now - _silent_since >= HOOK_LOST_AFTER) _hook_lost = true;
         } catch (...) {
@@ -59,17 +60,6 @@ struct Recorder::Session final : HookSink {
     }
 
     void run();
-    void run_loop();
-    // Puts a removed hook back; false, with the recording failed, when Windows refuses.
-    bool restore_hook();
-
-    void add_spare() noexcept {
-        try {
-            shared->recording->add_spare();
-        } catch (...) {
-            // Without a spare the hook allocates its own chunk.
-        }
-    }
 
     // The error is published before the flag falls, so whoever sees `recording` false finds it.
     void fail(std::string text) {
@@ -80,8 +70,35 @@ struct Recorder::Session final : HookSink {
         recording.store(false, std::memory_order_release);
     }
 
-    const std::shared_ptr<Shared> shared;
+    // What the recorder reads and sets from the controlling thread.
     std::atomic<bool> recording{true};
+    std::atomic<std::uint64_t> raw_inputs{0};
+
+    // Under `lock`: what the controlling thread and the recorder thread tell each other.
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    std::uint32_t thread_id = 0;
+    bool ready = false;  // the thread's queue exists and the hook is installed or has failed
+    bool stop_requested = false;
+    bool done = false;
+    std::optional<std::string> error;
+    int restores = 0;
+    double last_gap = 0.0;
+
+private:
+    void _run_loop();
+    // Puts a removed hook back; false, with the recording failed, when Windows refuses.
+    bool _restore_hook();
+
+    void _add_spare() noexcept {
+        try {
+            _shared->recording->add_spare();
+        } catch (...) {
+            // Without a spare the hook allocates its own chunk.
+        }
+    }
+
+    const std::shared_ptr<Shared> _shared;
 
     // The recorder thread's own; the hook runs on it.
     std::uint32_t _self = 0;
@@ -94,18 +111,6 @@ struct Recorder::Session final : HookSink {
     int _unanswered = 0;
     double _silent_since = 0.0;
     bool _hook_lost = false;
-    std::atomic<std::uint64_t> raw_inputs{0};
-
-    // Under `lock`: what the controlling thread and the recorder thread tell each other.
-    mutable std::mutex lock;
-    std::condition_variable changed;
-    std::uint32_t _tid = 0;
-    bool ready = false;  // the thread's queue exists and the hook is installed or has failed
-    bool stop_requested = false;
-    bool done = false;
-    std::optional<std::string> error;
-    int restores = 0;
-    double last_gap = 0.0;
 };
 
 namespace {
@@ -167,7 +172,7 @@ void Recorder::_stop(Deadline deadline) {
         // A thread not yet ready sees this request itself and never enters its loop.
         s.stop_requested = true;
         post = s.ready && !s.done;
-        tid = s._tid;
+        tid = s.thread_id;
     }
     if (post) _os.post_quit(tid);
     _retire(deadline);
@@ -215,12 +220,12 @@ std::optional<std::string> Recorder::error() const {
     return _session->error;
 }
 
-void Recorder::Session::run_loop() {
-    HookOs& os = shared->os;
+void Recorder::Session::_run_loop() {
+    HookOs& os = _shared->os;
     const std::uint32_t tid = os.current_thread_id();
     _self = tid;
     os.ensure_message_queue();
-    _t0 = shared->clock();
+    _t0 = _shared->clock();
     _last_move = 0.0;
     // Before the hook, so that every input the hook sees is followed by its raw input.
     // Without raw input the recording works as before; it just cannot notice a removed hook.
@@ -231,7 +236,7 @@ void Recorder::Session::run_loop() {
     bool loop = false;
     {
         std::lock_guard guard(lock);
-        _tid = tid;
+        thread_id = tid;
         ready = true;
         loop = !failure && !stop_requested;
     }
@@ -247,15 +252,15 @@ void Recorder::Session::run_loop() {
             fail(with_code("The recording stopped: the message loop failed (error ", os.last_error()));
             break;
         }
-        add_spare();
-        if (_hook_lost && !restore_hook()) break;
+        _add_spare();
+        if (_hook_lost && !_restore_hook()) break;
     }
 }
 
-bool Recorder::Session::restore_hook() {
+bool Recorder::Session::_restore_hook() {
     _hook_lost = false;
     _unanswered = 0;
-    HookOs& os = shared->os;
+    HookOs& os = _shared->os;
     // Windows has forgotten the handle; ours is dropped so that this thread can hook again.
     _hook.reset();
     _hook = os.install_mouse_hook(*this);
@@ -266,7 +271,7 @@ bool Recorder::Session::restore_hook() {
     }
     double gap = 0.0;
     try {
-        gap = std::max(0.0, shared->clock() - _silent_since);
+        gap = std::max(0.0, _shared->clock() - _silent_since);
     } catch (...) {
     }
     std::lock_guard guard(lock);
@@ -277,16 +282,16 @@ bool Recorder::Session::restore_hook() {
 
 void Recorder::Session::run() {
     try {
-        run_loop();
+        _run_loop();
     } catch (...) {
         fail("The recording stopped: the recorder thread failed.");
     }
     // The thread that installed the hook removes it.
     _hook.reset();
-    if (_watching_raw) shared->os.unwatch_raw_mouse();
+    if (_watching_raw) _shared->os.unwatch_raw_mouse();
     {
         std::lock_guard guard(lock);
-        _tid = 0;
+        thread_id = 0;
         done = true;
     }
     changed.notify_all();

@@ -65,7 +65,7 @@ public:
 
 private:
     struct Shared;
-    struct Session;
+    class Session;
     using Deadline = std::chrono::steady_clock::time_point;
     void _stop(Deadline deadline);
     // Ends our hold on the current thread: joined if it ends by `deadline`, else kept as a stray.

@@ -18,12 +18,11 @@ LRESULT press_on_double_click(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool& h
     return handled ? DefSubclassProc(hwnd, WM_LBUTTONDOWN, wp, lp) : 0;
 }
 
-ThemedButton::ThemedButton(HWND parent, int id, Theme& theme, std::wstring_view text, COLORREF ink, COLORREF fill,
-                           int chars)
-    : Control(parent, id, theme, L"BUTTON", text, BS_OWNERDRAW | WS_TABSTOP, FontId::bold),
-      _ink(ink),
-      _fill(fill),
-      _chars(chars) {}
+ThemedButton::ThemedButton(HWND parent, int id, Theme& theme, const Args& args)
+    : Control(parent, id, theme, L"BUTTON", args.text, BS_OWNERDRAW | WS_TABSTOP, FontId::bold),
+      _ink(args.ink),
+      _fill(args.fill),
+      _chars(args.chars) {}
 
 Size ThemedButton::natural() {
     return {_chars * _theme.zero_width(_font), _theme.line_height(_font) + 2 * BUTTON_PAD_Y};

@@ -9,7 +9,13 @@ namespace quorvel::ui {
 
 class ThemedButton final : public Control {
 public:
-    ThemedButton(HWND parent, int id, Theme& theme, std::wstring_view text, COLORREF ink, COLORREF fill, int chars);
+    struct Args {
+        std::wstring_view text{};
+        COLORREF ink = 0;
+        COLORREF fill = 0;
+        int chars = 0;  // width in "0"s of its font
+    };
+    ThemedButton(HWND parent, int id, Theme& theme, const Args& args);
     Size natural() override;
     void draw_item(const DRAWITEMSTRUCT& item) override;
     void command(WORD code) override;

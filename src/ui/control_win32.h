@@ -28,6 +28,8 @@ public:
     virtual void draw_item(const DRAWITEMSTRUCT&) {}
     virtual void command(WORD /*code*/) {}
     virtual bool notify(const NMHDR&) { return false; }
+    // It moved by key or wheel (a trackbar's WM_HSCROLL to the parent).
+    virtual void scrolled() {}
     // The background the system paints under the control; nullptr: the system's default.
     virtual HBRUSH background(HDC) { return nullptr; }
     // True when it set the cursor for a pointer over it.

@@ -7,8 +7,8 @@
 
 namespace quorvel::ui {
 
-Entry::Entry(HWND parent, int id, Theme& theme, std::wstring_view text, int chars)
-    : Control(parent, id, theme, L"EDIT", text, ES_AUTOHSCROLL | WS_TABSTOP, FontId::mono), _chars(chars) {
+Entry::Entry(HWND parent, int id, Theme& theme, const Args& args)
+    : Control(parent, id, theme, L"EDIT", args.text, ES_AUTOHSCROLL | WS_TABSTOP, FontId::mono), _chars(args.chars) {
     // The frame around the field holds the padding.
     SendMessageW(_hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
 }

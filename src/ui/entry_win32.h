@@ -10,7 +10,11 @@ namespace quorvel::ui {
 
 class Entry final : public Control {
 public:
-    Entry(HWND parent, int id, Theme& theme, std::wstring_view text, int chars);
+    struct Args {
+        std::wstring_view text{};
+        int chars = 0;  // width in "0"s of its font
+    };
+    Entry(HWND parent, int id, Theme& theme, const Args& args);
     Size natural() override;
     void command(WORD code) override;
     HBRUSH background(HDC dc) override;

@@ -1,57 +1,36 @@
 #pragma once
-// One owner for every handle and GDI object the window makes: copies are deleted so that nothing
-// is released twice, moves hand the handle on.
+// The GDI objects the window makes, each with its one owner (win/unique_handle_win32.h), and the
+// guards that put a DC back as it was.
 #include <windows.h>
 
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "win/unique_handle_win32.h"
 #include "win/utf16_win32.h"
 
 namespace quorvel::ui {
 
-template <class Handle, class Release>
-class Unique {
-public:
-    Unique() = default;
-    explicit Unique(Handle handle) : _handle(handle) {}
-    ~Unique() { reset(); }
-    Unique(const Unique&) = delete;
-    Unique& operator=(const Unique&) = delete;
-    Unique(Unique&& other) noexcept : _handle(std::exchange(other._handle, nullptr)) {}
-    Unique& operator=(Unique&& other) noexcept {
-        if (this != &other) reset(std::exchange(other._handle, nullptr));
-        return *this;
-    }
-
-    Handle get() const { return _handle; }
-    explicit operator bool() const { return _handle != nullptr; }
-    void reset(Handle handle = nullptr) {
-        if (_handle) Release{}(_handle);
-        _handle = handle;
-    }
-
-private:
-    Handle _handle = nullptr;
+// GDI objects have no INVALID_HANDLE_VALUE: nullptr alone is none.
+struct GdiObject {
+    static bool empty(HGDIOBJ object) { return object == nullptr; }
+    static void release(HGDIOBJ object) { DeleteObject(object); }
+};
+struct IconHandle {
+    static bool empty(HICON icon) { return icon == nullptr; }
+    static void release(HICON icon) { DestroyIcon(icon); }
+};
+struct MemoryDc {
+    static bool empty(HDC dc) { return dc == nullptr; }
+    static void release(HDC dc) { DeleteDC(dc); }
 };
 
-struct DeleteGdiObject {
-    void operator()(HGDIOBJ object) const { DeleteObject(object); }
-};
-struct DestroyIconHandle {
-    void operator()(HICON icon) const { DestroyIcon(icon); }
-};
-struct DeleteMemoryDc {
-    void operator()(HDC dc) const { DeleteDC(dc); }
-};
-
-using UniqueFont = Unique<HFONT, DeleteGdiObject>;
-using UniqueBrush = Unique<HBRUSH, DeleteGdiObject>;
-using UniquePen = Unique<HPEN, DeleteGdiObject>;
-using UniqueBitmap = Unique<HBITMAP, DeleteGdiObject>;
-using UniqueIcon = Unique<HICON, DestroyIconHandle>;
-using UniqueMemoryDc = Unique<HDC, DeleteMemoryDc>;
+using UniqueFont = Unique<HFONT, GdiObject>;
+using UniqueBrush = Unique<HBRUSH, GdiObject>;
+using UniquePen = Unique<HPEN, GdiObject>;
+using UniqueBitmap = Unique<HBITMAP, GdiObject>;
+using UniqueIcon = Unique<HICON, IconHandle>;
+using UniqueMemoryDc = Unique<HDC, MemoryDc>;
 
 // Puts the previous object back, so a DC never leaves a paint with one of ours still selected.
 class SelectGuard {

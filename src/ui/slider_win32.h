@@ -18,8 +18,7 @@ public:
     Slider(HWND parent, int id, Theme& theme, double value);
     Size natural() override;
     HBRUSH background(HDC dc) override;
-    // The trackbar moved by key or wheel (its WM_HSCROLL to the parent).
-    void scrolled();
+    void scrolled() override;
 
     double value() const;
     std::function<void(double)> on_change;

@@ -82,7 +82,7 @@ void SpinArrows::_draw(HDC dc, const RECT& client) {
     }
 }
 
-SpinBox::SpinBox(HWND parent, int first_id, Theme& theme, std::wstring_view text, int chars)
-    : _entry(parent, first_id, theme, text, chars), _arrows(parent, first_id + 1, theme, _entry) {}
+SpinBox::SpinBox(HWND parent, int first_id, Theme& theme, const Entry::Args& args)
+    : _entry(parent, first_id, theme, args), _arrows(parent, first_id + 1, theme, _entry) {}
 
 }  // namespace quorvel::ui

@@ -31,7 +31,8 @@ private:
 
 class SpinBox {
 public:
-    SpinBox(HWND parent, int first_id, Theme& theme, std::wstring_view text, int chars);
+    // Two controls: the entry takes first_id, the arrows the next one.
+    SpinBox(HWND parent, int first_id, Theme& theme, const Entry::Args& args);
     Entry& entry() { return _entry; }
     SpinArrows& arrows() { return _arrows; }
     std::wstring text() const { return _entry.text(); }

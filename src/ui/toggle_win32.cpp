@@ -17,10 +17,10 @@ constexpr int TOGGLE_GAP = 6;  // between the mark and its text
 
 }  // namespace
 
-Toggle::Toggle(HWND parent, int id, Theme& theme, ToggleKind kind, std::wstring_view text, bool checked)
-    : Control(parent, id, theme, L"BUTTON", text, BS_OWNERDRAW | WS_TABSTOP, FontId::normal),
-      _kind(kind),
-      _checked(checked) {}
+Toggle::Toggle(HWND parent, int id, Theme& theme, const Args& args)
+    : Control(parent, id, theme, L"BUTTON", args.text, BS_OWNERDRAW | WS_TABSTOP, FontId::normal),
+      _kind(args.kind),
+      _checked(args.checked) {}
 
 Size Toggle::natural() {
     const int indicator = _theme.scaled(INDICATOR);

@@ -11,7 +11,12 @@ enum class ToggleKind { check, radio };
 
 class Toggle final : public Control {
 public:
-    Toggle(HWND parent, int id, Theme& theme, ToggleKind kind, std::wstring_view text, bool checked);
+    struct Args {
+        ToggleKind kind = ToggleKind::check;
+        std::wstring_view text{};
+        bool checked = false;
+    };
+    Toggle(HWND parent, int id, Theme& theme, const Args& args);
     Size natural() override;
     void draw_item(const DRAWITEMSTRUCT& item) override;
     void command(WORD code) override;

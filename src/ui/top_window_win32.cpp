@@ -1,10 +1,12 @@
 #include "ui/top_window_win32.h"
 
+#include <exception>
 #include <stdexcept>
 
 namespace quorvel::ui {
 
-TopWindow::TopWindow(HINSTANCE instance, const TopWindowStyle& style, Handler handler) : _handler(std::move(handler)) {
+TopWindow::TopWindow(HINSTANCE instance, const TopWindowStyle& style, Handler handler, Reporter report)
+    : _handler(std::move(handler)), _report(std::move(report)) {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_HREDRAW | CS_VREDRAW;
@@ -31,6 +33,26 @@ void TopWindow::destroy() {
     if (_hwnd) DestroyWindow(_hwnd);
 }
 
+void TopWindow::report(std::string_view text) noexcept {
+    if (_reporting || !_report) return;
+    _reporting = true;
+    try {
+        _report(text);
+    } catch (...) {
+    }
+    _reporting = false;
+}
+
+std::string TopWindow::current_error_text() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unexpected error.";
+    }
+}
+
 LRESULT CALLBACK TopWindow::_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* self = static_cast<TopWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
@@ -44,11 +66,16 @@ LRESULT CALLBACK TopWindow::_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         self->_hwnd = nullptr;
     }
     if (msg == WM_DESTROY && !self->_ending) PostQuitMessage(0);
+    std::string error;
     try {
         return self->_handler(hwnd, msg, wp, lp);
     } catch (...) {
-        return DefWindowProcW(hwnd, msg, wp, lp);
+        error = current_error_text();
     }
+    // The message is answered first: a paint that failed is validated before the box's own loop runs.
+    const LRESULT result = DefWindowProcW(hwnd, msg, wp, lp);
+    self->report(error);
+    return result;
 }
 
 }  // namespace quorvel::ui

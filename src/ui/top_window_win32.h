@@ -1,10 +1,12 @@
 #pragma once
 // The window-class plumbing of a top-level window: the class registered once, the object found
 // from the handle from WM_NCCREATE on and forgotten at WM_NCDESTROY, and nothing unwinding through
-// the system's window procedure.
+// the system's window procedure: what the window's code throws is shown to the user instead.
 #include <windows.h>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace quorvel::ui {
 
@@ -19,9 +21,12 @@ struct TopWindowStyle {
 class TopWindow {
 public:
     using Handler = std::function<LRESULT(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)>;
-    // Messages go to `handler`, which may be called during this constructor already. A failure to
+    // Shows an error to the user (the main window: a box titled with the program's name).
+    using Reporter = std::function<void(std::string_view text)>;
+    // Messages go to `handler`, which may be called during this constructor already; a message
+    // whose handler throws gets the system's answer, and the error goes to `report`. A failure to
     // create the window throws.
-    TopWindow(HINSTANCE instance, const TopWindowStyle& style, Handler handler);
+    TopWindow(HINSTANCE instance, const TopWindowStyle& style, Handler handler, Reporter report);
     // A window that goes with its owner ends no message loop: only a close or destroy() does.
     ~TopWindow();
     TopWindow(const TopWindow&) = delete;
@@ -34,12 +39,30 @@ public:
     // Goes without ending the message loop.
     void destroy_quietly();
 
+    // Runs `fn` and reports what it throws: the one path for the errors of the window's own code and
+    // of the code it calls (the controller).
+    template <class Fn>
+    void guard(Fn&& fn) noexcept {
+        try {
+            fn();
+        } catch (...) {
+            report(current_error_text());
+        }
+    }
+    // One report at a time: the loop of a box that is up can bring the same failure back (a paint, a
+    // resize), which must not stack up boxes. A reporter that throws loses only its report.
+    void report(std::string_view text) noexcept;
+    // What the exception being handled says; only inside a catch.
+    static std::string current_error_text();
+
 private:
     static LRESULT CALLBACK _proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
     Handler _handler;
+    Reporter _report;
     HWND _hwnd = nullptr;
     bool _ending = false;
+    bool _reporting = false;
 };
 
 }  // namespace quorvel::ui

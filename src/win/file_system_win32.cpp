@@ -11,32 +11,13 @@
 #include "os/file_system_shared.h"
 #include "win/platform_win32.h"
 #include "win/shell_win32.h"
+#include "win/unique_handle_win32.h"
 #include "win/utf16_win32.h"
 
 namespace quorvel {
 
 namespace {
 
-class UniqueFile {
-public:
-    explicit UniqueFile(HANDLE h) : _h(h) {}
-    ~UniqueFile() {
-        if (valid()) CloseHandle(_h);
-    }
-    UniqueFile(const UniqueFile&) = delete;
-    UniqueFile& operator=(const UniqueFile&) = delete;
-
-    bool valid() const { return _h != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return _h; }
-    HANDLE release() { return std::exchange(_h, INVALID_HANDLE_VALUE); }
-    void reset(HANDLE h) {
-        if (valid()) CloseHandle(_h);
-        _h = h;
-    }
-
-private:
-    HANDLE _h;
-};
 
 // The system's own words for an error, as a sentence.
 std::string reason(DWORD code) {
@@ -156,20 +137,20 @@ std::optional<std::string> Win32FileSystem::write_atomic(const std::string& p, s
 
     const std::wstring folder = folder_of(target);
     std::wstring temp;
-    UniqueFile file(INVALID_HANDLE_VALUE);
+    UniqueHandle file;
     DWORD err = ERROR_FILE_EXISTS;
     for (unsigned attempt = 0; attempt < 64 && err == ERROR_FILE_EXISTS; ++attempt) {
         temp = folder + L"\\" + widen(files::temp_name(attempt));
         file.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        err = file.valid() ? ERROR_SUCCESS : GetLastError();
+        err = file ? ERROR_SUCCESS : GetLastError();
     }
-    if (!file.valid()) {
+    if (!file) {
         if (err == ERROR_FILENAME_EXCED_RANGE) return files::path_too_long(p, reason(err)) + kept;
         return "Cannot create a file in " + files::quoted(parent_text(p)) + ": " + reason(err) + kept;
     }
 
     auto abandon = [&](const std::string& what, DWORD code) {
-        if (file.valid()) _close(file.release());
+        if (file) _close(file.release());
         _delete(temp.c_str());
         return what + ": " + reason(code) + kept;
     };
@@ -254,9 +235,9 @@ std::optional<std::string> Win32FileSystem::read_all(const std::string& p, std::
     if (auto refused = refused_as_device(p)) return refused;
     const std::wstring wide = long_path(p);
     if (is_folder(attributes(wide))) return files::is_a_folder(p);
-    UniqueFile file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.valid()) return "Cannot open " + files::quoted(p) + ": " + reason(GetLastError());
+    if (!file) return "Cannot open " + files::quoted(p) + ": " + reason(GetLastError());
     // Whatever else got past the name (a pipe, a console), a read from it might never return.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return files::not_a_file(p);
     LARGE_INTEGER size{};

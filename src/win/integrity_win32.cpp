@@ -6,6 +6,7 @@
 
 #include "os/integrity.h"
 #include "win/platform_win32.h"
+#include "win/unique_handle_win32.h"
 #include "win/utf16_win32.h"
 
 namespace quorvel {
@@ -17,11 +18,6 @@ std::uint32_t owner_of(HWND window) {
     if (window != nullptr) GetWindowThreadProcessId(window, &pid);
     return pid;
 }
-
-struct HandleCloser {
-    void operator()(HANDLE h) const { CloseHandle(h); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 class Win32IntegrityOs final : public IntegrityOs {
 public:

@@ -10,6 +10,7 @@
 #include "os/os.h"
 #include "win/platform_win32.h"
 #include "win/raw_input_win32.h"
+#include "win/unique_handle_win32.h"
 
 namespace quorvel {
 
@@ -20,16 +21,11 @@ constexpr wchar_t RAW_WINDOW_CLASS[] = L"QuorvelRawKeys";
 class Win32KeyStateOs final : public KeyStateOs {
 public:
     Win32KeyStateOs() : _wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
-    ~Win32KeyStateOs() override {
-        if (_wake != nullptr) CloseHandle(_wake);
-    }
-    Win32KeyStateOs(const Win32KeyStateOs&) = delete;
-    Win32KeyStateOs& operator=(const Win32KeyStateOs&) = delete;
 
     std::uint16_t async_key_state(int vk) override { return static_cast<std::uint16_t>(GetAsyncKeyState(vk)); }
 
     bool watch_keys() override {
-        if (_wake == nullptr || _window != nullptr) return false;
+        if (!_wake || _window != nullptr) return false;
         // WM_INPUT is read in wait_keys, then reaches DefWindowProc, which frees the input's data.
         _window = watch_raw_input(RAW_WINDOW_CLASS, DefWindowProcW, HID_USAGE_GENERIC_KEYBOARD);
         return _window != nullptr;
@@ -49,7 +45,8 @@ public:
             const ULONGLONG spent = GetTickCount64() - start;
             if (!forever && spent >= limit) return true;
             const DWORD left = forever ? INFINITE : static_cast<DWORD>(limit - spent);
-            const DWORD woke = MsgWaitForMultipleObjectsEx(1, &_wake, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            const HANDLE wake = _wake.get();
+            const DWORD woke = MsgWaitForMultipleObjectsEx(1, &wake, left, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
             if (woke == WAIT_FAILED) return false;
             if (woke != WAIT_OBJECT_0 + 1) return true;  // woken, or timed out
         }
@@ -58,7 +55,7 @@ public:
     void unwatch_keys() override { unwatch_raw_input(std::exchange(_window, nullptr), HID_USAGE_GENERIC_KEYBOARD); }
 
     void wake() override {
-        if (_wake != nullptr) SetEvent(_wake);
+        if (_wake) SetEvent(_wake.get());
     }
 
 private:
@@ -70,7 +67,7 @@ private:
         events.push_back({input.data.keyboard.VKey, (input.data.keyboard.Flags & RI_KEY_BREAK) == 0});
     }
 
-    HANDLE _wake;         // auto-reset: a wake() before the wait still ends it
+    UniqueHandle _wake;      // auto-reset: a wake() before the wait still ends it
     HWND _window = nullptr;  // the watching thread's
 };
 

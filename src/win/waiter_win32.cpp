@@ -16,6 +16,7 @@
 #include "os/waiter.h"
 #include "win/platform_win32.h"
 #include "win/system_dll_win32.h"
+#include "win/unique_handle_win32.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -52,19 +53,14 @@ LARGE_INTEGER relative_due(double seconds) {
 
 // Each waiting thread gets its own timer: one timer cannot serve two waits at once.
 struct ThreadTimer {
-    HANDLE handle = nullptr;
+    UniqueHandle handle;
     bool high_resolution = false;
     ThreadTimer() {
         // Windows 10 1803 and later: wakes within a fraction of a millisecond, whatever the tick.
-        handle = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-        high_resolution = handle != nullptr;
-        if (handle == nullptr) handle = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+        handle.reset(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS));
+        high_resolution = bool(handle);
+        if (!handle) handle.reset(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
     }
-    ~ThreadTimer() {
-        if (handle != nullptr) CloseHandle(handle);
-    }
-    ThreadTimer(const ThreadTimer&) = delete;
-    ThreadTimer& operator=(const ThreadTimer&) = delete;
 };
 
 ThreadTimer& thread_timer() {
@@ -75,21 +71,18 @@ ThreadTimer& thread_timer() {
 // A handle to the calling thread that other threads may queue an APC to: every sleep below is
 // alertable, so an APC ends it at once.
 struct ThreadHandle {
-    HANDLE handle = nullptr;
+    UniqueHandle handle;
     ThreadHandle() {
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &handle, THREAD_SET_CONTEXT,
-                        FALSE, 0);
+        HANDLE duplicate = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &duplicate, THREAD_SET_CONTEXT,
+                            FALSE, 0))
+            handle.reset(duplicate);
     }
-    ~ThreadHandle() {
-        if (handle != nullptr) CloseHandle(handle);
-    }
-    ThreadHandle(const ThreadHandle&) = delete;
-    ThreadHandle& operator=(const ThreadHandle&) = delete;
 };
 
 HANDLE this_thread_handle() {
     thread_local ThreadHandle thread;
-    return thread.handle;
+    return thread.handle.get();
 }
 
 // Queued to a waiting thread only to end its alertable sleep.
@@ -231,9 +224,9 @@ private:
             return true;
         }
         ThreadTimer& timer = thread_timer();
-        if (timer.handle != nullptr && SetWaitableTimer(timer.handle, &due, 0, nullptr, nullptr, FALSE)) {
-            if (WaitForSingleObjectEx(timer.handle, INFINITE, TRUE) != WAIT_IO_COMPLETION) return true;
-            CancelWaitableTimer(timer.handle);
+        if (timer.handle && SetWaitableTimer(timer.handle.get(), &due, 0, nullptr, nullptr, FALSE)) {
+            if (WaitForSingleObjectEx(timer.handle.get(), INFINITE, TRUE) != WAIT_IO_COMPLETION) return true;
+            CancelWaitableTimer(timer.handle.get());
             return false;
         }
         return SleepEx(static_cast<DWORD>(std::ceil(seconds * 1000.0)), TRUE) != WAIT_IO_COMPLETION;

@@ -134,73 +134,73 @@ void pass_gate(FakeHookOs::State& s, std::unique_lock<std::mutex>& lock, int ste
 
 }  // namespace
 
-FakeHookOs::FakeHookOs() : state_(std::make_shared<State>()) {}
+FakeHookOs::FakeHookOs() : _state(std::make_shared<State>()) {}
 
 FakeHookOs::~FakeHookOs() {
-    std::lock_guard guard(state_->m);
-    for (auto& [tid, queue] : state_->queues)
+    std::lock_guard guard(_state->m);
+    for (auto& [tid, queue] : _state->queues)
         for (Item& item : queue) State::finish(item);
-    state_->cv.notify_all();
+    _state->cv.notify_all();
 }
 
 std::uint32_t FakeHookOs::current_thread_id() {
-    std::lock_guard guard(state_->m);
-    return enlist(state_);
+    std::lock_guard guard(_state->m);
+    return enlist(_state);
 }
 
 void FakeHookOs::ensure_message_queue() {
-    std::unique_lock lock(state_->m);
-    const std::uint32_t tid = enlist(state_);
-    pass_gate(*state_, lock, static_cast<int>(Step::queue));
-    state_->queues[tid];
+    std::unique_lock lock(_state->m);
+    const std::uint32_t tid = enlist(_state);
+    pass_gate(*_state, lock, static_cast<int>(Step::queue));
+    _state->queues[tid];
 }
 
 UniqueHook FakeHookOs::install_mouse_hook(HookSink& sink) {
-    std::unique_lock lock(state_->m);
-    const std::uint32_t tid = enlist(state_);
-    pass_gate(*state_, lock, static_cast<int>(Step::install));
-    if (state_->install_error) {
-        t_last_error = *state_->install_error;
+    std::unique_lock lock(_state->m);
+    const std::uint32_t tid = enlist(_state);
+    pass_gate(*_state, lock, static_cast<int>(Step::install));
+    if (_state->install_error) {
+        t_last_error = *_state->install_error;
         return {};
     }
-    for (const auto& [handle, hook] : state_->hooks)
+    for (const auto& [handle, hook] : _state->hooks)
         if (hook.tid == tid) {
             t_last_error = ERROR_HOOK_NEEDS_HMOD;
             return {};
         }
-    auto handle = reinterpret_cast<HookHandle>(state_->next_handle++);
-    state_->hooks[handle] = {tid, &sink};
-    ++state_->installs;
-    state_->cv.notify_all();
+    auto handle = reinterpret_cast<HookHandle>(_state->next_handle++);
+    _state->hooks[handle] = {tid, &sink};
+    ++_state->installs;
+    _state->cv.notify_all();
     return UniqueHook(*this, handle);
 }
 
 std::uint32_t FakeHookOs::last_error() { return t_last_error; }
 
 void FakeHookOs::remove_hook(HookHandle hook) {
-    std::lock_guard guard(state_->m);
-    const std::uint32_t tid = enlist(state_);
-    auto found = state_->hooks.find(hook);
-    if (found == state_->hooks.end()) return;
-    if (found->second.tid != tid) ++state_->misplaced;
-    state_->hooks.erase(found);
-    ++state_->removals;
-    state_->cv.notify_all();
+    std::lock_guard guard(_state->m);
+    const std::uint32_t tid = enlist(_state);
+    auto found = _state->hooks.find(hook);
+    if (found == _state->hooks.end()) return;
+    if (found->second.tid != tid) ++_state->misplaced;
+    _state->hooks.erase(found);
+    ++_state->removals;
+    _state->cv.notify_all();
 }
 
 int FakeHookOs::pump_message() {
-    std::unique_lock lock(state_->m);
-    const std::uint32_t tid = enlist(state_);
+    std::unique_lock lock(_state->m);
+    const std::uint32_t tid = enlist(_state);
     // GetMessageW gives a thread its queue if it has none yet.
-    state_->queues[tid];
+    _state->queues[tid];
     for (;;) {
-        if (state_->get_message_error) {
-            t_last_error = *state_->get_message_error;
+        if (_state->get_message_error) {
+            t_last_error = *_state->get_message_error;
             return -1;
         }
-        auto& queue = state_->queues[tid];
+        auto& queue = _state->queues[tid];
         if (queue.empty()) {
-            state_->cv.wait(lock);
+            _state->cv.wait(lock);
             continue;
         }
         Item item = std::move(queue.front());
@@ -208,141 +208,141 @@ int FakeHookOs::pump_message() {
         if (item.type == Item::Type::quit) return 0;
         if (item.type == Item::Type::other) return 1;
         if (item.type == Item::Type::raw) {
-            if (auto watcher = state_->raw_watchers.find(tid); watcher != state_->raw_watchers.end()) {
+            if (auto watcher = _state->raw_watchers.find(tid); watcher != _state->raw_watchers.end()) {
                 HookSink* sink = watcher->second;
                 lock.unlock();
                 sink->on_raw_mouse();
                 lock.lock();
             }
             State::finish(item);
-            if (item.call->pending == 0) state_->cv.notify_all();
+            if (item.call->pending == 0) _state->cv.notify_all();
             // WM_INPUT is a posted message: the get-message step returns once it is dispatched.
             return 1;
         }
         HookSink* sink = nullptr;
-        for (const auto& [handle, hook] : state_->hooks)
+        for (const auto& [handle, hook] : _state->hooks)
             if (hook.tid == tid) sink = hook.sink;
         if (sink != nullptr) {
             // Called without the fake's lock, like a hook procedure that knows nothing of us.
-            const bool timing = state_->timing;
+            const bool timing = _state->timing;
             lock.unlock();
             const auto before = std::chrono::steady_clock::now();
             sink->on_mouse(item.message, item.pt, item.mouseData);
             const auto after = std::chrono::steady_clock::now();
             lock.lock();
             if (timing)
-                state_->call_ns.push_back(
+                _state->call_ns.push_back(
                     std::chrono::duration_cast<std::chrono::nanoseconds>(after - before).count());
             ++item.call->delivered;
         }
         State::finish(item);
-        if (item.call->pending == 0) state_->cv.notify_all();
+        if (item.call->pending == 0) _state->cv.notify_all();
     }
 }
 
 bool FakeHookOs::post_quit(std::uint32_t thread_id) {
-    std::lock_guard guard(state_->m);
-    ++state_->posts;
-    if (state_->lose_posts) return true;
-    auto queue = state_->queues.find(thread_id);
-    if (queue == state_->queues.end()) {
-        ++state_->failed_posts;
+    std::lock_guard guard(_state->m);
+    ++_state->posts;
+    if (_state->lose_posts) return true;
+    auto queue = _state->queues.find(thread_id);
+    if (queue == _state->queues.end()) {
+        ++_state->failed_posts;
         t_last_error = ERROR_INVALID_THREAD_ID;
         return false;
     }
     queue->second.push_back(Item{Item::Type::quit, 0, {}, 0, nullptr});
-    state_->cv.notify_all();
+    _state->cv.notify_all();
     return true;
 }
 
 bool FakeHookOs::post_wake(std::uint32_t thread_id) {
     {
-        std::lock_guard guard(state_->m);
-        ++state_->wakes;
+        std::lock_guard guard(_state->m);
+        ++_state->wakes;
     }
     return post_other(thread_id);
 }
 
 int FakeHookOs::wakes() const {
-    std::lock_guard guard(state_->m);
-    return state_->wakes;
+    std::lock_guard guard(_state->m);
+    return _state->wakes;
 }
 
 bool FakeHookOs::post_other(std::uint32_t thread_id) {
-    std::lock_guard guard(state_->m);
-    auto queue = state_->queues.find(thread_id);
-    if (queue == state_->queues.end()) return false;
+    std::lock_guard guard(_state->m);
+    auto queue = _state->queues.find(thread_id);
+    if (queue == _state->queues.end()) return false;
     queue->second.push_back(Item{Item::Type::other, 0, {}, 0, nullptr});
-    state_->cv.notify_all();
+    _state->cv.notify_all();
     return true;
 }
 
 bool FakeHookOs::watch_raw_mouse(HookSink& sink) {
-    std::lock_guard guard(state_->m);
-    const std::uint32_t tid = enlist(state_);
-    if (state_->fail_raw || state_->raw_watchers.count(tid) != 0) return false;
-    state_->raw_watchers[tid] = &sink;
+    std::lock_guard guard(_state->m);
+    const std::uint32_t tid = enlist(_state);
+    if (_state->fail_raw || _state->raw_watchers.count(tid) != 0) return false;
+    _state->raw_watchers[tid] = &sink;
     return true;
 }
 
 void FakeHookOs::unwatch_raw_mouse() {
-    std::lock_guard guard(state_->m);
-    state_->raw_watchers.erase(enlist(state_));
+    std::lock_guard guard(_state->m);
+    _state->raw_watchers.erase(enlist(_state));
 }
 
 void FakeHookOs::drop_hooks_silently() {
-    std::lock_guard guard(state_->m);
+    std::lock_guard guard(_state->m);
     // Removed all the same, by Windows rather than by their thread.
-    state_->removals += static_cast<int>(state_->hooks.size());
-    state_->hooks.clear();
-    state_->cv.notify_all();
+    _state->removals += static_cast<int>(_state->hooks.size());
+    _state->hooks.clear();
+    _state->cv.notify_all();
 }
 
 void FakeHookOs::skip_hook_calls(int count) {
-    std::lock_guard guard(state_->m);
-    state_->hook_calls_to_skip = count;
+    std::lock_guard guard(_state->m);
+    _state->hook_calls_to_skip = count;
 }
 
 void FakeHookOs::fail_raw_watch(bool fail) {
-    std::lock_guard guard(state_->m);
-    state_->fail_raw = fail;
+    std::lock_guard guard(_state->m);
+    _state->fail_raw = fail;
 }
 
 int FakeHookOs::raw_watchers() const {
-    std::lock_guard guard(state_->m);
-    return static_cast<int>(state_->raw_watchers.size());
+    std::lock_guard guard(_state->m);
+    return static_cast<int>(_state->raw_watchers.size());
 }
 
 void FakeHookOs::fail_install(std::optional<std::uint32_t> error) {
-    std::lock_guard guard(state_->m);
-    state_->install_error = error;
+    std::lock_guard guard(_state->m);
+    _state->install_error = error;
 }
 
 void FakeHookOs::fail_get_message(std::optional<std::uint32_t> error) {
-    std::lock_guard guard(state_->m);
-    state_->get_message_error = error;
-    state_->cv.notify_all();
+    std::lock_guard guard(_state->m);
+    _state->get_message_error = error;
+    _state->cv.notify_all();
 }
 
 void FakeHookOs::lose_posts(bool lose) {
-    std::lock_guard guard(state_->m);
-    state_->lose_posts = lose;
+    std::lock_guard guard(_state->m);
+    _state->lose_posts = lose;
 }
 
 void FakeHookOs::hold(Step step) {
-    std::lock_guard guard(state_->m);
-    state_->held[static_cast<int>(step)] = true;
+    std::lock_guard guard(_state->m);
+    _state->held[static_cast<int>(step)] = true;
 }
 
 void FakeHookOs::release(Step step) {
-    std::lock_guard guard(state_->m);
-    state_->held[static_cast<int>(step)] = false;
-    state_->cv.notify_all();
+    std::lock_guard guard(_state->m);
+    _state->held[static_cast<int>(step)] = false;
+    _state->cv.notify_all();
 }
 
 bool FakeHookOs::wait_until_held(Step step, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(state_->m);
-    return state_->cv.wait_for(lock, timeout, [&] { return state_->waiting[static_cast<int>(step)] > 0; });
+    std::unique_lock lock(_state->m);
+    return _state->cv.wait_for(lock, timeout, [&] { return _state->waiting[static_cast<int>(step)] > 0; });
 }
 
 int FakeHookOs::inject(std::uint32_t message, Point pt, std::uint32_t mouseData) {
@@ -351,20 +351,20 @@ int FakeHookOs::inject(std::uint32_t message, Point pt, std::uint32_t mouseData)
 }
 
 int FakeHookOs::inject(std::span<const HookCall> calls) {
-    std::unique_lock lock(state_->m);
+    std::unique_lock lock(_state->m);
     auto call = std::make_shared<Call>();
     std::set<std::uint32_t> hooked;
-    for (const auto& [handle, hook] : state_->hooks) hooked.insert(hook.tid);
+    for (const auto& [handle, hook] : _state->hooks) hooked.insert(hook.tid);
     std::set<std::uint32_t> targets = hooked;
-    for (const auto& [tid, sink] : state_->raw_watchers) targets.insert(tid);
+    for (const auto& [tid, sink] : _state->raw_watchers) targets.insert(tid);
     // A skipped input misses every thread's hook.
     std::vector<bool> skipped(calls.size());
-    for (std::size_t i = 0; i < calls.size() && state_->hook_calls_to_skip > 0; ++i, --state_->hook_calls_to_skip)
+    for (std::size_t i = 0; i < calls.size() && _state->hook_calls_to_skip > 0; ++i, --_state->hook_calls_to_skip)
         skipped[i] = true;
     for (std::uint32_t tid : targets) {
-        auto queue = state_->queues.find(tid);
-        if (queue == state_->queues.end()) continue;
-        const bool raw = state_->raw_watchers.count(tid) != 0;
+        auto queue = _state->queues.find(tid);
+        if (queue == _state->queues.end()) continue;
+        const bool raw = _state->raw_watchers.count(tid) != 0;
         for (std::size_t i = 0; i < calls.size(); ++i) {
             const HookCall& c = calls[i];
             // Windows calls the low-level hook before it turns the input into raw input.
@@ -378,78 +378,78 @@ int FakeHookOs::inject(std::span<const HookCall> calls) {
             }
         }
     }
-    state_->cv.notify_all();
+    _state->cv.notify_all();
     // Generous: only a thread that stopped pumping with its hook installed makes it run out.
-    state_->cv.wait_for(lock, std::chrono::seconds(10), [&] { return call->pending == 0; });
+    _state->cv.wait_for(lock, std::chrono::seconds(10), [&] { return call->pending == 0; });
     return call->delivered;
 }
 
 void FakeHookOs::time_hook_calls(bool on) {
-    std::lock_guard guard(state_->m);
-    state_->timing = on;
-    state_->call_ns.clear();
+    std::lock_guard guard(_state->m);
+    _state->timing = on;
+    _state->call_ns.clear();
 }
 
 std::vector<std::int64_t> FakeHookOs::hook_call_nanoseconds() const {
-    std::lock_guard guard(state_->m);
-    return state_->call_ns;
+    std::lock_guard guard(_state->m);
+    return _state->call_ns;
 }
 
 bool FakeHookOs::wait_for_hook(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(state_->m);
-    return state_->cv.wait_for(lock, timeout, [&] { return !state_->hooks.empty(); });
+    std::unique_lock lock(_state->m);
+    return _state->cv.wait_for(lock, timeout, [&] { return !_state->hooks.empty(); });
 }
 
 std::optional<std::uint32_t> FakeHookOs::hook_thread() const {
-    std::lock_guard guard(state_->m);
-    if (state_->hooks.empty()) return std::nullopt;
-    return state_->hooks.rbegin()->second.tid;
+    std::lock_guard guard(_state->m);
+    if (_state->hooks.empty()) return std::nullopt;
+    return _state->hooks.rbegin()->second.tid;
 }
 
 bool FakeHookOs::wait_for_no_threads(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(state_->m);
-    return state_->cv.wait_for(lock, timeout, [&] { return state_->live.empty(); });
+    std::unique_lock lock(_state->m);
+    return _state->cv.wait_for(lock, timeout, [&] { return _state->live.empty(); });
 }
 
 void FakeHookOs::quit_all() {
-    std::lock_guard guard(state_->m);
-    for (auto& [tid, queue] : state_->queues) queue.push_back(Item{Item::Type::quit, 0, {}, 0, nullptr});
-    state_->cv.notify_all();
+    std::lock_guard guard(_state->m);
+    for (auto& [tid, queue] : _state->queues) queue.push_back(Item{Item::Type::quit, 0, {}, 0, nullptr});
+    _state->cv.notify_all();
 }
 
 int FakeHookOs::installs() const {
-    std::lock_guard guard(state_->m);
-    return state_->installs;
+    std::lock_guard guard(_state->m);
+    return _state->installs;
 }
 
 int FakeHookOs::removals() const {
-    std::lock_guard guard(state_->m);
-    return state_->removals;
+    std::lock_guard guard(_state->m);
+    return _state->removals;
 }
 
 int FakeHookOs::hooks_now() const {
-    std::lock_guard guard(state_->m);
-    return static_cast<int>(state_->hooks.size());
+    std::lock_guard guard(_state->m);
+    return static_cast<int>(_state->hooks.size());
 }
 
 int FakeHookOs::misplaced_removals() const {
-    std::lock_guard guard(state_->m);
-    return state_->misplaced;
+    std::lock_guard guard(_state->m);
+    return _state->misplaced;
 }
 
 int FakeHookOs::live_threads() const {
-    std::lock_guard guard(state_->m);
-    return static_cast<int>(state_->live.size());
+    std::lock_guard guard(_state->m);
+    return static_cast<int>(_state->live.size());
 }
 
 int FakeHookOs::posts() const {
-    std::lock_guard guard(state_->m);
-    return state_->posts;
+    std::lock_guard guard(_state->m);
+    return _state->posts;
 }
 
 int FakeHookOs::failed_posts() const {
-    std::lock_guard guard(state_->m);
-    return state_->failed_posts;
+    std::lock_guard guard(_state->m);
+    return _state->failed_posts;
 }
 
 }  // namespace quorvel

@@ -95,20 +95,20 @@ public:
     struct State;
 
 private:
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> _state;
 };
 
 // A clock the test sets; the recorder reads it on its own thread.
 class FakeClock {
 public:
-    void set(double seconds) { now_.store(seconds); }
-    double now() const { return now_.load(); }
+    void set(double seconds) { _now.store(seconds); }
+    double now() const { return _now.load(); }
     auto reader() {
         return [this] { return now(); };
     }
 
 private:
-    std::atomic<double> now_{1000.0};
+    std::atomic<double> _now{1000.0};
 };
 
 }  // namespace quorvel

@@ -17,65 +17,65 @@ public:
     bool raw_input = false;
     bool wait_fails = false;  // raw input registers, and then its wait fails
 
-    void press(int vk) { set(vk, true, true); }
-    void release(int vk) { set(vk, false, true); }
+    void press(int vk) { _set(vk, true, true); }
+    void release(int vk) { _set(vk, false, true); }
     // Released where raw input does not reach (a secure desktop in front): only the key state knows.
-    void release_unseen(int vk) { set(vk, false, false); }
+    void release_unseen(int vk) { _set(vk, false, false); }
 
     std::uint16_t async_key_state(int vk) override {
-        std::lock_guard lock(mutex_);
-        ++reads_;
-        Key& key = keys_[vk];
+        std::lock_guard lock(_mutex);
+        ++_reads;
+        Key& key = _keys[vk];
         const std::uint16_t state = (key.down ? 0x8000 : 0) | (key.pressed ? 0x0001 : 0);
         key.pressed = false;
         return state;
     }
     bool watch_keys() override {
-        std::lock_guard lock(mutex_);
-        watching_ = raw_input;
-        return watching_;
+        std::lock_guard lock(_mutex);
+        _watching = raw_input;
+        return _watching;
     }
     bool wait_keys(double timeout, std::vector<KeyEvent>& events) override {
-        std::unique_lock lock(mutex_);
-        ++waits_;
-        last_timeout_ = timeout;
+        std::unique_lock lock(_mutex);
+        ++_waits;
+        _last_timeout = timeout;
         if (wait_fails) return false;
-        const auto ready = [&] { return woken_ || !events_.empty(); };
+        const auto ready = [&] { return _woken || !_events.empty(); };
         // "Forever" is cut short here so that a wake that never comes fails a test instead of hanging it.
-        if (!cv_.wait_for(lock, std::chrono::duration<double>(timeout < 0 ? GIVE_UP_SECONDS : timeout), ready) &&
+        if (!_cv.wait_for(lock, std::chrono::duration<double>(timeout < 0 ? GIVE_UP_SECONDS : timeout), ready) &&
             timeout < 0)
-            ++gave_up_;
-        woken_ = false;
-        events.insert(events.end(), events_.begin(), events_.end());
-        events_.clear();
+            ++_gave_up;
+        _woken = false;
+        events.insert(events.end(), _events.begin(), _events.end());
+        _events.clear();
         return true;
     }
     void unwatch_keys() override {
-        std::lock_guard lock(mutex_);
-        watching_ = false;
+        std::lock_guard lock(_mutex);
+        _watching = false;
     }
     void wake() override {
-        std::lock_guard lock(mutex_);
-        woken_ = true;
-        cv_.notify_all();
+        std::lock_guard lock(_mutex);
+        _woken = true;
+        _cv.notify_all();
     }
 
     int reads() {
-        std::lock_guard lock(mutex_);
-        return reads_;
+        std::lock_guard lock(_mutex);
+        return _reads;
     }
     int waits() {
-        std::lock_guard lock(mutex_);
-        return waits_;
+        std::lock_guard lock(_mutex);
+        return _waits;
     }
     double last_timeout() {
-        std::lock_guard lock(mutex_);
-        return last_timeout_;
+        std::lock_guard lock(_mutex);
+        return _last_timeout;
     }
     // Waits for a key or a wake that ended without either.
     int gave_up() {
-        std::lock_guard lock(mutex_);
-        return gave_up_;
+        std::lock_guard lock(_mutex);
+        return _gave_up;
     }
     static constexpr double GIVE_UP_SECONDS = 30.0;
 
@@ -84,26 +84,26 @@ private:
         bool down = false;
         bool pressed = false;
     };
-    void set(int vk, bool down, bool seen) {
-        std::lock_guard lock(mutex_);
-        Key& key = keys_[vk];
+    void _set(int vk, bool down, bool seen) {
+        std::lock_guard lock(_mutex);
+        Key& key = _keys[vk];
         if (down && !key.down) key.pressed = true;
         key.down = down;
-        if (seen && watching_) {
-            events_.push_back({vk, down});
-            cv_.notify_all();
+        if (seen && _watching) {
+            _events.push_back({vk, down});
+            _cv.notify_all();
         }
     }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::map<int, Key> keys_;
-    std::deque<KeyEvent> events_;
-    bool watching_ = false;
-    bool woken_ = false;
-    int reads_ = 0;
-    int waits_ = 0;
-    int gave_up_ = 0;
-    double last_timeout_ = 0.0;
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    std::map<int, Key> _keys;
+    std::deque<KeyEvent> _events;
+    bool _watching = false;
+    bool _woken = false;
+    int _reads = 0;
+    int _waits = 0;
+    int _gave_up = 0;
+    double _last_timeout = 0.0;
 };
 
 }  // namespace quorvel

@@ -19,72 +19,72 @@ std::int32_t decode_absolute(std::int32_t a, std::int32_t origin, std::int32_t s
     return static_cast<std::int32_t>(origin + floor_div(static_cast<std::int64_t>(a) * std::max(1, size), 65536));
 }
 
-FakeMouseOs::FakeMouseOs(std::function<double()> clock) : clock_(std::move(clock)) {}
+FakeMouseOs::FakeMouseOs(std::function<double()> clock) : _clock(std::move(clock)) {}
 
 std::optional<std::uint32_t> FakeMouseOs::send_input(const MouseInput& input) {
-    if (on_send_) on_send_(input);
-    std::lock_guard lock(mutex_);
-    ++sends_;
-    if (refuse_from_ > 0 && sends_ >= refuse_from_) {
-        sent_.push_back({input, clock_ ? clock_() : 0.0, true});
-        return refusal_;
+    if (_on_send) _on_send(input);
+    std::lock_guard lock(_mutex);
+    ++_sends;
+    if (_refuse_from > 0 && _sends >= _refuse_from) {
+        _sent.push_back({input, _clock ? _clock() : 0.0, true});
+        return _refusal;
     }
-    sent_.push_back({input, clock_ ? clock_() : 0.0});
+    _sent.push_back({input, _clock ? _clock() : 0.0});
     // As Windows does: dx and dy count only with MOUSEEVENTF_MOVE, whatever else the input carries.
     if (input.dwFlags & MOVE) {
         if (input.dwFlags & ABSOLUTE) {
-            cursor_ = {decode_absolute(input.dx, desktop_.x, desktop_.width),
-                       decode_absolute(input.dy, desktop_.y, desktop_.height)};
+            _cursor = {decode_absolute(input.dx, _desktop.x, _desktop.width),
+                       decode_absolute(input.dy, _desktop.y, _desktop.height)};
         } else {
-            cursor_.x += input.dx;
-            cursor_.y += input.dy;
+            _cursor.x += input.dx;
+            _cursor.y += input.dy;
         }
     }
     return std::nullopt;
 }
 
 void FakeMouseOs::refuse_from(int n, std::uint32_t error) {
-    std::lock_guard lock(mutex_);
-    refuse_from_ = n;
-    refusal_ = error;
+    std::lock_guard lock(_mutex);
+    _refuse_from = n;
+    _refusal = error;
 }
 
 int FakeMouseOs::sends() const {
-    std::lock_guard lock(mutex_);
-    return sends_;
+    std::lock_guard lock(_mutex);
+    return _sends;
 }
 
 Point FakeMouseOs::cursor_pos() {
-    std::lock_guard lock(mutex_);
-    return cursor_;
+    std::lock_guard lock(_mutex);
+    return _cursor;
 }
 
 VirtualDesktop FakeMouseOs::virtual_desktop() {
-    std::lock_guard lock(mutex_);
-    ++desktop_reads_;
-    return desktop_;
+    std::lock_guard lock(_mutex);
+    ++_desktop_reads;
+    return _desktop;
 }
 
-void FakeMouseOs::on_send(std::function<void(const MouseInput&)> hook) { on_send_ = std::move(hook); }
+void FakeMouseOs::on_send(std::function<void(const MouseInput&)> hook) { _on_send = std::move(hook); }
 
 void FakeMouseOs::set_desktop(VirtualDesktop desktop) {
-    std::lock_guard lock(mutex_);
-    desktop_ = desktop;
+    std::lock_guard lock(_mutex);
+    _desktop = desktop;
 }
 
 void FakeMouseOs::set_cursor(Point p) {
-    std::lock_guard lock(mutex_);
-    cursor_ = p;
+    std::lock_guard lock(_mutex);
+    _cursor = p;
 }
 
 std::vector<SentInput> FakeMouseOs::sent() const {
-    std::lock_guard lock(mutex_);
-    return sent_;
+    std::lock_guard lock(_mutex);
+    return _sent;
 }
 
 int FakeMouseOs::desktop_reads() const {
-    std::lock_guard lock(mutex_);
-    return desktop_reads_;
+    std::lock_guard lock(_mutex);
+    return _desktop_reads;
 }
 
 }  // namespace quorvel

@@ -39,16 +39,16 @@ public:
     int desktop_reads() const;
 
 private:
-    mutable std::mutex mutex_;
-    std::function<double()> clock_;
-    std::function<void(const MouseInput&)> on_send_;
-    VirtualDesktop desktop_{0, 0, 1920, 1080};
-    Point cursor_{};
-    std::vector<SentInput> sent_;
-    int desktop_reads_ = 0;
-    int sends_ = 0;
-    int refuse_from_ = 0;  // 0: never
-    std::uint32_t refusal_ = 0;
+    mutable std::mutex _mutex;
+    std::function<double()> _clock;
+    std::function<void(const MouseInput&)> _on_send;
+    VirtualDesktop _desktop{0, 0, 1920, 1080};
+    Point _cursor{};
+    std::vector<SentInput> _sent;
+    int _desktop_reads = 0;
+    int _sends = 0;
+    int _refuse_from = 0;  // 0: never
+    std::uint32_t _refusal = 0;
 };
 
 }  // namespace quorvel

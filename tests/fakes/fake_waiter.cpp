@@ -12,22 +12,22 @@ thread_local const std::atomic<bool>* waiting_on = nullptr;
 }  // namespace
 
 double FakeWaiter::now() {
-    std::lock_guard lock(mutex_);
-    return t_;
+    std::lock_guard lock(_mutex);
+    return _t;
 }
 
 bool FakeWaiter::wait_until(double deadline, const std::atomic<bool>& stop) {
-    std::unique_lock lock(mutex_);
-    const std::size_t index = waits_.size();
-    waits_.push_back({t_, deadline, false});
+    std::unique_lock lock(_mutex);
+    const std::size_t index = _waits.size();
+    _waits.push_back({_t, deadline, false});
     // As with the real waiters, what ends this wait is a stop seen from here on.
-    interrupted_.erase(&stop);
+    _interrupted.erase(&stop);
     if (stop.load()) return false;
     // NaN waits for nothing, as the real waiters do.
-    const double target = deadline > t_ ? deadline + oversleep_ : t_;
-    while (!actions_.empty() && actions_.begin()->first <= target) {
-        auto node = actions_.extract(actions_.begin());
-        t_ = std::max(t_, node.key());
+    const double target = deadline > _t ? deadline + _oversleep : _t;
+    while (!_actions.empty() && _actions.begin()->first <= target) {
+        auto node = _actions.extract(_actions.begin());
+        _t = std::max(_t, node.key());
         // The action may call back into the player (stop) or this fake (now): run it unlocked.
         lock.unlock();
         waiting_on = &stop;
@@ -36,8 +36,8 @@ bool FakeWaiter::wait_until(double deadline, const std::atomic<bool>& stop) {
         lock.lock();
         if (stop.load()) return false;
     }
-    t_ = target;
-    waits_[index].completed = true;
+    _t = target;
+    _waits[index].completed = true;
     return true;
 }
 
@@ -57,8 +57,8 @@ bool FakeWaiter::hold_until_interrupted(double limit) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
     for (;;) {
         {
-            std::lock_guard lock(mutex_);
-            if (interrupted_.count(flag) != 0) return true;
+            std::lock_guard lock(_mutex);
+            if (_interrupted.count(flag) != 0) return true;
         }
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -66,54 +66,54 @@ bool FakeWaiter::hold_until_interrupted(double limit) {
 }
 
 void FakeWaiter::interrupt(const std::atomic<bool>& stop) {
-    std::lock_guard lock(mutex_);
-    interrupted_.insert(&stop);
+    std::lock_guard lock(_mutex);
+    _interrupted.insert(&stop);
 }
 
 void FakeWaiter::set_send_cost(double seconds) {
-    std::lock_guard lock(mutex_);
-    send_cost_ = seconds;
+    std::lock_guard lock(_mutex);
+    _send_cost = seconds;
 }
 
 void FakeWaiter::set_oversleep(double seconds) {
-    std::lock_guard lock(mutex_);
-    oversleep_ = seconds;
+    std::lock_guard lock(_mutex);
+    _oversleep = seconds;
 }
 
 double FakeWaiter::send_done() {
-    std::lock_guard lock(mutex_);
-    t_ += send_cost_;
-    return t_;
+    std::lock_guard lock(_mutex);
+    _t += _send_cost;
+    return _t;
 }
 
 void FakeWaiter::begin_playback() {
-    std::lock_guard lock(mutex_);
-    ++begins_;
+    std::lock_guard lock(_mutex);
+    ++_begins;
 }
 
 void FakeWaiter::end_playback() {
-    std::lock_guard lock(mutex_);
-    ++ends_;
+    std::lock_guard lock(_mutex);
+    ++_ends;
 }
 
 void FakeWaiter::at(double t, std::function<void()> action) {
-    std::lock_guard lock(mutex_);
-    actions_.emplace(t, std::move(action));
+    std::lock_guard lock(_mutex);
+    _actions.emplace(t, std::move(action));
 }
 
 std::vector<FakeWait> FakeWaiter::waits() const {
-    std::lock_guard lock(mutex_);
-    return waits_;
+    std::lock_guard lock(_mutex);
+    return _waits;
 }
 
 int FakeWaiter::begins() const {
-    std::lock_guard lock(mutex_);
-    return begins_;
+    std::lock_guard lock(_mutex);
+    return _begins;
 }
 
 int FakeWaiter::ends() const {
-    std::lock_guard lock(mutex_);
-    return ends_;
+    std::lock_guard lock(_mutex);
+    return _ends;
 }
 
 }  // namespace quorvel

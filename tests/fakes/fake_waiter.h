@@ -49,15 +49,15 @@ public:
     int ends() const;
 
 private:
-    mutable std::mutex mutex_;
-    double t_ = 0.0;
-    double send_cost_ = 0.0;
-    double oversleep_ = 0.0;
-    std::multimap<double, std::function<void()>> actions_;
-    std::vector<FakeWait> waits_;
-    int begins_ = 0;
-    int ends_ = 0;
-    std::set<const std::atomic<bool>*> interrupted_;  // since their wait began
+    mutable std::mutex _mutex;
+    double _t = 0.0;
+    double _send_cost = 0.0;
+    double _oversleep = 0.0;
+    std::multimap<double, std::function<void()>> _actions;
+    std::vector<FakeWait> _waits;
+    int _begins = 0;
+    int _ends = 0;
+    std::set<const std::atomic<bool>*> _interrupted;  // since their wait began
 };
 
 }  // namespace quorvel

@@ -101,7 +101,7 @@ int write_mode(unsigned long long seed, int count) {
                 e.x = any_int32();
                 e.y = any_int32();
             }
-            e.data = e.kind == Kind::wh ? static_cast<std::int32_t>(pick(65536)) - 32768 : (pick(4) ? 0 : any_int32());
+            e.data = e.kind == Kind::wheel ? static_cast<std::int32_t>(pick(65536)) - 32768 : (pick(4) ? 0 : any_int32());
             events.push_back(e);
         }
         std::string values;

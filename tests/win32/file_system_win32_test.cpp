@@ -44,91 +44,91 @@ bool is_backup(const wchar_t* p) { return std::wstring_view(p).ends_with(L".bak"
 class Win32FileSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        files_ = make_file_system();
-        dir_ = fs::temp_directory_path() / (L"quorvel-fs-" + std::to_wstring(GetTickCount64()) + L"-" +
+        win32_files = make_file_system();
+        dir = fs::temp_directory_path() / (L"quorvel-fs-" + std::to_wstring(GetTickCount64()) + L"-" +
                                             std::to_wstring(GetCurrentProcessId()));
-        fs::create_directories(dir_);
+        fs::create_directories(dir);
     }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(dir, ec);
     }
-    std::unique_ptr<FileSystem> files_;
-    fs::path dir_;
+    std::unique_ptr<FileSystem> win32_files;
+    fs::path dir;
 };
 
 TEST_F(Win32FileSystemTest, WriteAtomicCreatesAFileWithExactlyTheBytes) {
-    const fs::path target = dir_ / L"new.json";
-    EXPECT_EQ(files_->write_atomic(text(target), awkward_bytes()), std::nullopt);
+    const fs::path target = dir / L"new.json";
+    EXPECT_EQ(win32_files->write_atomic(text(target), awkward_bytes()), std::nullopt);
     EXPECT_EQ(slurp(target), awkward_bytes());
-    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"new.json"});
+    EXPECT_EQ(listing(dir), std::vector<std::wstring>{L"new.json"});
 }
 
 TEST_F(Win32FileSystemTest, WriteAtomicReplacesAnExistingFileAndLeavesNothingElse) {
-    const fs::path target = dir_ / L"take.json";
+    const fs::path target = dir / L"take.json";
     put_file(target, std::string(100000, 'o'));
-    EXPECT_EQ(files_->write_atomic(text(target), "short"), std::nullopt);
+    EXPECT_EQ(win32_files->write_atomic(text(target), "short"), std::nullopt);
     EXPECT_EQ(slurp(target), "short");
-    EXPECT_EQ(files_->write_atomic(text(target), ""), std::nullopt);
+    EXPECT_EQ(win32_files->write_atomic(text(target), ""), std::nullopt);
     EXPECT_EQ(slurp(target), "");
-    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"take.json"});
+    EXPECT_EQ(listing(dir), std::vector<std::wstring>{L"take.json"});
 }
 
 TEST_F(Win32FileSystemTest, UnicodeFileNamesAreWrittenAndReadBack) {
-    const fs::path target = dir_ / L"Aufnahme-\u00FC-\u2713.json";
-    EXPECT_EQ(files_->write_atomic(text(target), "{\"events\": []}"), std::nullopt);
-    EXPECT_EQ(files_->write_atomic(text(target), awkward_bytes()), std::nullopt);
+    const fs::path target = dir / L"Aufnahme-\u00FC-\u2713.json";
+    EXPECT_EQ(win32_files->write_atomic(text(target), "{\"events\": []}"), std::nullopt);
+    EXPECT_EQ(win32_files->write_atomic(text(target), awkward_bytes()), std::nullopt);
     EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
     std::string back;
-    EXPECT_EQ(files_->read_all(text(target), back), std::nullopt);
+    EXPECT_EQ(win32_files->read_all(text(target), back), std::nullopt);
     EXPECT_EQ(back, awkward_bytes());
-    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{target.filename().wstring()});
+    EXPECT_EQ(listing(dir), std::vector<std::wstring>{target.filename().wstring()});
 }
 
 TEST_F(Win32FileSystemTest, LongNamesAndPathsPastMaxPathAreSavedAndLoaded) {
     // The temporary and backup names beside the target must not make it too long, neither the
     // longest name a folder takes nor a path longer than MAX_PATH.
     const std::wstring longest = std::wstring(250, L'n') + L".json";
-    fs::path deep = dir_;
+    fs::path deep = dir;
     while (deep.wstring().size() < MAX_PATH) deep /= std::wstring(40, L'd');
     fs::create_directories(deep);
-    for (const fs::path& target : {dir_ / longest, deep / L"a.json", deep / longest}) {
+    for (const fs::path& target : {dir / longest, deep / L"a.json", deep / longest}) {
         SCOPED_TRACE(text(target));
-        EXPECT_EQ(files_->write_atomic(text(target), "first"), std::nullopt);
-        EXPECT_EQ(files_->write_atomic(text(target), "second"), std::nullopt);
+        EXPECT_EQ(win32_files->write_atomic(text(target), "first"), std::nullopt);
+        EXPECT_EQ(win32_files->write_atomic(text(target), "second"), std::nullopt);
         std::string back;
-        EXPECT_EQ(files_->read_all(text(target), back), std::nullopt);
+        EXPECT_EQ(win32_files->read_all(text(target), back), std::nullopt);
         EXPECT_EQ(back, "second");
     }
-    EXPECT_TRUE(files_->create_directories(text(deep / L"more" / L"recordings")));
+    EXPECT_TRUE(win32_files->create_directories(text(deep / L"more" / L"recordings")));
     EXPECT_TRUE(fs::is_directory(deep / L"more" / L"recordings"));
-    EXPECT_EQ(listing(dir_), (std::vector<std::wstring>{std::wstring(40, L'd'), longest}));
+    EXPECT_EQ(listing(dir), (std::vector<std::wstring>{std::wstring(40, L'd'), longest}));
 
-    const std::string too_long = text(dir_ / (L"x" + longest));
-    const auto error = files_->write_atomic(too_long, "third");
+    const std::string too_long = text(dir / (L"x" + longest));
+    const auto error = win32_files->write_atomic(too_long, "third");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "The name of \"" + too_long + "\" is too long: a file name can have at most 255 characters.");
 }
 
 TEST_F(Win32FileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
-    const fs::path folder_target = dir_ / L"folder-\u2713.json";
+    const fs::path folder_target = dir / L"folder-\u2713.json";
     fs::create_directories(folder_target);
-    auto error = files_->write_atomic(text(folder_target), "{}");
+    auto error = win32_files->write_atomic(text(folder_target), "{}");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "\"" + text(folder_target) + "\" is a folder.");
     EXPECT_TRUE(fs::is_directory(folder_target));
 
-    error = files_->write_atomic(text(dir_ / L"gone" / L"a.json"), "{}");
+    error = win32_files->write_atomic(text(dir / L"gone" / L"a.json"), "{}");
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->rfind("Cannot create a file in \"" + text(dir_ / L"gone") + "\": ", 0), 0u) << *error;
+    EXPECT_EQ(error->rfind("Cannot create a file in \"" + text(dir / L"gone") + "\": ", 0), 0u) << *error;
 
     // The replace itself fails: another program holds the file open without sharing it, or
     // the file is marked read-only.
-    const fs::path target = dir_ / L"held-\u00FC.json";
+    const fs::path target = dir / L"held-\u00FC.json";
     put_file(target, awkward_bytes());
     HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    error = files_->write_atomic(text(target), "new bytes");
+    error = win32_files->write_atomic(text(target), "new bytes");
     CloseHandle(held);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->rfind("Cannot replace \"" + text(target) + "\": ", 0), 0u) << *error;
@@ -136,13 +136,13 @@ TEST_F(Win32FileSystemTest, FailedSavesLeaveTheOldFileByteForByte) {
     EXPECT_EQ(slurp(target), awkward_bytes());
 
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    error = files_->write_atomic(text(target), "new bytes");
+    error = win32_files->write_atomic(text(target), "new bytes");
     SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->rfind("Cannot replace \"" + text(target) + "\": ", 0), 0u) << *error;
     EXPECT_EQ(slurp(target), awkward_bytes());
 
-    EXPECT_EQ(listing(dir_), (std::vector<std::wstring>{folder_target.filename().wstring(), target.filename().wstring()}));
+    EXPECT_EQ(listing(dir), (std::vector<std::wstring>{folder_target.filename().wstring(), target.filename().wstring()}));
 }
 
 // The Win32 file system with any of a save's calls made to fail, or to meet another program
@@ -159,18 +159,18 @@ public:
 protected:
     BOOL _write(HANDLE file, const char* data, DWORD size, DWORD* written) override {
         if (!disk_room) return Win32FileSystem::_write(file, data, size, written);
-        if (*disk_room == 0) return fail(ERROR_DISK_FULL);
+        if (*disk_room == 0) return _fail(ERROR_DISK_FULL);
         const BOOL wrote = Win32FileSystem::_write(file, data, std::min(size, *disk_room), written);
         *disk_room -= *written;
         return wrote;
     }
-    BOOL _flush(HANDLE file) override { return fail_flush ? fail(fail_flush) : Win32FileSystem::_flush(file); }
+    BOOL _flush(HANDLE file) override { return fail_flush ? _fail(fail_flush) : Win32FileSystem::_flush(file); }
     BOOL _close(HANDLE file) override {
         const BOOL closed = Win32FileSystem::_close(file);
-        return fail_close ? fail(fail_close) : closed;
+        return fail_close ? _fail(fail_close) : closed;
     }
     BOOL _move(const wchar_t* from, const wchar_t* to, DWORD flags) override {
-        if (move && move(from, to)) return fail(ERROR_ACCESS_DENIED);
+        if (move && move(from, to)) return _fail(ERROR_ACCESS_DENIED);
         return Win32FileSystem::_move(from, to, flags);
     }
     BOOL _replace(const wchar_t* target, const wchar_t* replacement, const wchar_t* backup) override {
@@ -180,13 +180,13 @@ protected:
     BOOL _delete(const wchar_t* p) override {
         if (refuse_delete && refuse_delete(p)) {
             backup_deletes_refused += is_backup(p);
-            return fail(ERROR_SHARING_VIOLATION);
+            return _fail(ERROR_SHARING_VIOLATION);
         }
         return Win32FileSystem::_delete(p);
     }
 
 private:
-    static BOOL fail(DWORD code) {
+    static BOOL _fail(DWORD code) {
         SetLastError(code);
         return FALSE;
     }
@@ -216,7 +216,7 @@ TEST_F(Win32FileSystemTest, EachFailingStepOfASaveLeavesTheOldFileByteForByte) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path target = dir_ / L"keep-\u2713.json";
+        const fs::path target = dir / L"keep-\u2713.json";
         put_file(target, old);
         FaultyFileSystem files;
         c.arm(files);
@@ -225,28 +225,28 @@ TEST_F(Win32FileSystemTest, EachFailingStepOfASaveLeavesTheOldFileByteForByte) {
         EXPECT_NE(error->find("\"" + text(target) + "\"" + c.error), std::string::npos) << *error;
         EXPECT_TRUE(error->ends_with(" The old file is unchanged.")) << *error;
         EXPECT_EQ(slurp(target), old);
-        EXPECT_EQ(listing(dir_), std::vector<std::wstring>{target.filename().wstring()});
+        EXPECT_EQ(listing(dir), std::vector<std::wstring>{target.filename().wstring()});
     }
 }
 
 TEST_F(Win32FileSystemTest, AnOldFileThatCannotBePutBackIsNamedWhereItIs) {
-    const fs::path target = dir_ / L"moved.json";
+    const fs::path target = dir / L"moved.json";
     put_file(target, awkward_bytes());
     FaultyFileSystem files;
     files.replace = moved_aside;
     files.move = [](const wchar_t*, const wchar_t*) { return true; };
     const auto error = files.write_atomic(text(target), "new bytes");
     ASSERT_TRUE(error.has_value());
-    const std::vector<std::wstring> left = listing(dir_);
+    const std::vector<std::wstring> left = listing(dir);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(is_backup(left[0].c_str()));
-    EXPECT_EQ(slurp(dir_ / left[0]), awkward_bytes());
-    EXPECT_TRUE(error->ends_with(" The old file is now \"" + text(dir_ / left[0]) + "\".")) << *error;
+    EXPECT_EQ(slurp(dir / left[0]), awkward_bytes());
+    EXPECT_TRUE(error->ends_with(" The old file is now \"" + text(dir / left[0]) + "\".")) << *error;
     EXPECT_EQ(error->find("unchanged"), std::string::npos) << *error;
 }
 
 TEST_F(Win32FileSystemTest, ANewFileNeverReplacesOneAnotherProgramMadeMeanwhile) {
-    const fs::path target = dir_ / L"theirs.json";
+    const fs::path target = dir / L"theirs.json";
     struct Case {
         const char* what;
         bool existed;  // when the save looked
@@ -271,18 +271,18 @@ TEST_F(Win32FileSystemTest, ANewFileNeverReplacesOneAnotherProgramMadeMeanwhile)
         EXPECT_EQ(*error, "Cannot create \"" + text(target) +
                               "\": another program made a file of that name meanwhile. That file was left as it is.");
         EXPECT_EQ(slurp(target), "theirs");
-        EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"theirs.json"});
+        EXPECT_EQ(listing(dir), std::vector<std::wstring>{L"theirs.json"});
     }
 }
 
 TEST_F(Win32FileSystemTest, MoveFailuresOfANewFileOrAVanishedTargetLeaveNothingBehind) {
-    const fs::path target = dir_ / L"new.json";
+    const fs::path target = dir / L"new.json";
     FaultyFileSystem files;
     files.move = [](const wchar_t*, const wchar_t*) { return true; };
     const auto error = files.write_atomic(text(target), "ours");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->rfind("Cannot create \"" + text(target) + "\": ", 0), 0u) << *error;
-    EXPECT_TRUE(listing(dir_).empty());
+    EXPECT_TRUE(listing(dir).empty());
 
     // The target vanishes between the look and the replace: the new file simply takes its name.
     put_file(target, "old");
@@ -294,41 +294,41 @@ TEST_F(Win32FileSystemTest, MoveFailuresOfANewFileOrAVanishedTargetLeaveNothingB
     };
     EXPECT_EQ(files.write_atomic(text(target), "ours"), std::nullopt);
     EXPECT_EQ(slurp(target), "ours");
-    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"new.json"});
+    EXPECT_EQ(listing(dir), std::vector<std::wstring>{L"new.json"});
 }
 
 TEST_F(Win32FileSystemTest, ABackupThatCannotBeDeletedIsReusedNotPiledUp) {
-    const fs::path target = dir_ / L"scanned.json";
+    const fs::path target = dir / L"scanned.json";
     put_file(target, "old");
     FaultyFileSystem files;
     // A scanner that lets go after a moment: the delete tried again gets the backup.
     files.refuse_delete = [&](const wchar_t* p) { return is_backup(p) && files.backup_deletes_refused == 0; };
     EXPECT_EQ(files.write_atomic(text(target), "first"), std::nullopt);
     EXPECT_EQ(files.backup_deletes_refused, 1);
-    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"scanned.json"});
+    EXPECT_EQ(listing(dir), std::vector<std::wstring>{L"scanned.json"});
 
     files.refuse_delete = [](const wchar_t* p) { return is_backup(p); };
     for (int save = 0; save < 4; ++save) {
         SCOPED_TRACE(save);
         EXPECT_EQ(files.write_atomic(text(target), "save " + std::to_string(save)), std::nullopt);
         EXPECT_EQ(slurp(target), "save " + std::to_string(save));
-        EXPECT_EQ(listing(dir_).size(), 2u);
+        EXPECT_EQ(listing(dir).size(), 2u);
     }
 
     files.refuse_delete = nullptr;
     EXPECT_EQ(files.write_atomic(text(target), "clean"), std::nullopt);
-    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{L"scanned.json"});
+    EXPECT_EQ(listing(dir), std::vector<std::wstring>{L"scanned.json"});
 }
 
 TEST_F(Win32FileSystemTest, ReadAllFailsOnMissingFilesAndFoldersNamingThem) {
     std::string out = "left over";
-    const auto missing = files_->read_all(text(dir_ / L"none-\u2713.json"), out);
+    const auto missing = win32_files->read_all(text(dir / L"none-\u2713.json"), out);
     ASSERT_TRUE(missing.has_value());
-    EXPECT_EQ(missing->rfind("Cannot open \"" + text(dir_ / L"none-\u2713.json") + "\": ", 0), 0u) << *missing;
+    EXPECT_EQ(missing->rfind("Cannot open \"" + text(dir / L"none-\u2713.json") + "\": ", 0), 0u) << *missing;
     EXPECT_EQ(out, "");
-    const auto folder = files_->read_all(text(dir_), out);
+    const auto folder = win32_files->read_all(text(dir), out);
     ASSERT_TRUE(folder.has_value());
-    EXPECT_EQ(*folder, "\"" + text(dir_) + "\" is a folder.");
+    EXPECT_EQ(*folder, "\"" + text(dir) + "\" is a folder.");
 }
 
 // A read that does not return (a device opened as a file) is cut off after a while, and the check fails.
@@ -359,16 +359,16 @@ bool under_wine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_
 TEST_F(Win32FileSystemTest, NamesWindowsKeepsForDevicesAreRefusedOnSaveAndLoadAndNothingIsMade) {
     // Without the refusal "aux.json" opens the serial port, whose read never returns.
     for (const wchar_t* name : {L"aux.json", L"CON", L"com1.json", L"LPT\u00b9.json", L"nul .json", L"Prn.json."}) {
-        const std::string path = text(dir_ / name);
+        const std::string path = text(dir / name);
         SCOPED_TRACE(path);
         const std::optional<std::string> device = files::reserved_device(path);
         ASSERT_TRUE(device.has_value());
         std::string out = "left over";
-        EXPECT_EQ(read_or_give_up(*files_, path, out), files::is_a_device(path, *device));
+        EXPECT_EQ(read_or_give_up(*win32_files, path, out), files::is_a_device(path, *device));
         EXPECT_EQ(out, "");
-        EXPECT_EQ(files_->write_atomic(path, "{}"), files::is_a_device(path, *device));
+        EXPECT_EQ(win32_files->write_atomic(path, "{}"), files::is_a_device(path, *device));
     }
-    EXPECT_EQ(listing(dir_), std::vector<std::wstring>{});
+    EXPECT_EQ(listing(dir), std::vector<std::wstring>{});
 }
 
 TEST_F(Win32FileSystemTest, DevicePathsAndWhatOpensAsNoDiskFileAreRefused) {
@@ -380,21 +380,21 @@ TEST_F(Win32FileSystemTest, DevicePathsAndWhatOpensAsNoDiskFileAreRefused) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         std::string out = "left over";
-        EXPECT_EQ(read_or_give_up(*files_, path, out), files::not_a_file(path));
+        EXPECT_EQ(read_or_give_up(*win32_files, path, out), files::not_a_file(path));
         EXPECT_EQ(out, "");
     }
-    EXPECT_EQ(files_->write_atomic("\\\\.\\pipe\\quorvel", "{}"), files::not_a_file("\\\\.\\pipe\\quorvel"));
+    EXPECT_EQ(win32_files->write_atomic("\\\\.\\pipe\\quorvel", "{}"), files::not_a_file("\\\\.\\pipe\\quorvel"));
 }
 
 TEST_F(Win32FileSystemTest, CreateDirectoriesMakesParentsAndAcceptsExistingOnes) {
-    EXPECT_TRUE(files_->create_directories(text(dir_ / L"a" / L"\u00FC" / L"recordings")));
-    EXPECT_TRUE(fs::is_directory(dir_ / L"a" / L"\u00FC" / L"recordings"));
-    EXPECT_TRUE(files_->create_directories(text(dir_ / L"a")));
-    EXPECT_TRUE(files_->create_directories(text(dir_) + "\\b\\"));
-    EXPECT_TRUE(fs::is_directory(dir_ / L"b"));
-    put_file(dir_ / L"file", "x");
-    EXPECT_FALSE(files_->create_directories(text(dir_ / L"file" / L"recordings")));
-    EXPECT_FALSE(files_->create_directories(text(dir_ / L"file")));
+    EXPECT_TRUE(win32_files->create_directories(text(dir / L"a" / L"\u00FC" / L"recordings")));
+    EXPECT_TRUE(fs::is_directory(dir / L"a" / L"\u00FC" / L"recordings"));
+    EXPECT_TRUE(win32_files->create_directories(text(dir / L"a")));
+    EXPECT_TRUE(win32_files->create_directories(text(dir) + "\\b\\"));
+    EXPECT_TRUE(fs::is_directory(dir / L"b"));
+    put_file(dir / L"file", "x");
+    EXPECT_FALSE(win32_files->create_directories(text(dir / L"file" / L"recordings")));
+    EXPECT_FALSE(win32_files->create_directories(text(dir / L"file")));
 }
 
 TEST_F(Win32FileSystemTest, PathsJoinAndSplitAtEitherSlash) {
@@ -410,10 +410,10 @@ TEST_F(Win32FileSystemTest, PathsJoinAndSplitAtEitherSlash) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.joined);
-        EXPECT_EQ(files_->join(c.folder, c.name), c.joined);
-        EXPECT_EQ(files_->base_name(c.joined), c.base);
+        EXPECT_EQ(win32_files->join(c.folder, c.name), c.joined);
+        EXPECT_EQ(win32_files->base_name(c.joined), c.base);
     }
-    EXPECT_EQ(files_->base_name("D:\\a/b\\c.json"), "c.json");
+    EXPECT_EQ(win32_files->base_name("D:\\a/b\\c.json"), "c.json");
 }
 
 TEST(LongPathTest, IsAbsoluteWithBackslashesAndThePrefixThatLiftsMaxPath) {
@@ -440,10 +440,10 @@ TEST(LongPathTest, IsAbsoluteWithBackslashesAndThePrefixThatLiftsMaxPath) {
 }
 
 TEST_F(Win32FileSystemTest, DocumentsAndProgramFoldersAreExistingFolders) {
-    EXPECT_TRUE(fs::is_directory(widen(files_->documents_folder())));
+    EXPECT_TRUE(fs::is_directory(widen(win32_files->documents_folder())));
     const std::string program = program_folder();
     EXPECT_TRUE(fs::is_directory(widen(program)));
-    EXPECT_TRUE(fs::exists(widen(files_->join(program, "quorvel_tests.exe")))) << program;
+    EXPECT_TRUE(fs::exists(widen(win32_files->join(program, "quorvel_tests.exe")))) << program;
 }
 
 }  // namespace

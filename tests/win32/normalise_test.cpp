@@ -22,12 +22,12 @@ public:
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"QuorvelNormaliseTest";
         RegisterClassW(&wc);
-        hwnd_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"normalise", WS_POPUP | WS_VISIBLE, 0, 0, 4, 4,
+        _hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"normalise", WS_POPUP | WS_VISIBLE, 0, 0, 4, 4,
                                 nullptr, nullptr, wc.hInstance, nullptr);
         pump();
     }
     ~OwnWindow() {
-        if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+        if (_hwnd != nullptr) DestroyWindow(_hwnd);
     }
     OwnWindow(const OwnWindow&) = delete;
     OwnWindow& operator=(const OwnWindow&) = delete;
@@ -35,10 +35,10 @@ public:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
-    bool ok() const { return hwnd_ != nullptr; }
+    bool ok() const { return _hwnd != nullptr; }
 
 private:
-    HWND hwnd_ = nullptr;
+    HWND _hwnd = nullptr;
 };
 
 // Where the pointer settles: the display's own echo of an earlier move can show for a moment, but

@@ -31,17 +31,17 @@ struct Seen {
 class RecordingSink final : public HookSink {
 public:
     void on_mouse(std::uint32_t message, Point pt, std::uint32_t mouseData) noexcept override {
-        std::lock_guard guard(lock_);
-        seen_.push_back({message, pt, mouseData, GetCurrentThreadId()});
+        std::lock_guard guard(_lock);
+        _seen.push_back({message, pt, mouseData, GetCurrentThreadId()});
     }
     std::vector<Seen> seen() const {
-        std::lock_guard guard(lock_);
-        return seen_;
+        std::lock_guard guard(_lock);
+        return _seen;
     }
 
 private:
-    mutable std::mutex lock_;
-    std::vector<Seen> seen_;
+    mutable std::mutex _lock;
+    std::vector<Seen> _seen;
 };
 
 void send_mouse(DWORD flags, DWORD data = 0) {
@@ -69,36 +69,36 @@ bool keep_sending(Act act, Done done, std::chrono::milliseconds timeout = 10s) {
 // A thread that installs the hook and pumps, as the recorder's does.
 class HookThread {
 public:
-    HookThread(HookOs& os, HookSink& sink) : os_(os) {
+    HookThread(HookOs& os, HookSink& sink) : _os(os) {
         std::promise<std::uint32_t> ready;
         auto id = ready.get_future();
-        thread_ = std::thread([&, ready = std::move(ready)]() mutable {
-            const std::uint32_t tid = os_.current_thread_id();
-            os_.ensure_message_queue();
-            UniqueHook hook = os_.install_mouse_hook(sink);
-            installed_ = static_cast<bool>(hook);
+        _thread = std::thread([&, ready = std::move(ready)]() mutable {
+            const std::uint32_t tid = _os.current_thread_id();
+            _os.ensure_message_queue();
+            UniqueHook hook = _os.install_mouse_hook(sink);
+            _installed = static_cast<bool>(hook);
             ready.set_value(tid);
             if (hook)
-                while (os_.pump_message() > 0) ++messages_;
+                while (_os.pump_message() > 0) ++_messages;
         });
-        tid_ = id.get();
+        _tid = id.get();
     }
     ~HookThread() { stop(); }
     void stop() {
-        if (!thread_.joinable()) return;
-        os_.post_quit(tid_);
-        thread_.join();
+        if (!_thread.joinable()) return;
+        _os.post_quit(_tid);
+        _thread.join();
     }
-    std::uint32_t tid() const { return tid_; }
-    bool installed() const { return installed_; }
-    int messages() const { return messages_; }
+    std::uint32_t tid() const { return _tid; }
+    bool installed() const { return _installed; }
+    int messages() const { return _messages; }
 
 private:
-    HookOs& os_;
-    std::thread thread_;
-    std::uint32_t tid_ = 0;
-    std::atomic<bool> installed_{false};
-    std::atomic<int> messages_{0};
+    HookOs& _os;
+    std::thread _thread;
+    std::uint32_t _tid = 0;
+    std::atomic<bool> _installed{false};
+    std::atomic<int> _messages{0};
 };
 
 std::int16_t high_word(std::uint32_t data) { return static_cast<std::int16_t>(data >> 16); }
@@ -203,12 +203,12 @@ TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
     const std::vector<Event> events = recording->copy();
     std::vector<Kind> buttons;
     for (const Event& e : events) {
-        if (e.kind == Kind::wh) {
+        if (e.kind == Kind::wheel) {
             EXPECT_EQ(e.data, -WHEEL_DELTA);
         }
-        if (e.kind != Kind::wh && e.kind != Kind::mv) buttons.push_back(e.kind);
+        if (e.kind != Kind::wheel && e.kind != Kind::move) buttons.push_back(e.kind);
     }
-    EXPECT_EQ(buttons, (std::vector<Kind>{Kind::x1d, Kind::x1u, Kind::x2d, Kind::x2u}));
+    EXPECT_EQ(buttons, (std::vector<Kind>{Kind::x1_down, Kind::x1_up, Kind::x2_down, Kind::x2_up}));
     EXPECT_TRUE(std::is_sorted(events.begin(), events.end(),
                                [](const Event& a, const Event& b) { return a.t < b.t; }));
     EXPECT_GE(events.front().t, 0.0);
@@ -223,30 +223,30 @@ TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
 // outside, telling nobody.
 class DroppableHookOs final : public HookOs {
 public:
-    std::uint32_t current_thread_id() override { return real_->current_thread_id(); }
-    void ensure_message_queue() override { real_->ensure_message_queue(); }
+    std::uint32_t current_thread_id() override { return _real->current_thread_id(); }
+    void ensure_message_queue() override { _real->ensure_message_queue(); }
     UniqueHook install_mouse_hook(HookSink& sink) override {
-        UniqueHook real = real_->install_mouse_hook(sink);
+        UniqueHook real = _real->install_mouse_hook(sink);
         if (!real) return {};
-        installed_.store(real.get());
-        installs_.fetch_add(1);
+        _installed.store(real.get());
+        _installs.fetch_add(1);
         return real;
     }
-    std::uint32_t last_error() override { return real_->last_error(); }
-    void remove_hook(HookHandle hook) override { real_->remove_hook(hook); }
-    bool watch_raw_mouse(HookSink& sink) override { return real_->watch_raw_mouse(sink); }
-    void unwatch_raw_mouse() override { real_->unwatch_raw_mouse(); }
-    int pump_message() override { return real_->pump_message(); }
-    bool post_quit(std::uint32_t thread_id) override { return real_->post_quit(thread_id); }
-    bool post_wake(std::uint32_t thread_id) override { return real_->post_wake(thread_id); }
+    std::uint32_t last_error() override { return _real->last_error(); }
+    void remove_hook(HookHandle hook) override { _real->remove_hook(hook); }
+    bool watch_raw_mouse(HookSink& sink) override { return _real->watch_raw_mouse(sink); }
+    void unwatch_raw_mouse() override { _real->unwatch_raw_mouse(); }
+    int pump_message() override { return _real->pump_message(); }
+    bool post_quit(std::uint32_t thread_id) override { return _real->post_quit(thread_id); }
+    bool post_wake(std::uint32_t thread_id) override { return _real->post_wake(thread_id); }
 
-    bool drop() { return UnhookWindowsHookEx(static_cast<HHOOK>(installed_.load())) != 0; }
-    int installs() const { return installs_.load(); }
+    bool drop() { return UnhookWindowsHookEx(static_cast<HHOOK>(_installed.load())) != 0; }
+    int installs() const { return _installs.load(); }
 
 private:
-    std::unique_ptr<HookOs> real_ = make_hook_os();
-    std::atomic<HookHandle> installed_{nullptr};
-    std::atomic<int> installs_{0};
+    std::unique_ptr<HookOs> _real = make_hook_os();
+    std::atomic<HookHandle> _installed{nullptr};
+    std::atomic<int> _installs{0};
 };
 
 TEST(RecorderWin32, RawInputArrivesBesideTheHookAndARemovedHookIsPutBack) {

@@ -91,32 +91,32 @@ protected:
         set_dpi_aware();
         const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
         InitCommonControlsEx(&controls);
-        window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(std::filesystem::temp_directory_path().wstring()));
+        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(std::filesystem::temp_directory_path().wstring()));
     }
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(WindowDpiTest, AtTheSystemDpiNoTextIsClippedAndNoControlsOverlap) {
-    if (const char* expected = std::getenv("QUORVEL_EXPECT_DPI")) EXPECT_EQ(window_->dpi(), static_cast<UINT>(std::atoi(expected)));
-    expect_laid_out_without_clipping_or_overlap(*window_);
+    if (const char* expected = std::getenv("QUORVEL_EXPECT_DPI")) EXPECT_EQ(window->dpi(), static_cast<UINT>(std::atoi(expected)));
+    expect_laid_out_without_clipping_or_overlap(*window);
 }
 
 TEST_F(WindowDpiTest, AfterAMoveToAnotherDpiNoTextIsClippedAndNoControlsOverlap) {
-    const UINT from = window_->dpi();
+    const UINT from = window->dpi();
     const UINT to = from == 144 ? 96 : 144;
     RECT before{};
-    GetWindowRect(window_->hwnd(), &before);
+    GetWindowRect(window->hwnd(), &before);
     // The system suggests the old size scaled; even a smaller one must grow to what the layout asks.
     const auto scaled = [&](LONG length) { return MulDiv(length, static_cast<int>(to), static_cast<int>(from)) * 3 / 4; };
     RECT suggested{before.left, before.top, before.left + scaled(before.right - before.left),
                    before.top + scaled(before.bottom - before.top)};
-    SendMessageW(window_->hwnd(), WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
-    EXPECT_EQ(window_->dpi(), to);
+    SendMessageW(window->hwnd(), WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(window->dpi(), to);
     RECT client{};
-    GetClientRect(window_->hwnd(), &client);
-    EXPECT_GE(client.right, window_->requested_client().w);
-    EXPECT_GE(client.bottom, window_->requested_client().h);
-    expect_laid_out_without_clipping_or_overlap(*window_);
+    GetClientRect(window->hwnd(), &client);
+    EXPECT_GE(client.right, window->requested_client().w);
+    EXPECT_GE(client.bottom, window->requested_client().h);
+    expect_laid_out_without_clipping_or_overlap(*window);
 }
 
 }  // namespace

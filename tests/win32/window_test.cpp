@@ -72,30 +72,30 @@ void key(HWND control, WPARAM vk) {
 class Rendering {
 public:
     explicit Rendering(HWND control) {
-        GetClientRect(control, &rect_);
+        GetClientRect(control, &_rect);
         ui::WindowDc screen(control);
-        dc_.reset(CreateCompatibleDC(screen.get()));
-        bitmap_.reset(CreateCompatibleBitmap(screen.get(), std::max(1L, rect_.right), std::max(1L, rect_.bottom)));
-        ui::SelectGuard keep(dc_.get(), bitmap_.get());
-        SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc_.get()), PRF_CLIENT);
-        pixels_.assign(static_cast<std::size_t>(rect_.right * rect_.bottom), 0);
-        for (int y = 0; y < rect_.bottom; ++y)
-            for (int x = 0; x < rect_.right; ++x) pixels_[static_cast<std::size_t>(y * rect_.right + x)] = GetPixel(dc_.get(), x, y);
+        _dc.reset(CreateCompatibleDC(screen.get()));
+        _bitmap.reset(CreateCompatibleBitmap(screen.get(), std::max(1L, _rect.right), std::max(1L, _rect.bottom)));
+        ui::SelectGuard keep(_dc.get(), _bitmap.get());
+        SendMessageW(control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(_dc.get()), PRF_CLIENT);
+        _pixels.assign(static_cast<std::size_t>(_rect.right * _rect.bottom), 0);
+        for (int y = 0; y < _rect.bottom; ++y)
+            for (int x = 0; x < _rect.right; ++x) _pixels[static_cast<std::size_t>(y * _rect.right + x)] = GetPixel(_dc.get(), x, y);
     }
-    COLORREF at(int x, int y) const { return pixels_.at(static_cast<std::size_t>(y * rect_.right + x)); }
-    const RECT& rect() const { return rect_; }
+    COLORREF at(int x, int y) const { return _pixels.at(static_cast<std::size_t>(y * _rect.right + x)); }
+    const RECT& rect() const { return _rect; }
     // Pixels of row `y` that are not `colour`.
     int others_in_row(int y, COLORREF colour) const {
         int n = 0;
-        for (int x = 0; x < rect_.right; ++x) n += at(x, y) != colour;
+        for (int x = 0; x < _rect.right; ++x) n += at(x, y) != colour;
         return n;
     }
 
 private:
-    RECT rect_{};
-    ui::UniqueMemoryDc dc_;
-    ui::UniqueBitmap bitmap_;
-    std::vector<COLORREF> pixels_;
+    RECT _rect{};
+    ui::UniqueMemoryDc _dc;
+    ui::UniqueBitmap _bitmap;
+    std::vector<COLORREF> _pixels;
 };
 
 // A 16x16 32-bit icon file, opaque blue.
@@ -125,38 +125,38 @@ protected:
     void SetUp() override {
         const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
         InitCommonControlsEx(&controls);
-        dir_ = fs::temp_directory_path() / ("quorvel-window-test-" + std::to_string(GetCurrentProcessId()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir = fs::temp_directory_path() / ("quorvel-window-test-" + std::to_string(GetCurrentProcessId()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
     }
     void TearDown() override {
-        window_.reset();
+        window.reset();
         std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        fs::remove_all(dir, ignored);
     }
     MainWindow& open() {
         MSG stale{};
         while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
-        window_ = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(dir_.wstring()));
-        return *window_;
+        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(dir.wstring()));
+        return *window;
     }
     HWND find(std::wstring_view text) {
-        HWND hwnd = window_->control_hwnd(text);
+        HWND hwnd = window->control_hwnd(text);
         EXPECT_NE(hwnd, nullptr) << "no control shows that text";
         return hwnd;
     }
-    HWND slider() { return children_of_class(window_->hwnd(), TRACKBAR_CLASSW).at(0); }
+    HWND slider() { return children_of_class(window->hwnd(), TRACKBAR_CLASSW).at(0); }
     // A key as the message loop would see it arrive at the control with the focus.
     void press_in_loop(WPARAM vk) {
         PostMessageW(GetFocus(), WM_KEYDOWN, vk, 1);
         PostMessageW(GetFocus(), WM_KEYUP, vk, 0xC0000001);
         MSG msg{};
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) window_->dispatch(msg);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) window->dispatch(msg);
     }
 
-    fs::path dir_;
-    std::unique_ptr<MainWindow> window_;
+    fs::path dir;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowTest, OpensAtLeast430WideAndExactlyAsTallAsItsLayoutAsks) {
@@ -208,6 +208,34 @@ TEST_F(MainWindowTest, EveryStartTextIsAReadableWindowText) {
           L"F6 record   ·   F7 play   ·   F8 stop   ·   Esc abort",
           L"Hotkeys work even when this window is not focused."})
         EXPECT_NE(w.control_hwnd(text), nullptr) << ui::narrow(text);
+}
+
+TEST_F(MainWindowTest, IdsScreenOrderAndTabOrderFollowTheControlTable) {
+    MainWindow& w = open();
+    std::vector<std::wstring> declared;  // the rows that show a text of their own, in the table's order
+    for (const ControlSpec& spec : control_table())
+        if (spec.kind == ControlKind::label || spec.kind == ControlKind::button || spec.kind == ControlKind::check ||
+            spec.kind == ControlKind::radio)
+            declared.push_back(ui::widen(spec.text));
+    std::vector<std::wstring> made;
+    std::vector<HWND> stops;
+    int last_id = 0;
+    for (HWND child = GetWindow(w.hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        EXPECT_GT(GetDlgCtrlID(child), last_id) << ui::narrow(text_of(child));
+        last_id = GetDlgCtrlID(child);
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (lstrcmpiW(name, L"Static") == 0 || lstrcmpiW(name, L"Button") == 0) made.push_back(text_of(child));
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        if ((style & WS_VISIBLE) && (style & WS_TABSTOP)) stops.push_back(child);
+    }
+    EXPECT_EQ(made, declared);
+    ASSERT_GT(stops.size(), 2u);
+    SetFocus(stops.front());
+    for (std::size_t i = 1; i <= stops.size(); ++i) {
+        press_in_loop(VK_TAB);
+        EXPECT_EQ(GetFocus(), stops[i % stops.size()]) << "tab " << i;
+    }
 }
 
 TEST_F(MainWindowTest, StatusInfoAndButtonLooksChangeTheirWindowTexts) {
@@ -447,7 +475,7 @@ TEST_F(MainWindowTest, SliderThumbHasAnEdgeAtRestAndLightsUpUnderThePointer) {
     RECT r{};
     GetClientRect(s, &r);
     // At 1.00x the thumb sits near the left; its middle and its top-left edge pixel.
-    const int thumb_w = MulDiv(20, static_cast<int>(window_->dpi()), 96);
+    const int thumb_w = MulDiv(20, static_cast<int>(window->dpi()), 96);
     const int left = MulDiv(20 - 5, r.right - thumb_w, 400 - 5);
     const int mid_x = left + thumb_w / 2;
     const int mid_y = r.bottom / 2;
@@ -526,8 +554,8 @@ struct IconCase {
 class WindowIcon : public MainWindowTest, public ::testing::WithParamInterface<IconCase> {};
 
 TEST_P(WindowIcon, ComesFromIconIcoBesideTheProgramWhenItLoads) {
-    if (GetParam().content == 1) write_icon(dir_ / "icon.ico");
-    if (GetParam().content == 2) std::ofstream(dir_ / "icon.ico") << "not an icon";
+    if (GetParam().content == 1) write_icon(dir / "icon.ico");
+    if (GetParam().content == 2) std::ofstream(dir / "icon.ico") << "not an icon";
     MainWindow& w = open();
     const bool has_icon = SendMessageW(w.hwnd(), WM_GETICON, ICON_BIG, 0) != 0;
     EXPECT_EQ(has_icon, GetParam().expect_icon);
@@ -629,7 +657,7 @@ TEST_F(MainWindowTest, CloseWithoutControllerDestroysTheWindowAndEndsTheLoop) {
 
 TEST_F(MainWindowTest, DroppingTheWindowObjectEndsNoLoop) {
     open();
-    window_.reset();
+    window.reset();
     MSG msg{};
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }

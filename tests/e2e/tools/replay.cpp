@@ -62,8 +62,8 @@ bool parse_lines(std::istream& in, char separator, std::vector<Event>& events, s
 }
 
 std::vector<Event> built_in() {
-    return {make_event(0.0, Kind::mv, 400, 300), make_event(0.2, Kind::mv, 450, 320),
-            make_event(0.4, Kind::ld, 450, 320), make_event(0.5, Kind::lu, 450, 320)};
+    return {make_event(0.0, Kind::move, 400, 300), make_event(0.2, Kind::move, 450, 320),
+            make_event(0.4, Kind::left_down, 450, 320), make_event(0.5, Kind::left_up, 450, 320)};
 }
 
 // Synthetic input moves the pointer under Wine only for a process with a window; this one is one
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
         while (auto m = q.try_take()) {
-            if (m->kind == StatusMessage::Kind::done) {
+            if (m->type == StatusMessage::Type::done) {
                 std::printf("%.1f done\n", ms());
                 done = true;
             } else {
