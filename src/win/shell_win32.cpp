@@ -10,13 +10,14 @@ Shell* load_shell() {
     static Shell loaded;
     HMODULE ole32 = load_system_library(L"ole32.dll");
     HMODULE shell32 = load_system_library(L"shell32.dll");
+    loaded.initialize = entry_point<decltype(&CoInitializeEx)>(ole32, "CoInitializeEx");
     loaded.create_instance = entry_point<decltype(&CoCreateInstance)>(ole32, "CoCreateInstance");
     loaded.task_mem_free = entry_point<decltype(&CoTaskMemFree)>(ole32, "CoTaskMemFree");
     loaded.item_from_parsing_name =
         entry_point<decltype(&SHCreateItemFromParsingName)>(shell32, "SHCreateItemFromParsingName");
     loaded.known_folder_path = entry_point<decltype(&SHGetKnownFolderPath)>(shell32, "SHGetKnownFolderPath");
-    const bool complete = loaded.create_instance && loaded.task_mem_free && loaded.item_from_parsing_name &&
-                          loaded.known_folder_path;
+    const bool complete = loaded.initialize && loaded.create_instance && loaded.task_mem_free &&
+                          loaded.item_from_parsing_name && loaded.known_folder_path;
     return complete ? &loaded : nullptr;
 }
 
@@ -28,12 +29,11 @@ const Shell* shell() {
 }
 
 bool enter_com_apartment() {
-    using CoInitializeExFn = decltype(&CoInitializeEx);
     thread_local const bool entered = [] {
-        const auto initialize = entry_point<CoInitializeExFn>(load_system_library(L"ole32.dll"), "CoInitializeEx");
-        return initialize && SUCCEEDED(initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+        const Shell* s = shell();
+        return s && SUCCEEDED(s->initialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     }();
-    return entered && shell() != nullptr;
+    return entered;
 }
 
 }  // namespace quorvel

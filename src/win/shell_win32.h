@@ -11,6 +11,7 @@
 namespace quorvel {
 
 struct Shell {
+    decltype(&CoInitializeEx) initialize;
     decltype(&CoCreateInstance) create_instance;
     decltype(&CoTaskMemFree) task_mem_free;
     decltype(&SHCreateItemFromParsingName) item_from_parsing_name;
