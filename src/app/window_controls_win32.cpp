@@ -25,6 +25,9 @@ constexpr int PANEL_PAD = 12;
 constexpr int ENTRY_PAD_X = 3;  // text inside an entry's frame
 constexpr int ENTRY_PAD_Y = 2;
 
+// The option whose radio buttons choose which lines are shown.
+const OptionField MODE{&OptionTexts::fixed};
+
 }  // namespace
 
 const std::vector<ControlSpec>& control_table() {
@@ -139,7 +142,11 @@ void WindowControls::_make(const ControlSpec& spec, int& next_id) {
         auto toggle = std::make_unique<ui::Toggle>(
             parent, next_id++, _theme,
             ui::Toggle::Args{.kind = radio ? ui::ToggleKind::radio : ui::ToggleKind::check, .text = text, .checked = checked});
-        if (radio) toggle->on_click = [this, &spec] { _choose(spec.option, spec.radio_value); };
+        if (radio)
+            toggle->on_click = [this, &spec] {
+                if (spec.option == MODE) show_mode_lines(spec.radio_value);
+                else _choose(spec.option, spec.radio_value);
+            };
         made.control = std::move(toggle);
         break;
     }
@@ -280,24 +287,22 @@ Node WindowControls::_panel(std::vector<Node> children) {
     return node;
 }
 
-void WindowControls::_choose(const OptionField& option, bool value) {
-    for (const Made& made : _controls)
-        if (made.spec->kind == ControlKind::radio && made.spec->option == option)
-            made.as<ui::Toggle>().set_checked(made.spec->radio_value == value);
-    if (option == OptionField{&OptionTexts::fixed}) show_mode_lines(value);
+HWND WindowControls::_choose(const OptionField& option, bool value) {
+    HWND chosen = nullptr;
+    for (const Made& made : _controls) {
+        if (made.spec->kind != ControlKind::radio || made.spec->option != option) continue;
+        made.as<ui::Toggle>().set_checked(made.spec->radio_value == value);
+        if (made.spec->radio_value == value) chosen = made.main().hwnd();
+    }
+    return chosen;
 }
 
 void WindowControls::show_mode_lines(bool fixed) {
-    const OptionField mode{&OptionTexts::fixed};
+    const HWND choice = _choose(MODE, fixed);
     const HWND focus = GetFocus();
     bool focus_hidden = false;
-    HWND choice = nullptr;
     for (const Made& made : _controls) {
         const ControlSpec& spec = *made.spec;
-        if (spec.kind == ControlKind::radio && spec.option == mode) {
-            made.as<ui::Toggle>().set_checked(spec.radio_value == fixed);
-            if (spec.radio_value == fixed) choice = made.main().hwnd();
-        }
         if (!spec.shown_when_fixed) continue;
         const bool shown = *spec.shown_when_fixed == fixed;
         for (HWND window : made.windows()) {

@@ -89,7 +89,8 @@ public:
     // The layout tree: its leaves index placed(), its decorations decorations(). Called once.
     ui::Node lay_out();
     const std::vector<ui::Control*>& placed() const { return _placed; }
-    const std::vector<Decoration>& decorations() const { return _decorations; }
+    ui::Control& at_leaf(int control) const { return *_placed[static_cast<std::size_t>(control)]; }
+    const Decoration& decoration(int index) const { return _decorations[static_cast<std::size_t>(index)]; }
 
     // The option fields as they stand.
     OptionTexts option_texts() const;
@@ -112,7 +113,8 @@ private:
     };
 
     void _make(const ControlSpec& spec, int& next_id);
-    void _choose(const OptionField& option, bool value);
+    // Checks the radio buttons of `option` that give it `value`, unchecks the others; the one checked.
+    HWND _choose(const OptionField& option, bool value);
     ui::Node _node_of(const Made& made);
     ui::Node _group(Group group, std::vector<ui::Node> lines);
     ui::Node _leaf(ui::Control& control);

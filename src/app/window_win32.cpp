@@ -28,7 +28,6 @@ constexpr DWORD WINDOW_EX_STYLE = WS_EX_CONTROLPARENT;
 
 RECT to_rect(const ui::Box& box) { return RECT{box.x, box.y, box.x + box.w, box.y + box.h}; }
 
-
 // Keys that move the focus about: from their first use on, the focus is shown.
 bool navigation_key(const MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) return false;
@@ -102,7 +101,7 @@ void MainWindow::_load_icon() {
 void MainWindow::_measure() {
     for_each_node(_root, [&](Node& node) {
         if (node.flow == ui::Flow::leaf && node.control >= 0)
-            node.natural = _controls.placed()[static_cast<std::size_t>(node.control)]->natural();
+            node.natural = _controls.at_leaf(node.control).natural();
     });
 }
 
@@ -136,7 +135,7 @@ void MainWindow::_relayout() {
     HDWP batch = BeginDeferWindowPos(static_cast<int>(_controls.placed().size()));
     for_each_node(_root, [&](const Node& node) {
         if (node.flow != ui::Flow::leaf || node.control < 0 || !batch) return;
-        batch = DeferWindowPos(batch, _controls.placed()[static_cast<std::size_t>(node.control)]->hwnd(), nullptr, node.box.x,
+        batch = DeferWindowPos(batch, _controls.at_leaf(node.control).hwnd(), nullptr, node.box.x,
                                node.box.y, node.box.w, node.box.h, SWP_NOZORDER | SWP_NOACTIVATE);
     });
     if (batch) EndDeferWindowPos(batch);
@@ -176,7 +175,7 @@ void MainWindow::_paint(HDC dc, const RECT& client) {
     const HWND focus = GetFocus();
     for_each_node(_root, [&](const Node& node) {
         if (node.decoration < 0) return;
-        const WindowControls::Decoration& look = _controls.decorations()[static_cast<std::size_t>(node.decoration)];
+        const WindowControls::Decoration& look = _controls.decoration(node.decoration);
         COLORREF border = look.border;
         if (look.focus) {
             if (!IsWindowVisible(look.focus->hwnd())) return;
@@ -193,7 +192,7 @@ void MainWindow::_paint(HDC dc, const RECT& client) {
 
 void MainWindow::_invalidate_frame_of(const ui::Entry& entry) {
     for_each_node(_root, [&](const Node& node) {
-        if (node.decoration >= 0 && _controls.decorations()[static_cast<std::size_t>(node.decoration)].focus == &entry) {
+        if (node.decoration >= 0 && _controls.decoration(node.decoration).focus == &entry) {
             const RECT box = to_rect(node.box);
             InvalidateRect(hwnd(), &box, FALSE);
         }
