@@ -87,7 +87,8 @@ LoadResult load(StdFileSystem& files, const std::filesystem::path& path) {
         std::fprintf(stderr, "file_bench: %s\n", error->c_str());
         std::exit(1);
     }
-    LoadResult r = read_recording(bytes);
+    // As the program loads: parsed in the buffer it was read into.
+    LoadResult r = read_recording_in_place(bytes);
     if (!r.ok()) {
         std::fprintf(stderr, "file_bench: %s\n", r.error.c_str());
         std::exit(1);
@@ -116,7 +117,7 @@ int time_all(const std::filesystem::path& path, int repeats) {
         files.read_all(path, bytes);
         read_only.add(seconds_since(start));
         auto parse_start = Clock::now();
-        LoadResult r = read_recording(bytes);
+        LoadResult r = read_recording_in_place(bytes);
         parse_only.add(seconds_since(parse_start));
         load_all.add(seconds_since(start));
         if (!r.ok()) {
@@ -213,13 +214,14 @@ int crafted(const std::string& kind, double megabytes) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     for (const Crafted& c : CRAFTED) {
         if (kind != c.kind) continue;
-        const std::string bytes = c.make(static_cast<std::size_t>(megabytes * 1e6));
+        std::string bytes = c.make(static_cast<std::size_t>(megabytes * 1e6));
+        bytes.reserve(bytes.size() + PARSE_PADDING);
         const double mb = static_cast<double>(bytes.size()) / 1e6;
         Figures load_all;
         LoadResult r;
         for (int i = 0; i < 3; ++i) {
             auto start = Clock::now();
-            r = read_recording(bytes);
+            r = read_recording_in_place(bytes);
             load_all.add(seconds_since(start));
         }
         std::printf("kind=%s\nwhat=%s\nmb=%.1f\nevents=%zu\n", c.kind, c.what, mb, r.events.size());
@@ -231,7 +233,7 @@ int crafted(const std::string& kind, double megabytes) {
         r = LoadResult{};
         if (const pid_t child = fork(); child == 0) {
             const long before = resident_kb();
-            [[maybe_unused]] const LoadResult once = read_recording(bytes);
+            [[maybe_unused]] const LoadResult once = read_recording_in_place(bytes);
             std::printf("peak_mb_per_mb=%.2f\n", static_cast<double>(peak_kb() - before) * 1024.0 / 1e6 / mb);
             std::fflush(stdout);
             _exit(0);

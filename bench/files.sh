@@ -47,6 +47,9 @@ for label, key in rows:
     print(f"{label:28}{q:>11.3f}s{p:>13.3f}s{p / q:>8.1f}x")
 q_peak, p_peak = int(ours_peak["peak_rss_kb"]) / 1024, int(py_peak["peak_rss_kb"]) / 1024
 print(f"{'peak memory of one load':28}{q_peak:>10.0f}MB{p_peak:>12.0f}MB{p_peak / q_peak:>8.1f}x")
+# What the load holds beyond the file's own bytes and the events it made, the process's start included.
+floor_mb = (size + events * 24) / 2**20
+print(f"{'  beyond file + events':28}{q_peak - floor_mb:>10.1f}MB   (file {size / 2**20:.1f} MB + events {events * 24 / 2**20:.1f} MB)")
 q_bpe, p_bpe = f(ours, "bytes_per_event"), f(py_peak, "bytes_per_event")
 print(f"{'loaded recording, per event':28}{q_bpe:>11.1f}B{p_bpe:>13.1f}B{p_bpe / q_bpe:>8.1f}x")
 print(f"Quorvel load split: read {f(ours, 'load_read_best_s'):.3f}s, parse {f(ours, 'load_parse_best_s'):.3f}s")
@@ -56,6 +59,7 @@ goals = [
     ("load >= 7x faster than json.load", f(py, "load_best_s") / f(ours, "load_best_s") >= 7),
     ("save >= 8x faster than json.dumps", f(py, "dumps_best_s") / f(ours, "dumps_best_s") >= 8),
     ("loaded recording <= 32 bytes an event", q_bpe <= 32),
+    ("load's peak <= file + events + 8 MB", q_peak - floor_mb <= 8),
     ("written file identical to json.dumps", ours["same_bytes"] == "1" and py["same_bytes"] == "1"),
 ]
 for name, met in goals:

@@ -357,9 +357,10 @@ TEST(Player, FirstEventWaitsItsOwnTimeFromThePassStart) {
     expect_times(r.sent_times(), {3.75, 3.75});
 }
 
-// A send takes its time (10 ms here); each wait still runs from the moment the previous event
-// began to go out, so recorded gaps and the auto-clicker's interval hold instead of growing by the
-// time spent sending. A send longer than the next gap delays what follows; nothing catches up.
+// A send takes its time (10 ms here); each event is still due one gap after the previous one was
+// due, so recorded gaps and the auto-clicker's interval hold instead of growing by the time spent
+// sending. A send longer than the next gap delays the event after it (to half that gap after the
+// send), and the one after that is back on time.
 TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
     struct Case {
         const char* name;
@@ -374,7 +375,7 @@ TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
           ev(0.455, Kind::right_up, 1, 1)},
          false,
          100.0,
-         {3.11, 3.31, 3.36, 3.37, 3.47}},
+         {3.11, 3.31, 3.36, 3.3725, 3.465}},
         {"auto-clicker", {}, true, 3.6, {3.01, 3.02, 3.26, 3.27, 3.51, 3.52}},
     };
     for (const Case& c : cases) {
@@ -388,6 +389,117 @@ TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
         o.interval = 0.25;
         r.play(c.events, o);
         expect_times(r.sent_times(), c.stamps);
+    }
+}
+
+// Waits that wake late and sends that take their time delay each event by as much, never the
+// events after it: the 1000th is as close to when it was due as the first. (Timed from when the
+// previous wait ended instead, the last would come 1000 oversleeps late.)
+TEST(Player, LatenessOfWaitsAndSendsDoesNotAddUp) {
+    struct Case {
+        const char* name;
+        double oversleep, send_cost;
+        double short_gap;  // every other gap; the rest make 20 ms pairs
+        double latest;     // the most any event's send may end after it was due
+    };
+    const Case cases[] = {
+        {"waits wake 1 ms late", 0.001, 0.0, 0.01, 0.001},
+        {"sends take 2 ms, waits wake 0.5 ms late", 0.0005, 0.002, 0.01, 0.0025},
+        // The release cannot go before the press has gone; then it keeps half its gap.
+        {"sends take longer than the short gap", 0.0, 0.005, 0.002, 0.009},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.waiter.set_oversleep(c.oversleep);
+        r.waiter.set_send_cost(c.send_cost);
+        std::vector<Event> events;
+        for (int i = 0; i < 500; ++i) {
+            events.push_back(ev(0.02 * i, Kind::left_down, 1, 1));
+            events.push_back(ev(0.02 * i + c.short_gap, Kind::left_up, 1, 1));
+        }
+        r.play(events, opts_with());
+        const std::vector<double> stamps = r.sent_times();
+        ASSERT_EQ(stamps.size(), events.size());
+        double latest = 0.0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const double late = stamps[i] - (COUNTDOWN + events[i].t);
+            EXPECT_GE(late, -1e-9) << "event " << i;
+            latest = std::max(latest, late);
+        }
+        EXPECT_NEAR(latest, c.latest, 1e-9);
+        // The last as late as any before it: nothing added up.
+        EXPECT_NEAR(stamps.back() - (COUNTDOWN + events.back().t), c.latest, 1e-9);
+    }
+}
+
+// A stall (here one send that takes long) is not caught up with a burst: beyond STALL the rest of
+// the pass moves on by it, and however short the stall, no gap after it shrinks below half its
+// length, so a double-click stays one and two clicks apart never merge.
+TEST(Player, AStallMovesTheScheduleOnAndNoGapShrinksBelowHalf) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        int stalled_send;  // 1-based
+        double stall;
+        std::vector<double> stamps;
+    };
+    const Case cases[] = {
+        {"a long stall moves the rest on",
+         {ev(0.1, Kind::left_down, 1, 1), ev(0.2, Kind::left_up, 1, 1), ev(0.3, Kind::left_down, 1, 1), ev(0.4, Kind::left_up, 1, 1),
+          ev(0.5, Kind::left_down, 1, 1), ev(0.6, Kind::left_up, 1, 1)},
+         3,
+         0.3,
+         {3.1, 3.2, 3.6, 3.65, 3.75, 3.85}},
+        {"a short stall before a double-click's short gap",
+         {ev(0.1, Kind::left_down, 1, 1), ev(0.15, Kind::left_up, 1, 1), ev(0.2, Kind::left_down, 1, 1), ev(0.25, Kind::left_up, 1, 1)},
+         2,
+         0.04,
+         {3.1, 3.19, 3.215, 3.25}},
+        {"two clicks apart stay apart",
+         {ev(0.1, Kind::left_down, 1, 1), ev(0.11, Kind::left_up, 1, 1), ev(0.4, Kind::left_down, 1, 1), ev(0.41, Kind::left_up, 1, 1)},
+         2,
+         0.28,
+         {3.1, 3.39, 3.535, 3.54}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        int sends = 0;
+        r.mouse.on_send([&](const MouseInput&) { r.waiter.set_send_cost(++sends == c.stalled_send ? c.stall : 0.0); });
+        r.play(c.events, opts_with());
+        const std::vector<double> stamps = r.sent_times();
+        expect_times(stamps, c.stamps);
+        for (std::size_t i = 1; i < stamps.size(); ++i)
+            EXPECT_GE(stamps[i] - stamps[i - 1], (c.events[i].t - c.events[i - 1].t) / 2 - 1e-9) << "gap " << i;
+    }
+}
+
+// Behind (sends of 4 ms for moves 1 ms apart), a move goes only when the move after it is not due
+// yet: the pointer takes the newest position. Presses, releases and wheel steps all go, in order,
+// each at its own position, and so does the move just before each; on time, every move goes.
+TEST(Player, BehindStaleMovesAreSkippedPressesNever) {
+    const std::vector<Event> events = {ev(0.001, Kind::move, 1, 1), ev(0.002, Kind::move, 2, 2), ev(0.003, Kind::move, 3, 3),
+                                       ev(0.004, Kind::move, 4, 4), ev(0.0045, Kind::left_down, 4, 4), ev(0.010, Kind::move, 5, 5),
+                                       ev(0.011, Kind::wheel, 5, 5, -120), ev(0.012, Kind::move, 6, 6),
+                                       ev(0.013, Kind::move, 7, 7), ev(0.030, Kind::left_up, 7, 7)};
+    {
+        SCOPED_TRACE("behind");
+        Rig r;
+        r.waiter.set_send_cost(0.004);
+        r.play(events, opts_with());
+        EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv 1,1", "mv 4,4", "ld 4,4", "mv 5,5", "wh 5,5 -120", "mv 7,7",
+                                                      "lu 7,7"}));
+        expect_times(r.sent_times(), {3.005, 3.0105, 3.01475, 3.0215, 3.026, 3.031, 3.0435});
+    }
+    {
+        SCOPED_TRACE("on time");
+        Rig r;
+        r.play(events, opts_with());
+        EXPECT_EQ(r.sent().size(), events.size());
+        std::vector<double> due;
+        for (const Event& e : events) due.push_back(COUNTDOWN + e.t);
+        expect_times(r.sent_times(), due);
     }
 }
 

@@ -469,5 +469,39 @@ TEST(RecordingFileRead, KeepsTheLoadedRecordingWithin32BytesAnEvent) {
     EXPECT_LE(one.events.capacity() * sizeof(Event), 32u);
 }
 
+// The load parses the buffer the file was read into: with room for the padding it never moves
+// it, and gives it back byte for byte, escapes and huge numbers included, so that a fault found
+// after them is told from the file as written.
+TEST(RecordingFileRead, InPlaceReadsTheBufferItselfAndGivesItBackAsItWas) {
+    const std::string good = "[0.5, \"mv\", 1, 2, 0]";
+    struct Case {
+        const char* what;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"a recording", file_with(good + ", " + good)},
+        {"escapes before a fault", "{\"note\": \"a\\nb\\u00e9\\\"\",\n \"events\": [" + good + ", [1.0, \"zz\", 1, 2, 0]]}"},
+        {"huge numbers before a fault", "{\"big\": [1e400, -2E+999], \"events\": [[1e400, \"mv\", 1, 2, 0], [1.0, \"mv\", 1]]}"},
+        {"huge numbers and escapes", "{\"n\": \"\\t\", \"big\": 1e400, \"events\": [[0e400, \"mv\", 1, 2, 0]]}"},
+        {"a lead byte at the very end", file_with(good) + "\xF0"},
+        {"a syntax fault after an escape", "{\"note\": \"\\n\\n\", \"events\": [" + good + "}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LoadResult copied = read_recording(std::string_view(c.file));
+        for (bool room : {true, false}) {
+            std::string buffer = c.file;
+            if (room) buffer.reserve(buffer.size() + PARSE_PADDING);
+            else buffer.shrink_to_fit();
+            const char* where = buffer.data();
+            const LoadResult loaded = read_recording_in_place(buffer);
+            EXPECT_EQ(buffer, c.file);
+            if (room) EXPECT_EQ(buffer.data(), where);
+            EXPECT_EQ(loaded.error, copied.error);
+            expect_same(loaded.events, copied.events);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

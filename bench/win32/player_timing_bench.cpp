@@ -1,6 +1,10 @@
 // How punctually the real player replays under the real clock and SendInput: lateness of every
-// wait, drift over the whole replay and the CPU it used, for the Windows waiter and, side by side,
-// the plain 10 ms-chunk sleep. Usage: player_timing_bench [SECONDS]  (default 60; 10 for a quick run)
+// wait, drift over the whole replay, waits that began after their deadline and the CPU it used.
+// Side by side in the same run: the player's schedule (each event due one gap after the previous
+// one was due) and the chained timing it replaced (each gap timed from when the previous wait
+// ended, every move sent), both on the Windows waiter; then the schedule on the plain 10 ms-chunk
+// sleep. Two recordings: 1000 events with irregular gaps over SECONDS, and 30 s of 100 Hz motion.
+// Usage: player_timing_bench [SECONDS]  (default 10)
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "os/clock.h"
@@ -115,6 +120,27 @@ public:
     VirtualDesktop virtual_desktop() override { return {0, 0, 1920, 1080}; }
 };
 
+// The timing the schedule replaced, for comparison: each wait runs from when the previous one
+// ended, so every wait's lateness and every send longer than its gap adds to the drift, and every
+// move is sent however far behind. Moves and wheel steps only, as the recordings here hold.
+void chained_replay(Waiter& waiter, MouseOs& mouse, const std::vector<Event>& events, double speed) {
+    std::thread thread([&] {
+        std::atomic<bool> stop{false};
+        waiter.begin_playback();
+        for (int n = 0; n < COUNTDOWN; ++n) waiter.wait_until(waiter.now() + 1.0, stop);
+        double prev = 0.0;
+        double mark = waiter.now();
+        for (const Event& e : events) {
+            waiter.wait_until(mark + std::max(0.0, (e.t - prev) / speed), stop);
+            prev = e.t;
+            mark = waiter.now();
+            send(mouse, e.kind == Kind::wheel ? mouseeventf::WHEEL : mouseeventf::MOVE, Point{e.x, e.y}, e.data);
+        }
+        waiter.end_playback();
+    });
+    thread.join();
+}
+
 // 1000 events with irregular gaps, so that waits end at every fraction of a millisecond.
 std::vector<Event> make_recording(double seconds, int count) {
     std::mt19937 rng(7);
@@ -133,20 +159,41 @@ std::vector<Event> make_recording(double seconds, int count) {
     return events;
 }
 
+// 100 Hz motion in a slow circle with a wheel step every second, as a long drag or a scroll
+// through a page records.
+std::vector<Event> make_motion(double seconds) {
+    std::vector<Event> events;
+    for (int i = 1; i <= static_cast<int>(seconds * 100); ++i) {
+        const double at = round_time(i * 0.01);
+        const double a = at * 0.7;
+        const int x = 960 + static_cast<int>(std::lround(500 * std::cos(a)));
+        const int y = 540 + static_cast<int>(std::lround(300 * std::sin(a)));
+        events.push_back(i % 100 == 0 ? make_event(at, Kind::wheel, x, y, -120) : make_event(at, Kind::move, x, y));
+    }
+    return events;
+}
+
 struct Figures {
     double p50, p99, max, drift, length, cpu_share, send_p50;
-    int overruns;
+    int overruns, waits;
+    std::size_t sent;
 };
 
-Figures replay(Waiter& real_waiter, MouseOs& real, const std::vector<Event>& events, double speed) {
+enum class Design { schedule, chained };
+
+Figures replay(Design design, Waiter& real_waiter, MouseOs& real, const std::vector<Event>& events, double speed) {
     TimedWaiter waiter(real_waiter);
     TimedMouse mouse(real, waiter);
-    StatusQueue q;
-    Player player(q, mouse, waiter);
-    PlaybackOptions opts;
-    opts.speed = speed;
-    player.start(events, opts);
-    player.wait_idle(1e6);
+    if (design == Design::chained) {
+        chained_replay(waiter, mouse, events, speed);
+    } else {
+        StatusQueue q;
+        Player player(q, mouse, waiter);
+        PlaybackOptions opts;
+        opts.speed = speed;
+        player.start(events, opts);
+        player.wait_idle(1e6);
+    }
     // The countdown's waits are not the replay's.
     std::vector<double> sorted(waiter.late.begin() + std::min<std::size_t>(COUNTDOWN, waiter.late.size()),
                                waiter.late.end());
@@ -157,8 +204,16 @@ Figures replay(Waiter& real_waiter, MouseOs& real, const std::vector<Event>& eve
     const double length = (events.back().t - events.front().t) / speed;
     std::vector<double> costs = mouse.costs;
     std::nth_element(costs.begin(), costs.begin() + costs.size() / 2, costs.end());
-    return {at(0.5),   at(0.99), sorted.back(), played - length, length, (mouse.last_cpu - mouse.first_cpu) / played,
-            costs[costs.size() / 2], waiter.overruns};
+    return {at(0.5),
+            at(0.99),
+            sorted.back(),
+            played - length,
+            length,
+            (mouse.last_cpu - mouse.first_cpu) / played,
+            costs[costs.size() / 2],
+            waiter.overruns,
+            static_cast<int>(waiter.late.size()) + waiter.overruns - COUNTDOWN,
+            mouse.times.size()};
 }
 
 // A window of our own: Wine moves the real pointer for SendInput only while the process has one.
@@ -178,40 +233,54 @@ HWND make_window() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    const int count = 1000;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     make_window();
-    const std::vector<Event> events = make_recording(seconds, count);
+    struct Recording {
+        const char* name;
+        std::vector<Event> events;
+    };
+    const Recording recordings[] = {{"1000 irregular", make_recording(seconds, 1000)},
+                                    {"30 s at 100 Hz", make_motion(30.0)}};
     auto real_mouse = make_mouse_os();
     NoMouse no_mouse;
     auto precise = make_waiter();
     PlainWaiter plain;
-    std::printf("recording: %d events over %.1f s (each run adds the %d s countdown)\n", count, seconds, COUNTDOWN);
+    std::printf("recordings: %zu events over %.1f s, and %zu events over 30 s (each run adds the %d s countdown)\n",
+                recordings[0].events.size(), seconds, recordings[1].events.size(), COUNTDOWN);
     std::printf("lateness: of each wait of the replay; drift: first to last event against the recording;\n"
                 "CPU: this process over the replay, share of one core; send: median time one event spent in the output;\n"
-                "overrun: waits that began after their deadline, because sending took longer than the gap\n");
-    std::printf("%-9s %-19s %6s %9s %9s %9s %10s %9s %7s %8s %8s\n", "output", "waiter", "speed", "p50 ms", "p99 ms",
-                "max ms", "drift ms", "drift %", "CPU %", "send ms", "overrun");
+                "overrun: waits that began after their deadline; sent: inputs that went out (stale moves are skipped)\n");
+    std::printf("%-15s %-9s %-26s %6s %8s %8s %8s %9s %8s %7s %7s %12s %6s\n", "recording", "output", "timing", "speed",
+                "p50 ms", "p99 ms", "max ms", "drift ms", "drift %", "CPU %", "send ms", "overrun", "sent");
+    struct Run {
+        const char* name;
+        Design design;
+        Waiter* waiter;
+    };
+    const Run runs[] = {{"schedule, precise", Design::schedule, precise.get()},
+                        {"chained (before), precise", Design::chained, precise.get()},
+                        {"schedule, plain 10 ms", Design::schedule, &plain}};
     struct Output {
         const char* name;
         MouseOs* os;
     };
-    for (Output out : {Output{"SendInput", real_mouse.get()}, Output{"none", &no_mouse}}) {
-        for (double speed : {1.0, 2.0, 20.0}) {
-            Figures f[2];
-            Waiter* waiters[2] = {precise.get(), &plain};
-            const char* names[2] = {"precise (Windows)", "plain 10 ms chunks"};
-            for (int w = 0; w < 2; ++w) {
-                f[w] = replay(*waiters[w], *out.os, events, speed);
-                std::printf("%-9s %-19s %5.3gx %9.3f %9.3f %9.3f %10.1f %8.3f%% %6.2f%% %8.3f %8d\n", out.name,
-                            names[w], speed, f[w].p50 * 1e3, f[w].p99 * 1e3, f[w].max * 1e3, f[w].drift * 1e3,
-                            100.0 * f[w].drift / f[w].length, 100.0 * f[w].cpu_share, f[w].send_p50 * 1e3,
-                            f[w].overruns);
-                std::fflush(stdout);
+    for (const Recording& rec : recordings) {
+        for (Output out : {Output{"SendInput", real_mouse.get()}, Output{"none", &no_mouse}}) {
+            for (double speed : {1.0, 20.0}) {
+                Figures f[3];
+                for (int r = 0; r < 3; ++r) {
+                    f[r] = replay(runs[r].design, *runs[r].waiter, *out.os, rec.events, speed);
+                    char overrun[32];
+                    std::snprintf(overrun, sizeof overrun, "%d of %d", f[r].overruns, f[r].waits);
+                    std::printf("%-15s %-9s %-26s %5.3gx %8.3f %8.3f %8.3f %9.1f %7.3f%% %6.2f%% %7.3f %12s %6zu\n",
+                                rec.name, out.name, runs[r].name, speed, f[r].p50 * 1e3, f[r].p99 * 1e3,
+                                f[r].max * 1e3, f[r].drift * 1e3, 100.0 * f[r].drift / f[r].length,
+                                100.0 * f[r].cpu_share, f[r].send_p50 * 1e3, overrun, f[r].sent);
+                    std::fflush(stdout);
+                }
+                std::printf("%-15s %-9s %-26s %5.3gx drift chained / schedule %.1fx\n", "", "", "", speed,
+                            std::fabs(f[1].drift) / std::max(1e-7, std::fabs(f[0].drift)));
             }
-            std::printf("%-9s %-19s %5.3gx %8.1fx %8.1fx %8.1fx %9.1fx   (plain / precise)\n", "", "", speed,
-                        f[1].p50 / std::max(1e-7, f[0].p50), f[1].p99 / std::max(1e-7, f[0].p99),
-                        f[1].max / std::max(1e-7, f[0].max), f[1].drift / std::max(1e-7, f[0].drift));
         }
     }
     return 0;

@@ -6,6 +6,9 @@
 #include "model/recording_file.h"
 #include "os/file_system.h"
 
+// The load parses the file in the buffer read_all filled, never in a copy of it.
+static_assert(quorvel::PARSE_PADDING <= quorvel::READ_SLACK);
+
 namespace quorvel {
 
 // What Save writes, Load must read back.
@@ -105,7 +108,7 @@ void FileWork::load(std::string path, std::string name) {
         if (unread) {
             out.error = load_error(out.name, *unread);
         } else {
-            LoadResult loaded = read_recording(bytes);
+            LoadResult loaded = read_recording_in_place(bytes);
             bytes = {};
             if (loaded.ok())
                 out.events = std::move(loaded.events);

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <exception>
 #include <string>
@@ -21,20 +20,6 @@
 #include "win/system_dll_win32.h"
 
 namespace {
-
-// The file dialogs need a single-threaded apartment on the GUI thread.
-class ComApartment {
-public:
-    ComApartment() : _ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-    ~ComApartment() {
-        if (_ok) CoUninitialize();
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool _ok;
-};
 
 int run(HINSTANCE instance, int show_command) {
     using namespace quorvel;
@@ -61,7 +46,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
     quorvel::restrict_dll_search();
     // Before any window exists, so that every coordinate is a physical pixel.
     quorvel::set_dpi_aware();
-    ComApartment com;
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
     try {

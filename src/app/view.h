@@ -42,7 +42,7 @@ enum class CloseAnswer { save, discard, cancel };  // "Save", "Don't save", "Can
 class ViewEvents {
 public:
     virtual void on_button(ButtonId id) = 0;
-    // The one-shot timer of View::schedule_tick.
+    // The timer of View::schedule_tick.
     virtual void tick() = 0;
     // The answer to View::wake.
     virtual void on_wake() = 0;
@@ -91,7 +91,8 @@ public:
     // (may be empty) and give a UTF-8 path; nothing when cancelled.
     virtual std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) = 0;
     virtual std::optional<std::string> ask_open_path(const std::string& folder, const std::string& name) = 0;
-    // A one-shot timer that calls App::tick on the GUI thread.
+    // A timer that calls App::tick on the GUI thread `milliseconds` from now, and again as often
+    // until it is scheduled anew; scheduling it again with the same interval leaves it as it runs.
     virtual void schedule_tick(int milliseconds) = 0;
     // From any thread: makes the GUI thread call App::on_wake soon, so that a hotkey or a status
     // need not wait for the next tick. Calls while one is pending are one call.

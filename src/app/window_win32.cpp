@@ -290,8 +290,6 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         break;
     case WM_TIMER:
         if (wp == TICK_TIMER) {
-            // One-shot: the tick schedules the next one itself.
-            KillTimer(hwnd, TICK_TIMER);
             _to_controller([](ViewEvents& events) { events.tick(); });
             return 0;
         }
@@ -441,7 +439,11 @@ std::optional<std::string> MainWindow::ask_open_path(const std::string& folder, 
 }
 
 void MainWindow::schedule_tick(int milliseconds) {
-    if (hwnd()) SetTimer(hwnd(), TICK_TIMER, static_cast<UINT>(std::max(0, milliseconds)), nullptr);
+    // The system's timers repeat: one set once costs nothing more per tick, where setting it again
+    // and killing it at each tick would be two more calls to the system (under Wine, to its server).
+    const int period = std::max(0, milliseconds);
+    if (!hwnd() || period == _tick_period) return;
+    if (SetTimer(hwnd(), TICK_TIMER, static_cast<UINT>(period), nullptr)) _tick_period = period;
 }
 
 void MainWindow::wake() {
@@ -460,6 +462,7 @@ void MainWindow::_run_wake() {
 void MainWindow::destroy() {
     if (!hwnd()) return;
     KillTimer(hwnd(), TICK_TIMER);
+    _tick_period = -1;
     KillTimer(hwnd(), WAKE_TIMER);
     _frame.destroy();
 }

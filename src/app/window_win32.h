@@ -84,6 +84,7 @@ private:
     bool _built = false;  // every widget exists; before that messages get the system's answer
     std::atomic<HWND> _wake_target{nullptr};  // the window's handle as other threads may read it
     std::atomic<bool> _wake_pending{false};    // a wake is posted or timed and has not run yet
+    int _tick_period = -1;                     // of the running tick timer; -1 while none runs
     // Freed only after the window that shows them is gone (the frame is destroyed first).
     ui::UniqueIcon _icon_big;
     ui::UniqueIcon _icon_small;

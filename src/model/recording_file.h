@@ -50,4 +50,10 @@ std::size_t most_events(std::string_view bytes);
 // counts is not obvious to whoever edited the file.
 LoadResult read_recording(std::string_view bytes);
 
+// The parse needs this many NUL bytes after the text.
+inline constexpr std::size_t PARSE_PADDING = 3;
+// The same, over the buffer the file was read into, without a copy of it: `file` is padded for
+// the parse (with room for PARSE_PADDING more bytes it is never moved) and is given back as it was.
+LoadResult read_recording_in_place(std::string& file);
+
 }  // namespace quorvel

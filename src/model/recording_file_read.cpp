@@ -15,9 +15,12 @@ namespace quorvel {
 
 namespace {
 
-// In place: numbers and strings are handed over where they lie instead of copied out first.
-constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag |
-                                 rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+// Not in situ: the parse leaves the file's text as it was, so that it can run over the buffer the
+// file was read into, and a fault is still told from the text the user wrote. Strings and numbers
+// are copied to the parser's small stack one at a time instead. A masked copy (see parse_once) is
+// parsed in situ, where the loader finds each number's place by its pointer.
+constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                                 rapidjson::kParseValidateEncodingFlag;
 
 // The smallest text a record can take, [0,"mv",0,0,0] and its comma: bounds the events a file
 // of a given size can hold.
@@ -439,19 +442,23 @@ struct ParseOutcome {
     rapidjson::ParseErrorCode code = rapidjson::kParseErrorNone;
 };
 
-// One parse of a fresh copy of the file into `events`; `mask` first replaces the numbers the
-// parser cannot take.
-ParseOutcome parse_once(std::string_view bytes, std::string& text, bool mask, std::vector<Event>& events) {
-    // The parse decodes strings over their own text, so it works on a copy, which also ends in
-    // the NUL the stream stops at. The UTF-8 check reads up to three bytes after a lead byte
-    // without looking for that NUL, so three more keep it inside the copy.
-    text.assign(bytes);
-    text.append(3, '\0');
-    if (mask) python_json::mask_huge_numbers(text);
-    Loader loader(events, text.data(), mask ? bytes : std::string_view{});
-    rapidjson::InsituStringStream stream(text.data());
+// One parse of `text` into `events`: the file itself or, `masked`, a copy of it with the numbers
+// the parser cannot take replaced. The UTF-8 check reads up to three bytes after a lead byte
+// without looking for the NUL the stream stops at, so `text` has PARSE_PADDING NULs past its end.
+ParseOutcome parse_once(std::string_view bytes, char* text, bool masked, std::vector<Event>& events) {
+    Loader loader(events, text, masked ? bytes : std::string_view{});
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, StackAllocator> reader;
-    const rapidjson::ParseResult parsed = reader.Parse<PARSE_FLAGS>(stream, loader);
+    rapidjson::ParseResult parsed;
+    std::size_t end = 0;
+    if (masked) {
+        rapidjson::InsituStringStream stream(text);
+        parsed = reader.Parse<PARSE_FLAGS | rapidjson::kParseInsituFlag>(stream, loader);
+        end = stream.Tell();
+    } else {
+        rapidjson::StringStream stream(text);
+        parsed = reader.Parse<PARSE_FLAGS>(stream, loader);
+        end = stream.Tell();
+    }
     ParseOutcome out;
     out.code = parsed.Code();
     if (parsed.IsError()) {
@@ -463,30 +470,33 @@ ParseOutcome parse_once(std::string_view bytes, std::string& text, bool mask, st
         else
             out.error = python_json::place(bytes, parsed.Offset()) + ": " +
                         python_json::parse_error_words(parsed.Code(), bytes, parsed.Offset());
-    } else if (stream.Tell() != bytes.size()) {
+    } else if (end != bytes.size()) {
         // The stream takes a NUL byte for its end; Python would refuse the rest, and so do we.
-        out.error = python_json::place(bytes, stream.Tell()) + ": unexpected text after the end of the JSON";
+        out.error = python_json::place(bytes, end) + ": unexpected text after the end of the JSON";
     } else if (!loader.events_seen()) {
         out.error = "the file has no \"events\" key";
     }
     return out;
 }
 
-// The events of a whole file, or its first fault.
-std::string parse_events(std::string_view bytes, std::vector<Event>& events) {
-    // The copy the parse needs first, then the room for events, which is only a saving: without
-    // it the list grows as needed.
-    std::string text;
-    text.reserve(bytes.size() + 3);
+// The events of a whole file, or its first fault; `file` is followed by PARSE_PADDING NULs.
+std::string parse_events(char* file, std::size_t size, std::vector<Event>& events) {
+    const std::string_view bytes(file, size);
+    // The room for events is only a saving: without it the list grows as needed.
     try {
         events.reserve(most_events(bytes));
     } catch (const std::bad_alloc&) {
     }
-    ParseOutcome outcome = parse_once(bytes, text, false, events);
+    ParseOutcome outcome = parse_once(bytes, file, false, events);
     if (outcome.code == rapidjson::kParseErrorNumberTooBig) {
-        // Rare, so the common file pays nothing for it: one more parse, with the numbers masked.
+        // Rare, so the common file pays nothing for it: one more parse, of a masked copy.
         events.clear();
-        outcome = parse_once(bytes, text, true, events);
+        std::string text;
+        text.reserve(bytes.size() + PARSE_PADDING);
+        text.assign(bytes);
+        python_json::mask_huge_numbers(text);
+        text.append(PARSE_PADDING, '\0');
+        outcome = parse_once(bytes, text.data(), true, events);
     }
     return outcome.error;
 }
@@ -498,8 +508,10 @@ std::size_t most_events(std::string_view bytes) {
     return std::min(count_record_starts(bytes), bytes.size() / MIN_RECORD_BYTES + 1);
 }
 
-LoadResult read_recording(std::string_view bytes) {
+LoadResult read_recording_in_place(std::string& file) {
     LoadResult result;
+    const std::size_t size = file.size();
+    const std::string_view bytes(file.data(), size);
     if (bytes.empty()) {
         result.error = "the file is empty";
         return result;
@@ -513,12 +525,14 @@ LoadResult read_recording(std::string_view bytes) {
         return result;
     }
     try {
-        result.error = parse_events(bytes, result.events);
+        file.append(PARSE_PADDING, '\0');
+        result.error = parse_events(file.data(), size, result.events);
     } catch (const std::bad_alloc&) {
-        result.error = "there is not enough memory to load a file of " + std::to_string(bytes.size() >> 20) + " MB";
+        result.error = "there is not enough memory to load a file of " + std::to_string(size >> 20) + " MB";
     } catch (const JsonParserFault&) {
         result.error = "the JSON parser stopped on a check of its own; the file cannot be read";
     }
+    file.resize(size);
     if (!result.ok()) {
         std::vector<Event>().swap(result.events);
         return result;
@@ -526,6 +540,19 @@ LoadResult read_recording(std::string_view bytes) {
     // Keep the promise of at most 32 bytes an event when the estimate ran far over.
     if (result.events.capacity() * sizeof(Event) > result.events.size() * 32) result.events.shrink_to_fit();
     return result;
+}
+
+LoadResult read_recording(std::string_view bytes) {
+    std::string file;
+    try {
+        file.reserve(bytes.size() + PARSE_PADDING);
+        file.assign(bytes);
+    } catch (const std::bad_alloc&) {
+        LoadResult result;
+        result.error = "there is not enough memory to load a file of " + std::to_string(bytes.size() >> 20) + " MB";
+        return result;
+    }
+    return read_recording_in_place(file);
 }
 
 }  // namespace quorvel

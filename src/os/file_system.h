@@ -16,7 +16,8 @@ public:
     // Replaces p with exactly these bytes, or leaves whatever p held before untouched. Returns
     // nothing on success, else a text for the save error box, after its first line.
     virtual std::optional<std::string> write_atomic(const std::string& p, std::string_view bytes) = 0;
-    // The whole file in out; nothing on success, else a text for the load error box, after its first line.
+    // The whole file in out (with READ_SLACK bytes of room after it); nothing on success, else a text
+    // for the load error box, after its first line.
     virtual std::optional<std::string> read_all(const std::string& p, std::string& out) = 0;
     virtual bool create_directories(const std::string& p) = 0;  // true when it exists afterwards
     virtual std::string documents_folder() = 0;                  // fallback start folder
@@ -24,6 +25,10 @@ public:
     virtual std::string join(std::string_view folder, std::string_view name) = 0;
     virtual std::string base_name(std::string_view p) = 0;
 };
+
+// read_all leaves room for this many bytes past what it read, so that a parser that needs a few
+// bytes of padding can work on the text where it lies instead of on a copy.
+inline constexpr std::size_t READ_SLACK = 16;
 
 // No recording comes near this; a bigger file was picked by mistake and would only eat memory.
 inline constexpr std::uintmax_t MAX_READ_BYTES = std::uintmax_t{1} << 30;

@@ -89,6 +89,7 @@ std::optional<std::string> read_whole(std::string_view path, std::optional<std::
     out.clear();
     if (expected_size && *expected_size > MAX_READ_BYTES) return too_large(path);
     // Straight into the string: a recording may be tens of megabytes.
+    out.reserve(static_cast<std::size_t>(expected_size.value_or(0)) + READ_SLACK);
     out.resize(static_cast<std::size_t>(expected_size.value_or(0)));
     std::size_t got = 0;
     for (;;) {

@@ -77,14 +77,16 @@ void Player::_post_done() {
     post(_q, std::move(m));
 }
 
-bool Player::_sleep_from(double from, double seconds) {
-    return _waiter.wait_until(from + std::max(0.0, seconds), _stop_flag);
+bool Player::_wait_step(double gap) {
+    return _waiter.wait_until(_schedule.next(gap, _waiter.now()), _stop_flag);
 }
 
 void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts) {
     _waiter.begin_playback();
     _halt.clear();
     _elevation.forget();
+    // One schedule from the countdown to the last pass: passes and pauses keep time with each other.
+    _schedule = Schedule(_waiter.now());
     char text[64];
     // Passes that send nothing take no time either: they would follow each other without end.
     bool go = sends_input(events, opts);
@@ -92,7 +94,7 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
         if (_stopped()) break;
         std::snprintf(text, sizeof text, "Starting in %d\u2026", n);
         _post(text, Tone::warning);
-        go = _sleep_from(_waiter.now(), 1.0);
+        go = _wait_step(1.0);
     }
     std::int64_t i = 0;
     while (go && !_stopped()) {
@@ -107,7 +109,7 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
         _play_once(events, opts);
         if (_stopped() || !_halt.empty()) break;
         if (!opts.forever && i >= opts.repeat) break;
-        if (opts.gap > 0.0 && !_sleep_from(_waiter.now(), opts.gap)) break;
+        if (opts.gap > 0.0 && !_wait_step(opts.gap)) break;
     }
     // Whatever ended the playback, no button stays down.
     _release_all();
@@ -125,29 +127,30 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
         _event = nullptr;
         while (!_stopped()) {
             const Point p = cursor_pos(_mouse);
-            // The click's moment starts the interval, so clicks come `interval` apart.
-            const double clicked = _waiter.now();
             // Held between its two halves, so that a refused release is tried again by the clean-up.
             if (!_may_press(p) || !_press(Button::left, p) || !_release(Button::left, p)) return;
-            if (!_sleep_from(clicked, opts.interval)) return;
+            // The click is the step the pass is on: the interval runs from when it was due.
+            _schedule.sent(_waiter.now());
+            if (!_wait_step(opts.interval)) return;
             if (!opts.forever) return;
         }
         return;
     }
     double prev = 0.0;
-    // Each wait runs from the moment the previous event went out (the pass start for the first),
-    // so the time spent sending is inside the gap rather than added to it.
-    double mark = _waiter.now();
     _event_count = events.size();
     for (std::size_t index = 0; index < events.size(); ++index) {
         const Event& e = events[index];
         if (_stopped()) return;
         if (e.kind == Kind::move && !opts.move) continue;  // prev stays: the next wait covers it
-        const double wait = opts.fixed ? (e.kind == Kind::move ? 0.0 : opts.interval) : (e.t - prev) / speed;
+        const double gap = opts.fixed ? (e.kind == Kind::move ? 0.0 : opts.interval) : (e.t - prev) / speed;
         prev = e.t;
+        const double deadline = _schedule.next(gap, _waiter.now());
+        // Behind, the pointer goes straight to where it should be by now, not along the backlog;
+        // looked at again after the wait, which may have woken late.
+        if (_stale_move(events, index, opts, speed)) continue;
         // A stop seen during the wait drops the event waited for.
-        if (!_sleep_from(mark, wait)) return;
-        mark = _waiter.now();
+        if (!_waiter.wait_until(deadline, _stop_flag)) return;
+        if (_stale_move(events, index, opts, speed)) continue;
         _event_index = index + 1;
         _event = &e;
         const std::optional<Point> pos = e.has_pos ? std::optional<Point>(Point{e.x, e.y}) : std::nullopt;
@@ -175,6 +178,7 @@ void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions&
                 break;
         }
         if (!sent) return;
+        _schedule.sent(_waiter.now());
     }
 }
 
@@ -212,6 +216,16 @@ bool Player::_may_press(std::optional<Point> pos) {
     // never saw it: stopping here, with the reason, is the only honest outcome.
     _halt = "The playback stopped before " + _where() + ".\n\n" + elevated_notice(*program);
     return false;
+}
+
+bool Player::_stale_move(const std::vector<Event>& events, std::size_t index, const PlaybackOptions& opts,
+                         double speed) {
+    // With fixed timing the moves between two clicks are meant to go at once, as a path.
+    if (opts.fixed || events[index].kind != Kind::move || index + 1 == events.size()) return false;
+    const Event& next = events[index + 1];
+    // Presses, releases and wheel steps are never skipped, nor the move that leads up to one.
+    if (next.kind != Kind::move) return false;
+    return _schedule.due_by((next.t - events[index].t) / speed, _waiter.now());
 }
 
 std::string Player::_where() const {

@@ -15,6 +15,7 @@
 #include "os/integrity.h"
 #include "os/os.h"
 #include "player/playback_options.h"
+#include "player/schedule.h"
 
 namespace quorvel {
 
@@ -48,8 +49,11 @@ public:
 private:
     void _run(const std::vector<Event>& events, const PlaybackOptions& opts);
     void _play_once(const std::vector<Event>& events, const PlaybackOptions& opts);
-    // Waits `seconds` from `from` (a time on the waiter's clock); false when stopped.
-    bool _sleep_from(double from, double seconds);
+    // Waits for the next step of the schedule, `gap` after the current one; false when stopped.
+    bool _wait_step(double gap);
+    // Whether the move at `index` is stale: the move after it is due already, and goes instead.
+    bool _stale_move(const std::vector<Event>& events, std::size_t index, const PlaybackOptions& opts,
+                     double speed);
     // False when Windows refused the input (see _halt).
     bool _press(Button button, std::optional<Point> pos);
     bool _release(Button button, std::optional<Point> pos);
@@ -78,6 +82,7 @@ private:
     std::size_t _event_index = 0;      // 1-based; 0 for an auto-click
     const Event* _event = nullptr;
     std::size_t _event_count = 0;
+    Schedule _schedule{0.0};           // playback thread only
     ElevationCheck _elevation;
     std::mutex _idle_mutex;
     std::condition_variable _idle_cv;

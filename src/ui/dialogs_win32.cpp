@@ -7,6 +7,7 @@
 #include "ui/gdi_win32.h"
 #include "ui/theme.h"
 #include "win/file_system_win32.h"
+#include "win/shell_win32.h"
 
 namespace quorvel::ui {
 
@@ -39,7 +40,11 @@ DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start
     DialogResult result;
     const bool save = kind == FileDialog::save;
     ComPtr<IFileDialog> dialog;
-    if (FAILED(CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
+    if (!enter_com_apartment()) {
+        result.failed = true;
+        return result;
+    }
+    if (FAILED(shell()->create_instance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr,
                                 CLSCTX_INPROC_SERVER, IID_IFileDialog, dialog.put()))) {
         result.failed = true;
         return result;
@@ -59,7 +64,7 @@ DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start
     const std::wstring folder_path = start.empty() ? std::wstring() : full_path(start);
     ComPtr<IShellItem> folder;
     if (!folder_path.empty() &&
-        SUCCEEDED(SHCreateItemFromParsingName(folder_path.c_str(), nullptr, IID_IShellItem, folder.put())))
+        SUCCEEDED(shell()->item_from_parsing_name(folder_path.c_str(), nullptr, IID_IShellItem, folder.put())))
         dialog->SetFolder(folder.get());
     if (!suggested.empty()) dialog->SetFileName(widen(suggested).c_str());
 
@@ -77,7 +82,7 @@ DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start
         return result;
     }
     result.path = narrow(name);
-    CoTaskMemFree(name);
+    shell()->task_mem_free(name);
     return result;
 }
 

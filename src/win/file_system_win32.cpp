@@ -10,6 +10,7 @@
 
 #include "os/file_system_shared.h"
 #include "win/platform_win32.h"
+#include "win/shell_win32.h"
 #include "win/unique_handle_win32.h"
 #include "win/utf16_win32.h"
 
@@ -256,8 +257,10 @@ bool Win32FileSystem::create_directories(const std::string& p) { return make_fol
 std::string Win32FileSystem::documents_folder() {
     wchar_t* known = nullptr;
     std::wstring found;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known)) && known) found = known;
-    CoTaskMemFree(known);
+    if (const Shell* s = shell()) {
+        if (SUCCEEDED(s->known_folder_path(FOLDERID_Documents, 0, nullptr, &known)) && known) found = known;
+        s->task_mem_free(known);
+    }
     if (auto folder = existing_folder(found)) return *folder;
     std::wstring profile(GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0), L'\0');
     profile.resize(GetEnvironmentVariableW(L"USERPROFILE", profile.data(), static_cast<DWORD>(profile.size())));

@@ -78,6 +78,29 @@ class PlayerEndToEndTest(h.SessionTestCase):
         self.assertTrue(set(moves) <= set(path), moves)
         self.assertAlmostEqual(got[1].ms - got[0].ms, 600.0, delta=GAP_TOLERANCE_MS)
 
+    def test_at_twenty_times_a_long_path_keeps_time_and_every_press_lands(self):
+        # 30 s of 100 Hz motion between two clicks asks for 2000 inputs a second at 20x, more than
+        # SendInput keeps up with under Wine: moves that are already stale are left out, the clicks
+        # never, and the second click still comes 1.5 s after the first.
+        path = [(100 + (i * 7) % 700, 100 + (i * 3) % 500) for i in range(2990)]
+        events = [(0.0, "ld", 50, 60), (0.05, "lu", 50, 60)]
+        events += [(round(0.1 + 0.01 * i, 3), "mv", x, y) for i, (x, y) in enumerate(path)]
+        events += [(30.0, "ld", 800, 650), (30.05, "lu", 800, 650)]
+        # Too long for a command line: from a file.
+        recording = self.session.artifacts / "long_path.txt"
+        recording.write_text("\n".join(" ".join(str(v) for v in e) for e in events) + "\n")
+        p = self.session.start_program(self.session.tool("replay"), h.win_path(recording), "--speed", "20")
+        self.assertEqual(p.wait_exit(60.0), 0, p.output())
+        got = self.buttons(4)
+        self.assertEqual([(e.name, e.x, e.y) for e in got],
+                         [("WM_LBUTTONDOWN", 50, 60), ("WM_LBUTTONUP", 50, 60),
+                          ("WM_LBUTTONDOWN", 800, 650), ("WM_LBUTTONUP", 800, 650)])
+        # Timed from when each was due, not from the send before it: no lateness adds up.
+        self.assertAlmostEqual(got[2].ms - got[0].ms, 1500.0, delta=GAP_TOLERANCE_MS)
+        moves = [(e.x, e.y) for e in self.target.events("WM_MOUSEMOVE") if got[1].ms < e.ms < got[2].ms]
+        self.assertTrue(moves, "no move between the clicks")
+        self.assertTrue(set(moves) <= set(path) | {(50, 60)}, set(moves) - set(path))
+
     def test_speed_two_halves_the_gaps(self):
         times = [0.0, 0.3, 0.6, 0.9]
         events = [(t, "ld" if i % 2 == 0 else "lu", 400, 300) for i, t in enumerate(times)]

@@ -24,7 +24,7 @@ bool FakeWaiter::wait_until(double deadline, const std::atomic<bool>& stop) {
     _interrupted.erase(&stop);
     if (stop.load()) return false;
     // NaN waits for nothing, as the real waiters do.
-    const double target = deadline > _t ? deadline : _t;
+    const double target = deadline > _t ? deadline + _oversleep : _t;
     while (!_actions.empty() && _actions.begin()->first <= target) {
         auto node = _actions.extract(_actions.begin());
         _t = std::max(_t, node.key());
@@ -73,6 +73,11 @@ void FakeWaiter::interrupt(const std::atomic<bool>& stop) {
 void FakeWaiter::set_send_cost(double seconds) {
     std::lock_guard lock(_mutex);
     _send_cost = seconds;
+}
+
+void FakeWaiter::set_oversleep(double seconds) {
+    std::lock_guard lock(_mutex);
+    _oversleep = seconds;
 }
 
 double FakeWaiter::send_done() {

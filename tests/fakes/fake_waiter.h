@@ -41,6 +41,9 @@ public:
     // and returns the time it completed. An action falling inside a send runs at the next wait.
     void set_send_cost(double seconds);
     double send_done();
+    // How late every wait that sleeps wakes after its deadline (0 unless set), as a real system's
+    // sleeps do; a wait whose deadline has passed returns at once.
+    void set_oversleep(double seconds);
     std::vector<FakeWait> waits() const;
     int begins() const;
     int ends() const;
@@ -49,6 +52,7 @@ private:
     mutable std::mutex _mutex;
     double _t = 0.0;
     double _send_cost = 0.0;
+    double _oversleep = 0.0;
     std::multimap<double, std::function<void()>> _actions;
     std::vector<FakeWait> _waits;
     int _begins = 0;

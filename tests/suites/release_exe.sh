@@ -45,6 +45,12 @@ for fn in SuspendThread GetThreadContext SetThreadContext SetSystemTime SetProce
     check "does not import $fn" "$(grep -qE " $fn\$" <<<"$imports" || echo ok)" "it is imported again"
 done
 
+# COM and the shell come at the first file dialog (src/win/shell_win32.cpp), not with every start.
+for dll in ole32.dll shell32.dll oleaut32.dll comdlg32.dll shlwapi.dll; do
+    check "imports nothing from $dll" "$(grep -q "^$dll " <<<"$imports" || echo ok)" \
+        "$(grep "^$dll " <<<"$imports" | cut -d' ' -f2 | tr '\n' ' ')"
+done
+
 # One version: project() reaches the version resource and the manifest.
 version=$(sed -nE 's/^project\(Quorvel VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
 resource=$(wrestool -x -t 16 --raw "$exe" 2>/dev/null | tr -d '\0')

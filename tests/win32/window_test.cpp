@@ -654,12 +654,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowIcon,
 // Counts what the window asks of the controller.
 struct CountingEvents final : ViewEvents {
     void on_button(ButtonId) override {}
-    void tick() override {}
+    void tick() override { ++ticks; }
     void on_wake() override { ++wakes; }
     void on_commands() override { ++commands; }
     void quit() override {}
     int wakes = 0;
     int commands = 0;
+    int ticks = 0;
 };
 
 // Keys that nothing here answers, typed into the window in front: they wait in its input queue.
@@ -714,6 +715,20 @@ TEST_F(MainWindowTest, AWakeWhileInputWaitsRunsTheCommandsAtOnceAndTheStatusesOn
         std::thread([&] { w.wake(); }).join();
         EXPECT_TRUE(pump_until(w, [&] { return events.wakes == wakes; })) << "wake " << wakes << " went unheard";
     }
+    w.listen(nullptr);
+}
+
+// One schedule keeps the tick coming, so that a tick at rest costs no call to the system; the
+// controller's schedule at each tick leaves it running.
+TEST_F(MainWindowTest, TheTickRepeatsFromOneScheduleAndAnotherOfTheSameIntervalKeepsIt) {
+    MainWindow& w = open();
+    CountingEvents events;
+    w.listen(&events);
+    w.schedule_tick(20);
+    EXPECT_TRUE(pump_until(w, [&] { return events.ticks >= 3; })) << "ticks: " << events.ticks;
+    w.schedule_tick(20);
+    const int before = events.ticks;
+    EXPECT_TRUE(pump_until(w, [&] { return events.ticks >= before + 2; })) << "ticks: " << events.ticks;
     w.listen(nullptr);
 }
 
