@@ -743,7 +743,10 @@ TEST(PlayerThreads, RealPlaybackSendsInOrderWithRecordedGapsAndStopsFromAnotherT
     // The first pass: three events 50 ms apart after the three-second countdown (generous bounds).
     EXPECT_GE(sent[0].t - start, 3.05 - 1e-3);
     EXPECT_LT(sent[0].t - start, 3.5);
-    EXPECT_GE(sent[1].t - sent[0].t, 0.05 - 1e-3);
+    // Each goes no earlier than it was due, and a late first one never brings the second closer
+    // than half its gap.
+    EXPECT_GE(sent[1].t - start, 3.10 - 1e-3);
+    EXPECT_GE(sent[1].t - sent[0].t, 0.025 - 1e-3);
     EXPECT_LT(sent[1].t - sent[0].t, 0.3);
     EXPECT_EQ(sent[1].input.dwFlags & ~AT, mouseeventf::LEFTDOWN);
     EXPECT_EQ(sent[2].input.dwFlags & ~AT, mouseeventf::LEFTUP);

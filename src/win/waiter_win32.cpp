@@ -51,39 +51,39 @@ LARGE_INTEGER relative_due(double seconds) {
     return due;
 }
 
-// Each waiting thread gets its own timer: one timer cannot serve two waits at once.
-struct ThreadTimer {
-    UniqueHandle handle;
+// Each waiting thread gets its own timer, one timer cannot serve two waits at once, and a handle
+// to itself that other threads may queue an APC to: every sleep below is alertable, so an APC ends
+// it at once.
+struct ThreadHandles {
+    UniqueHandle timer;
     bool high_resolution = false;
-    ThreadTimer() {
+    UniqueHandle thread;
+    ThreadHandles() {
         // Windows 10 1803 and later: wakes within a fraction of a millisecond, whatever the tick.
-        handle.reset(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS));
-        high_resolution = bool(handle);
-        if (!handle) handle.reset(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
-    }
-};
-
-ThreadTimer& thread_timer() {
-    thread_local ThreadTimer timer;
-    return timer;
-}
-
-// A handle to the calling thread that other threads may queue an APC to: every sleep below is
-// alertable, so an APC ends it at once.
-struct ThreadHandle {
-    UniqueHandle handle;
-    ThreadHandle() {
+        timer.reset(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS));
+        high_resolution = bool(timer);
+        if (!timer) timer.reset(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
         HANDLE duplicate = nullptr;
         if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &duplicate, THREAD_SET_CONTEXT,
                             FALSE, 0))
-            handle.reset(duplicate);
+            thread.reset(duplicate);
     }
 };
 
-HANDLE this_thread_handle() {
-    thread_local ThreadHandle thread;
-    return thread.handle.get();
+// Kept in fiber-local storage, whose callback closes them when the thread ends. Not a C++
+// thread_local: with MinGW's emulated TLS the storage of one can be freed before its destructor
+// runs, which corrupted the heap now and then when a waiting thread ended.
+ThreadHandles& thread_handles() {
+    static const DWORD slot = FlsAlloc([](void* handles) { delete static_cast<ThreadHandles*>(handles); });
+    auto* handles = static_cast<ThreadHandles*>(FlsGetValue(slot));
+    if (handles == nullptr) {
+        handles = new ThreadHandles;
+        FlsSetValue(slot, handles);
+    }
+    return *handles;
 }
+
+HANDLE this_thread_handle() { return thread_handles().thread.get(); }
 
 // Queued to a waiting thread only to end its alertable sleep.
 void CALLBACK wake_up(ULONG_PTR) {}
@@ -122,8 +122,7 @@ public:
         // chosen when it measures better than the timer.
         _delay = reinterpret_cast<NtDelayExecutionFn>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution")));
-        ThreadTimer probe;
-        _high_resolution = probe.high_resolution;
+        _high_resolution = thread_handles().high_resolution;
         if (!_high_resolution) {
             // winmm is not a known DLL: linked normally it would be searched for beside the
             // program first, where anyone could plant one.
@@ -223,10 +222,10 @@ private:
             _delay(FALSE, &due);
             return true;
         }
-        ThreadTimer& timer = thread_timer();
-        if (timer.handle && SetWaitableTimer(timer.handle.get(), &due, 0, nullptr, nullptr, FALSE)) {
-            if (WaitForSingleObjectEx(timer.handle.get(), INFINITE, TRUE) != WAIT_IO_COMPLETION) return true;
-            CancelWaitableTimer(timer.handle.get());
+        const HANDLE timer = thread_handles().timer.get();
+        if (timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+            if (WaitForSingleObjectEx(timer, INFINITE, TRUE) != WAIT_IO_COMPLETION) return true;
+            CancelWaitableTimer(timer);
             return false;
         }
         return SleepEx(static_cast<DWORD>(std::ceil(seconds * 1000.0)), TRUE) != WAIT_IO_COMPLETION;
