@@ -653,6 +653,9 @@ TEST_F(AppTest, ALoadDuringAPlaybackSaysThatThePlaybackGoesOnWithItsOwnCopy) {
     waiter.at(0.5, countdown.at_player());
     app->toggle_play();
     ASSERT_TRUE(countdown.wait_reached());
+    // The countdown's status shown first, as a second of it would have been: the load's word is
+    // what comes after it, not a status still queued when the load ends.
+    app->tick();
     app->load();
     finish_file_work();
     EXPECT_EQ(view.status, std::string("Loaded new.json") + LOADED_DURING_PLAYBACK);
