@@ -36,9 +36,9 @@ void set_style_bit(HWND hwnd, LONG_PTR bit, bool on) {
 
 }  // namespace
 
-const std::vector<ControlSpec>& control_table() {
+const std::vector<ControlDecl>& control_table() {
     using enum ControlKind;
-    static const std::vector<ControlSpec> controls{
+    static const std::vector<ControlDecl> controls{
         {.kind = label, .text = theme::APP_NAME, .font = FontId::title, .ink = theme::INK, .fill = theme::BG,
          .group = Group::header, .fill_line = true},
         {.kind = label, .text = IDLE_STATUS, .font = FontId::mono, .ink = theme::INK3, .fill = theme::BG,
@@ -111,67 +111,67 @@ T& WindowControls::Made::as() const {
 
 WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers)
     : _parent(parent), _theme(theme), _handlers(std::move(handlers)) {
-    const std::vector<ControlSpec>& table = control_table();
+    const std::vector<ControlDecl>& table = control_table();
     _controls.reserve(table.size());
     int next_id = FIRST_CONTROL_ID;
-    for (const ControlSpec& spec : table) _make(spec, next_id);
+    for (const ControlDecl& decl : table) _make(decl, next_id);
     // The radio buttons of one option are one group, which the next control ends: the arrow keys
     // move within it (move_choice), Tab reaches only the chosen one (show_mode_lines).
     for (std::size_t i = 0; i < _controls.size(); ++i) {
         const Made& made = _controls[i];
-        if (made.spec->kind != ControlKind::radio) continue;
-        const bool first = i == 0 || _controls[i - 1].spec->kind != ControlKind::radio ||
-                           _controls[i - 1].spec->option != made.spec->option;
+        if (made.decl->kind != ControlKind::radio) continue;
+        const bool first = i == 0 || _controls[i - 1].decl->kind != ControlKind::radio ||
+                           _controls[i - 1].decl->option != made.decl->option;
         if (first) set_style_bit(made.main().hwnd(), WS_GROUP, true);
-        if (i + 1 < _controls.size() && _controls[i + 1].spec->option != made.spec->option)
+        if (i + 1 < _controls.size() && _controls[i + 1].decl->option != made.decl->option)
             set_style_bit(_controls[i + 1].main().hwnd(), WS_GROUP, true);
     }
 }
 
-void WindowControls::_make(const ControlSpec& spec, int& next_id) {
+void WindowControls::_make(const ControlDecl& decl, int& next_id) {
     // A control that shows an option starts from the option's default.
     const OptionTexts defaults;
-    const auto* text_field = std::get_if<std::string OptionTexts::*>(&spec.option);
-    const auto* switch_field = std::get_if<bool OptionTexts::*>(&spec.option);
-    const auto* number_field = std::get_if<double OptionTexts::*>(&spec.option);
-    const std::wstring text = ui::widen(text_field ? defaults.**text_field : spec.text);
-    const bool on = spec.kind == ControlKind::radio ? spec.radio_value : true;
+    const auto* text_field = std::get_if<std::string OptionTexts::*>(&decl.option);
+    const auto* switch_field = std::get_if<bool OptionTexts::*>(&decl.option);
+    const auto* number_field = std::get_if<double OptionTexts::*>(&decl.option);
+    const std::wstring text = ui::widen(text_field ? defaults.**text_field : decl.text);
+    const bool on = decl.kind == ControlKind::radio ? decl.radio_value : true;
     const bool checked = switch_field && defaults.**switch_field == on;
 
-    Made made{&spec, nullptr, nullptr};
+    Made made{&decl, nullptr, nullptr};
     const HWND parent = _parent;
-    switch (spec.kind) {
+    switch (decl.kind) {
     case ControlKind::label:
         made.control = std::make_unique<ui::Label>(parent, next_id++, _theme, text,
-                                                   ui::LabelStyle{spec.font, spec.ink, spec.fill, spec.chars, spec.center});
+                                                   ui::LabelStyle{decl.font, decl.ink, decl.fill, decl.chars, decl.center});
         break;
     case ControlKind::button: {
         auto button = std::make_unique<ui::ThemedButton>(
-            parent, next_id++, _theme, ui::ThemedButton::Args{.text = text, .ink = spec.ink, .fill = spec.fill, .chars = spec.chars});
-        if (spec.button)
-            button->on_click = [this, id = *spec.button] { _handlers.on_button(id); };
+            parent, next_id++, _theme, ui::ThemedButton::Args{.text = text, .ink = decl.ink, .fill = decl.fill, .chars = decl.chars});
+        if (decl.button)
+            button->on_click = [this, id = *decl.button] { _handlers.on_button(id); };
         made.control = std::move(button);
         break;
     }
     case ControlKind::check:
     case ControlKind::radio: {
-        const bool radio = spec.kind == ControlKind::radio;
+        const bool radio = decl.kind == ControlKind::radio;
         auto toggle = std::make_unique<ui::Toggle>(
             parent, next_id++, _theme,
             ui::Toggle::Args{.kind = radio ? ui::ToggleKind::radio : ui::ToggleKind::check, .text = text, .checked = checked});
         if (radio)
-            toggle->on_click = [this, &spec] {
-                if (spec.option == MODE) show_mode_lines(spec.radio_value);
-                else _choose(spec.option, spec.radio_value);
+            toggle->on_click = [this, &decl] {
+                if (decl.option == MODE) show_mode_lines(decl.radio_value);
+                else _choose(decl.option, decl.radio_value);
             };
         made.control = std::move(toggle);
         break;
     }
     case ControlKind::entry:
-        made.control = std::make_unique<ui::Entry>(parent, next_id++, _theme, ui::Entry::Args{.text = text, .chars = spec.chars});
+        made.control = std::make_unique<ui::Entry>(parent, next_id++, _theme, ui::Entry::Args{.text = text, .chars = decl.chars});
         break;
     case ControlKind::spin_box:
-        made.spin = std::make_unique<ui::SpinBox>(parent, next_id, _theme, ui::Entry::Args{.text = text, .chars = spec.chars});
+        made.spin = std::make_unique<ui::SpinBox>(parent, next_id, _theme, ui::Entry::Args{.text = text, .chars = decl.chars});
         next_id += 2;
         break;
     case ControlKind::slider: {
@@ -225,12 +225,12 @@ Node WindowControls::lay_out() {
         lines.clear();
     };
     for (const Made& made : _controls) {
-        const ControlSpec& spec = *made.spec;
-        if (spec.group != group) {
+        const ControlDecl& decl = *made.decl;
+        if (decl.group != group) {
             end_group();
-            group = spec.group;
+            group = decl.group;
         }
-        if (!spec.same_line || lines.empty()) lines.push_back({{}, spec.gap_above, spec.shown_when_fixed});
+        if (!decl.same_line || lines.empty()) lines.push_back({{}, decl.gap_above, decl.shown_when_fixed});
         lines.back().nodes.push_back(_node_of(made));
     }
     end_group();
@@ -238,13 +238,13 @@ Node WindowControls::lay_out() {
 }
 
 Node WindowControls::_node_of(const Made& made) {
-    const ControlSpec& spec = *made.spec;
+    const ControlDecl& decl = *made.decl;
     Node node = made.spin ? _spin_frame(*made.spin)
-                : spec.kind == ControlKind::entry ? _entry_frame(made.as<ui::Entry>())
+                : decl.kind == ControlKind::entry ? _entry_frame(made.as<ui::Entry>())
                                                   : _leaf(*made.control);
-    node.margin = spec.margin;
-    node.grow = spec.grow;
-    node.fill = spec.fill_line;
+    node.margin = decl.margin;
+    node.grow = decl.grow;
+    node.fill = decl.fill_line;
     return node;
 }
 
@@ -307,7 +307,7 @@ Node WindowControls::_panel(std::vector<Node> children) {
 HWND WindowControls::_choose(const OptionField& option, bool value) {
     HWND chosen = nullptr;
     for (const Made* made : _radios_of(option)) {
-        const bool on = made->spec->radio_value == value;
+        const bool on = made->decl->radio_value == value;
         made->as<ui::Toggle>().set_checked(on);
         set_style_bit(made->main().hwnd(), WS_TABSTOP, on);
         if (on) chosen = made->main().hwnd();
@@ -320,9 +320,9 @@ void WindowControls::show_mode_lines(bool fixed) {
     const HWND focus = GetFocus();
     bool focus_hidden = false;
     for (const Made& made : _controls) {
-        const ControlSpec& spec = *made.spec;
-        if (!spec.shown_when_fixed) continue;
-        const bool shown = *spec.shown_when_fixed == fixed;
+        const ControlDecl& decl = *made.decl;
+        if (!decl.shown_when_fixed) continue;
+        const bool shown = *decl.shown_when_fixed == fixed;
         for (HWND window : made.windows()) {
             focus_hidden = focus_hidden || (!shown && window == focus);
             ShowWindow(window, shown ? SW_SHOWNA : SW_HIDE);
@@ -336,16 +336,16 @@ void WindowControls::show_mode_lines(bool fixed) {
 std::vector<const WindowControls::Made*> WindowControls::_radios_of(const OptionField& option) const {
     std::vector<const Made*> radios;
     for (const Made& made : _controls)
-        if (made.spec->kind == ControlKind::radio && made.spec->option == option) radios.push_back(&made);
+        if (made.decl->kind == ControlKind::radio && made.decl->option == option) radios.push_back(&made);
     return radios;
 }
 
 bool WindowControls::move_choice(HWND focus, bool back) {
     for (const Made& made : _controls) {
-        if (made.spec->kind != ControlKind::radio || made.main().hwnd() != focus) continue;
+        if (made.decl->kind != ControlKind::radio || made.main().hwnd() != focus) continue;
         // The dialog manager moves the focus between owner-drawn radio buttons without choosing:
         // an arrow chooses the one it moves to, as with the system's radio buttons.
-        const std::vector<const Made*> group = _radios_of(made.spec->option);
+        const std::vector<const Made*> group = _radios_of(made.decl->option);
         const std::size_t at = static_cast<std::size_t>(std::find(group.begin(), group.end(), &made) - group.begin());
         const Made& next = *group[(at + (back ? group.size() - 1 : 1)) % group.size()];
         SetFocus(next.main().hwnd());
@@ -357,7 +357,7 @@ bool WindowControls::move_choice(HWND focus, bool back) {
 
 const WindowControls::Made* WindowControls::_find(ButtonId id) const {
     for (const Made& made : _controls)
-        if (made.spec->button == id) return &made;
+        if (made.decl->button == id) return &made;
     return nullptr;
 }
 
@@ -369,23 +369,23 @@ ui::ThemedButton& WindowControls::button(ButtonId id) const {
 
 ui::Label& WindowControls::label(Role role) const {
     for (const Made& made : _controls)
-        if (made.spec->role == role) return made.as<ui::Label>();
+        if (made.decl->role == role) return made.as<ui::Label>();
     throw std::logic_error("The window has no such label.");
 }
 
 OptionTexts WindowControls::option_texts() const {
     OptionTexts texts;
     for (const Made& made : _controls) {
-        const ControlSpec& spec = *made.spec;
-        if (const auto* text = std::get_if<std::string OptionTexts::*>(&spec.option))
+        const ControlDecl& decl = *made.decl;
+        if (const auto* text = std::get_if<std::string OptionTexts::*>(&decl.option))
             texts.**text = ui::narrow(made.as<ui::Entry>().text());
-        else if (const auto* number = std::get_if<double OptionTexts::*>(&spec.option))
+        else if (const auto* number = std::get_if<double OptionTexts::*>(&decl.option))
             texts.**number = made.as<ui::Slider>().value();
-        else if (const auto* on = std::get_if<bool OptionTexts::*>(&spec.option)) {
+        else if (const auto* on = std::get_if<bool OptionTexts::*>(&decl.option)) {
             const bool checked = made.as<ui::Toggle>().checked();
             // A radio button speaks for its option only while it is the chosen one.
-            if (spec.kind != ControlKind::radio) texts.**on = checked;
-            else if (checked) texts.**on = spec.radio_value;
+            if (decl.kind != ControlKind::radio) texts.**on = checked;
+            else if (checked) texts.**on = decl.radio_value;
         }
     }
     return texts;

@@ -35,7 +35,7 @@ enum class Role { none, status, info, speed_label };
 using OptionField =
     std::variant<std::monostate, std::string OptionTexts::*, bool OptionTexts::*, double OptionTexts::*>;
 
-struct ControlSpec {
+struct ControlDecl {
     ControlKind kind = ControlKind::label;
     // UTF-8. A control that shows an option starts from that option's default instead.
     std::string text{};
@@ -64,7 +64,7 @@ struct ControlSpec {
     Role role = Role::none;
 };
 
-const std::vector<ControlSpec>& control_table();
+const std::vector<ControlDecl>& control_table();
 
 // The table's controls, made in one parent window: found by what they are for, laid out and read.
 // Every made control stays reachable here, so a state that several of them take (enabled or not)
@@ -105,7 +105,7 @@ public:
 private:
     // One row of the table, made: a spin box is two windows, every other kind one.
     struct Made {
-        const ControlSpec* spec = nullptr;
+        const ControlDecl* decl = nullptr;
         std::unique_ptr<ui::Control> control;
         std::unique_ptr<ui::SpinBox> spin;
         // The window that holds the text, the value or the focus.
@@ -115,7 +115,7 @@ private:
         T& as() const;
     };
 
-    void _make(const ControlSpec& spec, int& next_id);
+    void _make(const ControlDecl& decl, int& next_id);
     // The radio buttons of one option, in the table's order.
     std::vector<const Made*> _radios_of(const OptionField& option) const;
     // Checks the radio buttons of `option` that give it `value`, unchecks the others; the one checked,

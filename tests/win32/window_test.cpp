@@ -213,10 +213,10 @@ TEST_F(MainWindowTest, EveryStartTextIsAReadableWindowText) {
 TEST_F(MainWindowTest, IdsScreenOrderAndTabOrderFollowTheControlTable) {
     MainWindow& w = open();
     std::vector<std::wstring> declared;  // the rows that show a text of their own, in the table's order
-    for (const ControlSpec& spec : control_table())
-        if (spec.kind == ControlKind::label || spec.kind == ControlKind::button || spec.kind == ControlKind::check ||
-            spec.kind == ControlKind::radio)
-            declared.push_back(ui::widen(spec.text));
+    for (const ControlDecl& decl : control_table())
+        if (decl.kind == ControlKind::label || decl.kind == ControlKind::button || decl.kind == ControlKind::check ||
+            decl.kind == ControlKind::radio)
+            declared.push_back(ui::widen(decl.text));
     std::vector<std::wstring> made;
     std::vector<HWND> stops;
     int last_id = 0;
