@@ -12,7 +12,16 @@ build=$(cd "${1:-$root/build/windows}" && pwd)
 export WINEPREFIX=$build/wineprefix-144dpi WINEDEBUG=-all
 "$root/scripts/wine-prefix" "$WINEPREFIX"
 if [[ ! -f $WINEPREFIX/.quorvel-144dpi ]]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+    # Just after the prefix is made its server may still be ending, and a write then can fail:
+    # try again after it has, and say so when the value never went in.
+    for attempt in 1 2 3; do
+        wineserver -w
+        if env -u DISPLAY -u WAYLAND_DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+            >/dev/null 2>&1; then
+            break
+        fi
+        [[ $attempt -lt 3 ]] || { echo "window_dpi: could not set LogPixels to 144 in $WINEPREFIX" >&2; exit 1; }
+    done
     wineserver -w
     touch "$WINEPREFIX/.quorvel-144dpi"
 fi
