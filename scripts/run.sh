@@ -25,7 +25,7 @@ window_id() { xdotool search --name '^Quorvel$' 2>/dev/null | head -n1; }
 # wintext finds the window the way Windows sees it, inside a Wine desktop too.
 wait_for_window() {
     for _ in $(seq 30); do
-        wine "$build/wintext.exe" --wait 1 Quorvel >/dev/null 2>&1 && return 0
+        "$root/scripts/wine-exec" "$build/wintext.exe" --wait 1 Quorvel >/dev/null 2>&1 && return 0
         kill -0 "$app_pid" 2>/dev/null || return 1
     done
     return 1
@@ -35,7 +35,7 @@ if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
     # The user's own screen: a prefix without a Wine desktop, so the window is an ordinary one.
     export WINEPREFIX=$build/wineprefix-user
     "$root/scripts/wine-prefix" --no-desktop "$WINEPREFIX"
-    (cd "$build" && exec setsid wine "$exe" </dev/null >"$build/run.log" 2>&1) &
+    (cd "$build" && exec setsid "$root/scripts/wine-exec" "$exe" </dev/null >"$build/run.log" 2>&1) &
     app_pid=$!
     if ! wait_for_window; then
         echo "run: Quorvel.exe did not open its window (output in $build/run.log)" >&2
@@ -74,7 +74,7 @@ for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.05; done
 [[ -s $display_file ]] || { echo "run: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$display_file")
 
-(cd "$build" && exec wine "$exe" </dev/null >"$build/run.log" 2>&1) &
+(cd "$build" && exec "$root/scripts/wine-exec" "$exe" </dev/null >"$build/run.log" 2>&1) &
 app_pid=$!
 if ! wait_for_window; then
     echo "run: Quorvel.exe did not open its window (output in $build/run.log)" >&2
@@ -89,6 +89,6 @@ if [[ $keep -eq 1 ]]; then
     wait "$app_pid" || true
 else
     # Close it as a user would, and give it the time a clean exit needs.
-    wine "$build/wintext.exe" --close Quorvel >/dev/null 2>&1 || true
+    "$root/scripts/wine-exec" "$build/wintext.exe" --close Quorvel >/dev/null 2>&1 || true
     for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 fi

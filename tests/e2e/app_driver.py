@@ -98,7 +98,7 @@ class WindowWatch:
         self._lock = threading.Condition()
         self.history: list[Snapshot] = []
         self._popen = subprocess.Popen(
-            ["wine", str(session.tool("window_watch")), str(period_ms), *titles], env=session.env,
+            [h.WINE, str(session.tool("window_watch")), str(period_ms), *titles], env=session.env,
             cwd=str(session.artifacts), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         # The session ends it with everything else it started, also when a test fails.
         session._procs.append(h.WinProcess(session, "window_watch", self._popen, session.artifacts / "watch.out"))
@@ -131,9 +131,9 @@ class WindowWatch:
             return self.history[mark:]
 
     def wait(self, condition: Callable[[Snapshot], bool], timeout: float, what: str,
-             mark: Optional[int] = None) -> Snapshot:
+             mark: Optional[int] = None, while_running: Optional[h.WinProcess] = None) -> Snapshot:
         """The first snapshot after mark (by default: the latest one, then those to come) for which
-        condition holds."""
+        condition holds; with while_running, a failure as soon as that program has ended without it."""
         deadline = time.monotonic() + timeout
         with self._lock:
             i = max(len(self.history) - 1, 0) if mark is None else mark
@@ -142,6 +142,9 @@ class WindowWatch:
                     if condition(self.history[i]):
                         return self.history[i]
                     i += 1
+                if while_running is not None and not while_running.running():
+                    raise h.HarnessError(f"{while_running.name} ended (exit code {while_running.popen.returncode}) "
+                                         f"while waiting for {what}; its output: {while_running.output()[-500:]!r}")
                 left = deadline - time.monotonic()
                 if left <= 0:
                     last = self.history[-1] if self.history else Snapshot(0.0, [])
@@ -170,8 +173,9 @@ class QuorvelApp:
         watch = WindowWatch(session, [h.APP_TITLE, SAVE_TITLE, LOAD_TITLE])
         process = session.start_app()
         app = QuorvelApp(session, process, watch)
-        app.wait(lambda s: s.main() is not None and s.main()["visible"] and s.child("Idle") is not None
-                 and s.child(r"● Record") is not None, timeout, "the main window")
+        # A program that ends while starting can never show it: said at once, not after the timeout.
+        watch.wait(lambda s: s.main() is not None and s.main()["visible"] and s.child("Idle") is not None
+                   and s.child(r"● Record") is not None, timeout, "the main window", while_running=process)
         # Painted, not only created: the header's background is there.
         main = app.main()
         h.wait_until(lambda: session.screenshot(save=False).pixel(main["client"][0] + 5, main["client"][1] + 5) == BG,

@@ -281,6 +281,9 @@ def _end(popen: subprocess.Popen, grace: float = 3.0) -> None:
         pass
 
 
+# Every Wine program starts through it: see there for why.
+WINE = str(SCRIPTS / "wine-exec")
+
 # A runaway program fails alone (out of memory) instead of calling the OOM killer onto the machine.
 VMEM_LIMIT = 8 << 30
 
@@ -302,7 +305,10 @@ atexit.register(_close_all)
 
 def _on_signal(signum, _frame):
     _close_all()
-    raise SystemExit(128 + signum)
+    # Not SystemExit: unittest would take it for the failure of the case in progress and go on with the
+    # next one, so a TERM would never end the run.
+    signal.signal(signum, signal.SIG_DFL)
+    os.kill(os.getpid(), signum)
 
 
 for _sig in (signal.SIGTERM, signal.SIGHUP):
@@ -408,7 +414,7 @@ class Session:
 
     def _start_desktop(self) -> None:
         self._desktop = subprocess.Popen(
-            ["wine", "explorer", f"/desktop=Default,{WIDTH}x{HEIGHT}"],
+            [WINE, "explorer", f"/desktop=Default,{WIDTH}x{HEIGHT}"],
             env=self.env,
             preexec_fn=_limit_memory,
             stdin=subprocess.DEVNULL,
@@ -466,7 +472,7 @@ class Session:
         name = name or exe.stem
         out = self.artifacts / f"{name}-{len(self._procs)}.out"
         with open(out, "wb") as f:
-            popen = subprocess.Popen(["wine", str(exe), *args], env=self.env, cwd=str(cwd or exe.parent),
+            popen = subprocess.Popen([WINE, str(exe), *args], env=self.env, cwd=str(cwd or exe.parent),
                                      preexec_fn=_limit_memory,
                                      stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT)
         p = WinProcess(self, name, popen, out)
@@ -515,7 +521,7 @@ class Session:
     def _start_logging(self, exe: Path, args: list[str], log: Path, name: str) -> LoggingProcess:
         out = self.artifacts / f"{name}-{len(self._procs)}.out"
         with open(out, "wb") as f:
-            popen = subprocess.Popen(["wine", str(exe), *args], env=self.env, cwd=str(self.artifacts),
+            popen = subprocess.Popen([WINE, str(exe), *args], env=self.env, cwd=str(self.artifacts),
                                      preexec_fn=_limit_memory,
                                      stdin=subprocess.DEVNULL, stdout=f, stderr=subprocess.STDOUT)
         p = LoggingProcess(self, name, popen, out, log)
@@ -525,7 +531,7 @@ class Session:
     # --- windows ----------------------------------------------------------------------------------
 
     def _wintext(self, *args: str, timeout: float = 60.0) -> subprocess.CompletedProcess:
-        return subprocess.run(["wine", str(self.tool("wintext")), *args], env=self.env, cwd=str(self.artifacts),
+        return subprocess.run([WINE, str(self.tool("wintext")), *args], env=self.env, cwd=str(self.artifacts),
                               stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
 
     def window(self, title: str) -> Optional[Window]:

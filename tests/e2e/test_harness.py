@@ -3,6 +3,7 @@ the Wine desktop, as window messages and through a low-level mouse hook, at the 
 
 import time
 import unittest
+from pathlib import Path
 
 import harness as h
 
@@ -45,6 +46,14 @@ class ClickTargetTest(h.SessionTestCase):
         self.session.up(h.LEFT)
         up = self.target.wait_event("WM_LBUTTONUP")[0]
         self.assertEqual((up.x, up.y), (900, 700))
+
+    def test_the_desktop_and_every_program_start_with_the_one_fixed_address_layout(self):
+        # With the layout left random, about one Wine start in four thousand ends at once (see wine-exec).
+        ADDR_NO_RANDOMIZE = 0x0040000
+        for name, pid in (("desktop", self.session._desktop.pid), ("click_target", self.target.pid)):
+            with self.subTest(program=name):
+                personality = int(Path(f"/proc/{pid}/personality").read_text(), 16)
+                self.assertTrue(personality & ADDR_NO_RANDOMIZE, f"{name}: personality {personality:#x}")
 
     def test_target_closes_on_a_close_request(self):
         self.assertTrue(self.session.post_close("click_target"))

@@ -16,7 +16,7 @@ if [[ ! -f $WINEPREFIX/.quorvel-144dpi ]]; then
     # try again after it has, and say so when the value never went in.
     for attempt in 1 2 3; do
         wineserver -w
-        if env -u DISPLAY -u WAYLAND_DISPLAY wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+        if env -u DISPLAY -u WAYLAND_DISPLAY "$root/scripts/wine-exec" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
             >/dev/null 2>&1; then
             break
         fi
