@@ -337,6 +337,27 @@ TEST_F(AppTest, StaleDoneDoesNotResetANewerPlayback) {
     EXPECT_EQ(look(ButtonId::play), (ButtonLook{PLAY_LABEL, Tone::idle}));
 }
 
+TEST_F(AppTest, OnlyTheCountdownIsToldHowToCancel) {
+    // The hint goes with the countdown's steps, not with their warning tone.
+    record_clicks(1);
+    Gate countdown;
+    waiter.at(waiter.now() + 0.5, countdown.at_player());
+    app->toggle_play();
+    ASSERT_TRUE(countdown.wait_reached());
+    app->tick();
+    EXPECT_EQ(view.status, std::string("Starting in 3\u2026") + COUNTDOWN_HINT);
+    StatusMessage warning;
+    warning.text = "Windows holds the input back";
+    warning.tone = Tone::warning;
+    warning.playback = 1;
+    app->status_q().put(warning);
+    app->tick();
+    EXPECT_EQ(view.status, "Windows holds the input back");
+    EXPECT_EQ(view.status_tone, Tone::warning);
+    countdown.release();
+    finish_playback();
+}
+
 TEST_F(AppTest, UntilItsDoneIsShownAPlaybackKeepsRecordAndPlayAway) {
     // A recording that ends with a click on Record or Play replays that click as the player ends.
     record_clicks(1);

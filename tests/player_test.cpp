@@ -138,9 +138,11 @@ TEST(Player, StatusMessagesCarryTextToneAndPlaybackNumber) {
     const auto messages = r.play({ev(0.1, Kind::left_down)}, opts_with());
     ASSERT_EQ(messages.size(), 5u);
     for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages[i].type, StatusMessage::Type::countdown);
         EXPECT_EQ(messages[i].text, COUNTDOWN_TEXTS[i]);
         EXPECT_EQ(messages[i].tone, Tone::warning);
     }
+    EXPECT_EQ(messages[3].type, StatusMessage::Type::status);
     EXPECT_EQ(messages[3].text, "Playing \u2014 pass 1 of 1");
     EXPECT_EQ(messages[3].tone, Tone::success);
     EXPECT_EQ(messages[4].type, StatusMessage::Type::done);

@@ -371,18 +371,15 @@ void App::_status_phase() {
     for (const StatusMessage& msg : _status_q.take_all()) {
         // Messages of an earlier playback may still wait here when a new one has begun.
         if (msg.playback != _playback) continue;
-        if (msg.type == StatusMessage::Type::status) {
-            _show_state(title_state_of(msg.text));
-            // The player counts down in the warning tone and plays in the success one.
-            if (msg.tone == Tone::warning)
-                _set_status(msg.text + COUNTDOWN_HINT, msg.tone);
-            else
-                _set_status(msg.text, msg.tone);
-        } else if (msg.type == StatusMessage::Type::done) {
+        if (msg.type == StatusMessage::Type::done) {
             _show_play_look(false);
             _set_status(IDLE_STATUS, Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
             if (!msg.error.empty()) _box(Box::error, msg.error);
+        } else {
+            _show_state(title_state_of(msg.text));
+            const bool countdown = msg.type == StatusMessage::Type::countdown;
+            _set_status(countdown ? msg.text + COUNTDOWN_HINT : msg.text, msg.tone);
         }
     }
 }

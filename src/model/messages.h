@@ -17,11 +17,12 @@ enum class Tone {
 };
 
 struct StatusMessage {
-    // A new text for the status line, or the end of a playback.
-    enum class Type { status, done };
+    // A new text for the status line, a step of the countdown before the first pass (a status that the
+    // window tells how to cancel), or the end of a playback.
+    enum class Type { status, countdown, done };
     Type type = Type::status;
-    std::string text;   // "status" only
-    Tone tone = Tone::idle;  // "status" only
+    std::string text;   // not "done"
+    Tone tone = Tone::idle;  // not "done"
     // "done" only: why the playback ended before its end, for an error box; empty when it did not.
     std::string error;
     // Which playback sent it, so that a late "done" cannot reset the look of a newer playback.
@@ -42,7 +43,7 @@ inline constexpr std::size_t STATUS_BACKLOG = 16;
 // Every status goes through here. A "done" is never merged: the window must see each one.
 inline void post(StatusQueue& q, StatusMessage m) {
     q.put_merging(std::move(m), STATUS_BACKLOG,
-                  [](const StatusMessage& w) { return w.type == StatusMessage::Type::status; });
+                  [](const StatusMessage& w) { return w.type != StatusMessage::Type::done; });
 }
 
 }  // namespace quorvel

@@ -60,9 +60,9 @@ bool Player::wait_idle(double timeout_seconds) {
     return _idle_cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return !_running; });
 }
 
-void Player::_post(std::string text, Tone tone) {
+void Player::_post(std::string text, Tone tone, StatusMessage::Type type) {
     StatusMessage m;
-    m.type = StatusMessage::Type::status;
+    m.type = type;
     m.text = std::move(text);
     m.tone = tone;
     m.playback = _number;
@@ -93,7 +93,7 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
     for (int n = COUNTDOWN; n >= 1 && go; --n) {
         if (_stopped()) break;
         std::snprintf(text, sizeof text, "Starting in %d\u2026", n);
-        _post(text, Tone::warning);
+        _post(text, Tone::warning, StatusMessage::Type::countdown);
         go = _wait_step(1.0);
     }
     std::int64_t i = 0;

@@ -65,7 +65,7 @@ private:
     // Where the pass is, for the reason a playback stopped: "event 3 of 10 (ld at 5, 6), pass 2".
     std::string _where() const;
     bool _stopped() const { return _stop_flag.load(std::memory_order_acquire); }
-    void _post(std::string text, Tone tone);
+    void _post(std::string text, Tone tone, StatusMessage::Type type = StatusMessage::Type::status);
     void _post_done();
 
     StatusQueue& _q;

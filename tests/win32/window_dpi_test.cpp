@@ -99,7 +99,9 @@ protected:
 };
 
 TEST_F(WindowDpiTest, AtTheSystemDpiNoTextIsClippedAndNoControlsOverlap) {
-    if (const char* expected = std::getenv("QUORVEL_EXPECT_DPI")) EXPECT_EQ(window->dpi(), static_cast<UINT>(std::atoi(expected)));
+    if (const char* expected = std::getenv("QUORVEL_EXPECT_DPI")) {
+        EXPECT_EQ(window->dpi(), static_cast<UINT>(std::atoi(expected)));
+    }
     expect_laid_out_without_clipping_or_overlap(*window);
 }
 
