@@ -176,11 +176,17 @@ class QuorvelApp:
         # A program that ends while starting can never show it: said at once, not after the timeout.
         watch.wait(lambda s: s.main() is not None and s.main()["visible"] and s.child("Idle") is not None
                    and s.child(r"● Record") is not None, timeout, "the main window", while_running=process)
-        # Painted, not only created: the header's background is there.
-        main = app.main()
-        h.wait_until(lambda: session.screenshot(save=False).pixel(main["client"][0] + 5, main["client"][1] + 5) == BG,
-                     30, "the main window painted", interval=0.2)
+        app.wait_painted(30)
         return app
+
+    def wait_painted(self, timeout: float) -> None:
+        """Waits until the screen shows the window where Windows says it is: its header's background just
+        inside the client's corner. Created is not painted, and a window moved from outside has its new
+        rect at once but reaches its new place on the X screen only later, so a click aimed there before
+        that would be lost."""
+        client = self.main()["client"]
+        h.wait_until(lambda: self.session.screenshot(save=False).pixel(client[0] + 5, client[1] + 5) == BG,
+                     timeout, f"the main window painted at ({client[0]}, {client[1]})", interval=0.1)
 
     @property
     def app_dir(self) -> Path:

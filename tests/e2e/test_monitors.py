@@ -114,6 +114,7 @@ class TwoMonitorWindowTest(h.SessionTestCase):
     def put_window_at(self, x: int, y: int) -> None:
         self.session.move_window(h.APP_TITLE, x, y)
         self.app.wait(lambda s: tuple(s.main()["rect"][:2]) == (x, y), 10, f"the window at ({x}, {y})")
+        self.app.wait_painted(10)
 
     def dialog_monitor(self, button: str, title: str, close_with: str) -> tuple:
         """Opens a box or dialog with the button and closes it with its button close_with; returns the
