@@ -4,6 +4,7 @@ for any poll, a key held down, and the program in front that still gets its keys
 import json
 import time
 import unittest
+from typing import Callable
 
 import app_driver as d
 import harness as h
@@ -36,14 +37,17 @@ class StopKeysTest(d.AppTestCase):
         self.target.wait_event("WM_MOUSEMOVE", timeout=10)
         return mark
 
-    def assert_nothing_comes_after(self, pressed: float) -> None:
+    def assert_nothing_comes_after(self, pressed: float, context: Callable[[], str] = lambda: "") -> None:
         """Nothing reaches the target later than STOPPED_WITHIN_S after the press at `pressed`
-        (time.monotonic()): what came by then is counted, and nothing may follow it."""
+        (time.monotonic()): what came by then is counted, and nothing may follow it. `context` adds to
+        the failure's message."""
         time.sleep(max(0.0, pressed + STOPPED_WITHIN_S - time.monotonic()))
         arrived = len(self.target.events())
         time.sleep(1.5)
         late = self.target.events()[arrived:]
-        self.assertEqual(late, [], f"input still arrived more than {STOPPED_WITHIN_S} s after the stop key")
+        if late:
+            self.fail(f"{len(late)} inputs still arrived more than {STOPPED_WITHIN_S} s after the stop key, the "
+                      f"last {late[-1].ms - late[0].ms:.0f} ms after the first of them{context()}")
 
     def probe_in_front(self) -> h.LoggingProcess:
         """key_probe, left of the target and under Quorvel's window, with the focus."""
@@ -60,9 +64,23 @@ class StopKeysTest(d.AppTestCase):
         mark = self.start_forever_sweep()
         self.session.key("Return")
         self.app.wait_status("Loading big.json…", mark=mark)
-        pressed = time.monotonic()
-        self.session.hold_key("F8", 0.05)
-        self.assert_nothing_comes_after(pressed)
+        # Timed from when the system read F8 down, and held until it does: under Wine a key is read only
+        # when the thread of the window in front takes its X event, just after the dialog has closed
+        # here, and in one run of some sixty under load nothing had stopped 1.8 s after the key was
+        # sent. On Windows raw input reaches the hotkeys' thread whatever the windows do.
+        sent = time.monotonic()
+        pressed = self.app.hotkey("F8")
+
+        def context() -> str:
+            shown: list[str] = []
+            last = None
+            for s in self.app.watch.since(mark):
+                if s.at >= sent and self.app.status_of(s) != last:
+                    last = self.app.status_of(s)
+                    shown.append(f"{s.at - pressed:+.2f} s {last!r}")
+            return f"; the system read F8 down {pressed - sent:.2f} s after it was sent; statuses since: {shown}"
+
+        self.assert_nothing_comes_after(pressed, context)
         self.app.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play", 30, "the playback's end", mark)
         self.assertIn("Idle", self.app.statuses_since(mark))
         self.app.wait_status("Loaded big.json", timeout=120, mark=mark)
