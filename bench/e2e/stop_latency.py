@@ -47,16 +47,18 @@ def one_stop(app, probe, hold_s: float) -> dict:
     app.wait_status(r"Playing — pass \d+", timeout=d.COUNTDOWN_S + 10, mark=mark)
     time.sleep(random.uniform(0.3, 0.7))  # any moment of the pass
     logged = len(probe.events())
+    # "Idle" counts from here on: a snapshot from before the countdown shows it too.
+    pressing = app.watch.mark()
     before_ms = d.clock_ms()
     before = time.monotonic()
     app.session.xdotool("keydown", "F8", "sleep", f"{hold_s:.3f}", "keyup", "F8")
     ended = lambda s: app.status_of(s) == "Idle" and s.main()["children"][3]["text"] == "▶ Play"
     try:
-        idle = app.wait(ended, 10, "the playback to end", mark)
+        idle = app.wait(ended, 10, "the playback to end", pressing)
     except h.HarnessError:
         # The press was lost: a long one ends the playback, and this press counts as missed.
         app.session.hold_key("F8", 0.3)
-        app.wait(ended, 20, "the playback to end after a second press", mark)
+        app.wait(ended, 20, "the playback to end after a second press", pressing)
         return {"missed": True}
     # Whatever was still on its way has arrived by now.
     time.sleep(0.5)
