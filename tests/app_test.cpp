@@ -103,9 +103,18 @@ TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     app->tick();  // the info line counts up while recording
     EXPECT_EQ(view.info, info_text(app->recording().summary()));
     EXPECT_EQ(view.info.rfind("3 events · 1 clicks · ", 0), 0u) << view.info;
+    // Input after the last count: when the status says the recording is over, the info line already
+    // counts it, as a reader of the window sees the status first.
+    hooks.inject(wm::LBUTTONDOWN, {7, 8});
+    hooks.inject(wm::LBUTTONUP, {7, 8});
+    std::string info_beside_the_end;
+    view.on_status = [&] { info_beside_the_end = view.info; };
     app->toggle_record();
+    view.on_status = nullptr;
     EXPECT_EQ(look(ButtonId::record), (ButtonLook{RECORD_LABEL, Tone::idle}));
-    EXPECT_EQ(view.status, "Recorded 3 events");
+    EXPECT_EQ(view.status, "Recorded 5 events");
+    EXPECT_EQ(info_beside_the_end, info_text(app->recording().summary()));
+    EXPECT_EQ(info_beside_the_end.rfind("5 events · 2 clicks · ", 0), 0u) << info_beside_the_end;
     EXPECT_EQ(view.status_tone, Tone::success);
     EXPECT_EQ(hooks.hooks_now(), 0);
     EXPECT_EQ(view.title_states, (std::vector<std::string>{"Recording", ""}));

@@ -197,8 +197,10 @@ void App::toggle_record() {
         _rec->stop();
         ++_version;
         _show_record_look(false);
-        _set_status("Recorded " + std::to_string(_recording->summary().events) + " events", Tone::success);
+        // The info line first: whoever reads the status's "Recorded" then finds the info line of the
+        // same recording, not the last count taken while it went on.
         _refresh_info();
+        _set_status("Recorded " + std::to_string(_recording->summary().events) + " events", Tone::success);
     } else {
         // A new recording would empty the one the close question is about.
         if (_asking_close) return;

@@ -262,8 +262,9 @@ class QuorvelApp:
 
     def wait_recorded(self, mark: Optional[int] = None, timeout: float = 10.0) -> tuple[int, Snapshot]:
         """Waits for a recording's end: the status "Recorded N events" and the info line of those N events
-        in one snapshot (the window sets the status first and the info line after it). Returns N and the
-        snapshot."""
+        in one snapshot. The window sets the info line first and the watch reads the status first, so
+        such a snapshot holds the recording's own info line, never the last live count (which can show
+        the same N at another length). Returns N and the snapshot."""
         def recorded(s: Snapshot) -> Optional[int]:
             m = re.fullmatch(r"Recorded (\d+) events", self.status_of(s) or "")
             if m is None:
