@@ -71,16 +71,9 @@ class StopKeysTest(d.AppTestCase):
         sent = time.monotonic()
         pressed = self.app.hotkey("F8")
 
-        def context() -> str:
-            shown: list[str] = []
-            last = None
-            for s in self.app.watch.since(mark):
-                if s.at >= sent and self.app.status_of(s) != last:
-                    last = self.app.status_of(s)
-                    shown.append(f"{s.at - pressed:+.2f} s {last!r}")
-            return f"; the system read F8 down {pressed - sent:.2f} s after it was sent; statuses since: {shown}"
-
-        self.assert_nothing_comes_after(pressed, context)
+        self.assert_nothing_comes_after(
+            pressed, lambda: f"; the system read F8 down {pressed - sent:.2f} s after it was sent; statuses since "
+                             f"the playback began: {self.app.statuses_since(mark)}")
         self.app.wait(lambda s: s.main()["children"][3]["text"] == "▶ Play", 30, "the playback's end", mark)
         self.assertIn("Idle", self.app.statuses_since(mark))
         self.app.wait_status("Loaded big.json", timeout=120, mark=mark)
