@@ -1,6 +1,8 @@
 // Launch to mapped window: how long from CreateProcess until a program's main window is visible,
-// for Quorvel.exe and, in the same run and alternating with it, the plain window of
-// minimal_window.exe, so that the ratio holds however busy the machine is.
+// for Quorvel.exe and, in the same run and alternating with it, two references: the plain window of
+// minimal_window.exe, as fast as a program can show a window, and minimal_controls.exe, a plain
+// program that makes the same window of standard controls (the fair reference). Ratios are taken in
+// each round, so that they hold however busy the machine is.
 //   launch_bench.exe PAIRS QUORVEL.EXE [BEFORE.EXE]
 // BEFORE.EXE, when given, is timed in the same rounds (an older build, to compare with). Each
 // program runs from a copy in a folder of its own under %TEMP%, so that its recordings folder is
@@ -119,33 +121,40 @@ int main(int argc, char** argv) {
     here.resize(here.find_last_of(L"\\/") + 1);
     std::vector<Program> programs;
     programs.push_back({"minimal window", copy_to_own_folder(here + L"minimal_window.exe", L"minimal"), L"Minimal window", {}});
+    programs.push_back({"fair reference", copy_to_own_folder(here + L"minimal_controls.exe", L"controls"), L"Minimal controls", {}});
     programs.push_back({"Quorvel", copy_to_own_folder(widen(argv[2]), L"quorvel"), L"Quorvel", {}});
     if (argc > 3) programs.push_back({"Quorvel before", copy_to_own_folder(widen(argv[3]), L"before"), L"Quorvel", {}});
+    constexpr std::size_t MINIMAL = 0, FAIR = 1, QUORVEL = 2;
     // One launch of each first, unmeasured: the first start of an exe reads it from disk.
     for (const Program& p : programs) launch(p);
-    std::vector<std::vector<double>> ratios(programs.size());
+    // Each program's time over each reference's, round by round.
+    std::vector<std::vector<double>> over_minimal(programs.size()), over_fair(programs.size());
     for (int round = 0; round < pairs; ++round) {
-        // Alternating the order, so that neither always comes right after the other.
+        // Alternating the order, so that none always comes right after another.
         std::vector<double> ms(programs.size());
         for (std::size_t k = 0; k < programs.size(); ++k) {
             const std::size_t i = round % 2 ? programs.size() - 1 - k : k;
             ms[i] = launch(programs[i]);
             programs[i].ms.push_back(ms[i]);
         }
-        for (std::size_t i = 1; i < programs.size(); ++i) ratios[i].push_back(ms[i] / ms[0]);
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            over_minimal[i].push_back(ms[i] / ms[MINIMAL]);
+            over_fair[i].push_back(ms[i] / ms[FAIR]);
+        }
         std::printf("round %2d:", round + 1);
         for (std::size_t i = 0; i < programs.size(); ++i) std::printf("  %s %7.1f ms", programs[i].name, ms[i]);
         std::printf("\n");
         std::fflush(stdout);
     }
-    std::printf("launch to visible main window, %d rounds (median, min, max):\n", pairs);
+    std::printf("launch to visible main window, %d rounds (median, min, max; medians of the rounds' ratios):\n", pairs);
     for (std::size_t i = 0; i < programs.size(); ++i) {
         const auto& v = programs[i].ms;
         std::printf("  %-16s %7.1f ms  %7.1f  %7.1f", programs[i].name, median(v), *std::min_element(v.begin(), v.end()),
                     *std::max_element(v.begin(), v.end()));
-        if (i > 0) std::printf("   median of pair ratios %.2fx the minimal window", median(ratios[i]));
+        if (i != MINIMAL) std::printf("   %.2fx the minimal window", median(over_minimal[i]));
+        if (i > FAIR) std::printf(", %.2fx the fair reference", median(over_fair[i]));
         std::printf("\n");
     }
-    std::printf("goal: Quorvel <= 1.15x the minimal window: %s\n", median(ratios[1]) <= 1.15 ? "met" : "not met");
+    std::printf("goal: Quorvel <= 1.05x the fair reference: %s\n", median(over_fair[QUORVEL]) <= 1.05 ? "met" : "not met");
     return 0;
 }
