@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,11 +45,25 @@ TEST(EventStore, DurationIsTheLastEventsTimeNotTheLargest) {
     EXPECT_EQ(store.click_count(), 1u);
 }
 
-TEST(EventStore, SnapshotKeepsItsLengthWhileMoreIsAppended) {
-    EventStore store(numbered(EventStore::CHUNK_EVENTS - 2));
-    const auto snapshot = store.snapshot();
-    for (const Event& e : numbered(10)) store.append(e);
-    EXPECT_EQ(snapshot.to_vector(), numbered(EventStore::CHUNK_EVENTS - 2));
+TEST(EventStore, SharedEventsKeepTheirLengthWhileMoreIsAppended) {
+    const auto store = std::make_shared<EventStore>(numbered(EventStore::CHUNK_EVENTS - 2));
+    const Events shared(store);
+    for (const Event& e : numbered(10)) store->append(e);
+    EXPECT_EQ(shared.to_vector(), numbered(EventStore::CHUNK_EVENTS - 2));
+    EXPECT_EQ(shared.size(), EventStore::CHUNK_EVENTS - 2);
+}
+
+TEST(Events, IndexAndIterationReadEveryEventAcrossChunkBoundaries) {
+    const std::size_t C = EventStore::CHUNK_EVENTS;
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, C, C + 1, 2 * C + 3}) {
+        SCOPED_TRACE(n);
+        const std::vector<Event> want = numbered(n);
+        const Events events(want);
+        ASSERT_EQ(events.size(), n);
+        EXPECT_EQ(events.empty(), n == 0);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(events[i], want[i]) << i;
+        EXPECT_EQ(std::vector<Event>(events.begin(), events.end()), want);
+    }
 }
 
 TEST(EventStore, AppendSaysWhenItBeginsAChunkSoThatASpareCanBeAdded) {
@@ -153,6 +168,44 @@ TEST(Recording, ReplaceCopyAndClearWorkOnTheWholeList) {
     recording->clear();
     EXPECT_TRUE(recording->empty());
     EXPECT_EQ(recording->summary(), RecordingSummary{});
+}
+
+// What a playback holds must stay as it was taken, whatever the recording does next, and the
+// recording must go on as if nothing shared it.
+TEST(Recording, SharedEventsStayAsTheyWereWhateverTheRecordingDoesNext) {
+    const std::size_t C = EventStore::CHUNK_EVENTS;
+    const std::atomic<bool> open{true};
+    const std::vector<Event> taken = numbered(2 * C + 5);
+    const Event late = make_event(99.0, Kind::left_up, 1, 1);
+    std::vector<Event> appended = taken;
+    appended.push_back(late);
+    std::vector<Event> erased = taken;
+    erased.erase(erased.begin() + 3, erased.begin() + static_cast<std::ptrdiff_t>(C + 1));
+    struct Case {
+        const char* what;
+        std::function<void(Recording&)> then;
+        std::vector<Event> recording_after;
+    };
+    const Case cases[] = {
+        {"appended to", [&](Recording& r) { r.append_while(open, late); }, appended},
+        {"erased", [&](Recording& r) { r.erase(3, C + 1); }, erased},
+        {"replaced by a load", [](Recording& r) { r.replace(numbered(4)); }, numbered(4)},
+        {"cleared", [](Recording& r) { r.clear(); }, {}},
+        {"begun anew", [](Recording& r) { r.begin(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recording recording(taken);
+        const Events shared = recording.events();
+        c.then(recording);
+        EXPECT_EQ(shared.to_vector(), taken);
+        EXPECT_EQ(recording.copy(), c.recording_after);
+        EXPECT_EQ(recording.summary().events, c.recording_after.size());
+        // A new recording must not fill the shared list's chunks.
+        recording.begin();
+        for (const Event& e : numbered(C + 1)) recording.append_while(open, e);
+        EXPECT_EQ(shared.to_vector(), taken);
+    }
 }
 
 }  // namespace

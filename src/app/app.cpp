@@ -227,7 +227,7 @@ void App::toggle_play() {
         _box(Box::info, NOTHING_RECORDED);
         return;
     }
-    std::vector<Event> events = _recording->copy();
+    Events events = _recording->events();
     if (!sends_input(events, opts)) {
         _box(Box::info, NOTHING_TO_REPLAY);
         return;
@@ -235,7 +235,7 @@ void App::toggle_play() {
     _begin_play(opts, std::move(events));
 }
 
-void App::_begin_play(const PlaybackOptions& opts, std::vector<Event> events) {
+void App::_begin_play(const PlaybackOptions& opts, Events events) {
     std::uint64_t playback = _player->start(std::move(events), opts);
     if (playback == 0) return;
     _playback = playback;

@@ -12,6 +12,7 @@
 #include "app/file_work.h"
 #include "app/view.h"
 #include "model/event.h"
+#include "model/event_store.h"
 #include "model/messages.h"
 #include "os/clock.h"
 #include "os/integrity.h"
@@ -111,7 +112,7 @@ private:
     // they never pile up on the screen, and an equal one is not repeated.
     void _box(Box kind, std::string text);
     void _refresh_info();
-    void _begin_play(const PlaybackOptions& opts, std::vector<Event> events);
+    void _begin_play(const PlaybackOptions& opts, Events events);
     PlaybackOptions _opts();
     void _command_phase();
     void _status_phase();

@@ -66,23 +66,15 @@ void EventStore::erase(std::size_t first, std::size_t end) {
     _last_t = _size ? _at(_size - 1).t : 0.0;
 }
 
-EventStore::Snapshot EventStore::snapshot() const {
-    Snapshot s;
-    s._size = _size;
-    s._chunks.reserve(_chunks.size());
-    for (const auto& chunk : _chunks) s._chunks.push_back(chunk.get());
-    return s;
+std::vector<Event> EventStore::to_vector() const {
+    // A view that owns nothing: the store outlives it, as it ends with this call.
+    const std::shared_ptr<const EventStore> unowned(std::shared_ptr<const EventStore>{}, this);
+    return Events(unowned).to_vector();
 }
 
-std::vector<Event> EventStore::Snapshot::to_vector() const {
-    std::vector<Event> out;
-    out.reserve(_size);
-    for (std::size_t done = 0, i = 0; done < _size; ++i) {
-        const std::size_t n = std::min(CHUNK_EVENTS, _size - done);
-        out.insert(out.end(), _chunks[i], _chunks[i] + n);
-        done += n;
-    }
-    return out;
+Events::Events(std::shared_ptr<const EventStore> store) : _store(std::move(store)), _size(_store->_size) {
+    _chunks.reserve(_store->_chunks.size());
+    for (const auto& chunk : _store->_chunks) _chunks.push_back(chunk.get());
 }
 
 }  // namespace quorvel

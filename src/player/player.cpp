@@ -9,7 +9,7 @@
 
 namespace quorvel {
 
-bool sends_input(const std::vector<Event>& events, const PlaybackOptions& opts) {
+bool sends_input(const Events& events, const PlaybackOptions& opts) {
     if (opts.fixed && events.empty()) return true;  // the auto-clicker
     return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.kind != Kind::move || opts.move; });
 }
@@ -23,7 +23,7 @@ Player::~Player() {
     if (_thread.joinable()) _thread.join();
 }
 
-std::uint64_t Player::start(std::vector<Event> events, const PlaybackOptions& opts) {
+std::uint64_t Player::start(Events events, const PlaybackOptions& opts) {
     if (_playing.load(std::memory_order_acquire)) return 0;
     // The previous playback has cleared `playing` and is at most posting its "done".
     if (_thread.joinable()) _thread.join();
@@ -81,7 +81,7 @@ bool Player::_wait_step(double gap) {
     return _waiter.wait_until(_schedule.next(gap, _waiter.now()), _stop_flag);
 }
 
-void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts) {
+void Player::_run(const Events& events, const PlaybackOptions& opts) {
     _waiter.begin_playback();
     _halt.clear();
     _elevation.forget();
@@ -121,7 +121,7 @@ void Player::_run(const std::vector<Event>& events, const PlaybackOptions& opts)
     _idle_cv.notify_all();
 }
 
-void Player::_play_once(const std::vector<Event>& events, const PlaybackOptions& opts) {
+void Player::_play_once(const Events& events, const PlaybackOptions& opts) {
     const double speed = std::max(MIN_SPEED, opts.speed);
     if (opts.fixed && events.empty()) {
         _event = nullptr;
@@ -218,7 +218,7 @@ bool Player::_may_press(std::optional<Point> pos) {
     return false;
 }
 
-bool Player::_stale_move(const std::vector<Event>& events, std::size_t index, const PlaybackOptions& opts,
+bool Player::_stale_move(const Events& events, std::size_t index, const PlaybackOptions& opts,
                          double speed) {
     // With fixed timing the moves between two clicks are meant to go at once, as a path.
     if (opts.fixed || events[index].kind != Kind::move || index + 1 == events.size()) return false;

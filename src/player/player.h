@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/event.h"
+#include "model/event_store.h"
 #include "model/messages.h"
 #include "os/integrity.h"
 #include "os/os.h"
@@ -26,7 +27,7 @@ inline constexpr int COUNTDOWN = 3;
 
 // Whether a pass over `events` with `opts` sends any input at all; a playback that would not ends
 // at once, without a countdown.
-bool sends_input(const std::vector<Event>& events, const PlaybackOptions& opts);
+bool sends_input(const Events& events, const PlaybackOptions& opts);
 
 class Player {
 public:
@@ -37,8 +38,9 @@ public:
     Player& operator=(const Player&) = delete;
 
     // Ignored while playing (returns 0); else returns this playback's number (1, 2, ...), which
-    // every StatusMessage of the playback carries in `playback`.
-    std::uint64_t start(std::vector<Event> events, const PlaybackOptions& opts);
+    // every StatusMessage of the playback carries in `playback`. The playback keeps `events` to
+    // itself: they are shared, not copied, and nothing can change them under it.
+    std::uint64_t start(Events events, const PlaybackOptions& opts);
     // From any thread (the hotkeys' own included); returns at once. The wait in progress ends
     // there and then, and nothing more is sent after the event going out at that moment.
     void stop();
@@ -47,12 +49,12 @@ public:
     bool wait_idle(double timeout_seconds);
 
 private:
-    void _run(const std::vector<Event>& events, const PlaybackOptions& opts);
-    void _play_once(const std::vector<Event>& events, const PlaybackOptions& opts);
+    void _run(const Events& events, const PlaybackOptions& opts);
+    void _play_once(const Events& events, const PlaybackOptions& opts);
     // Waits for the next step of the schedule, `gap` after the current one; false when stopped.
     bool _wait_step(double gap);
     // Whether the move at `index` is stale: the move after it is due already, and goes instead.
-    bool _stale_move(const std::vector<Event>& events, std::size_t index, const PlaybackOptions& opts,
+    bool _stale_move(const Events& events, std::size_t index, const PlaybackOptions& opts,
                      double speed);
     // False when Windows refused the input (see _halt).
     bool _press(Button button, std::optional<Point> pos);

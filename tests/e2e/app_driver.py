@@ -167,11 +167,11 @@ class QuorvelApp:
         self.watch = watch
 
     @staticmethod
-    def start(session: h.Session, timeout: float = 90.0) -> "QuorvelApp":
+    def start(session: h.Session, timeout: float = 90.0, exe: Optional[Path] = None) -> "QuorvelApp":
         # Each start finds an empty recordings folder, as on a first run.
         shutil.rmtree(session.artifacts / "app" / "recordings", ignore_errors=True)
         watch = WindowWatch(session, [h.APP_TITLE, SAVE_TITLE, LOAD_TITLE])
-        process = session.start_app()
+        process = session.start_app(exe)
         app = QuorvelApp(session, process, watch)
         # A program that ends while starting can never show it: said at once, not after the timeout.
         watch.wait(lambda s: s.main() is not None and s.main()["visible"] and s.child("Idle") is not None

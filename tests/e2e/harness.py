@@ -479,9 +479,10 @@ class Session:
         self._procs.append(p)
         return p
 
-    def start_app(self) -> WinProcess:
-        """Starts Quorvel.exe from a copy in the artifacts, so its recordings folder is fresh each time."""
-        src = self.build / "Quorvel.exe"
+    def start_app(self, exe: Optional[Path] = None) -> WinProcess:
+        """Starts Quorvel.exe (or exe, another build of it) from a copy in the artifacts, so its recordings
+        folder is fresh each time."""
+        src = exe or self.build / "Quorvel.exe"
         if not src.exists():
             raise HarnessError(f"{src} is not built")
         app_dir = self.artifacts / "app"
