@@ -14,11 +14,6 @@ constexpr int FOCUS_INSET = 3;
 
 }  // namespace
 
-LRESULT press_on_double_click(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool& handled) {
-    handled = msg == WM_LBUTTONDBLCLK;
-    return handled ? DefSubclassProc(hwnd, WM_LBUTTONDOWN, wp, lp) : 0;
-}
-
 ThemedButton::ThemedButton(HWND parent, int id, Theme& theme, const Args& args)
     : Control(parent, id, theme, L"BUTTON", args.text, BS_OWNERDRAW | WS_TABSTOP, FontId::bold),
       _ink(args.ink),
@@ -61,11 +56,6 @@ void ThemedButton::set_look(std::wstring_view text, COLORREF ink, COLORREF fill)
     set_text(text);
 }
 
-LRESULT ThemedButton::_handle(UINT msg, WPARAM wp, LPARAM lp) {
-    bool handled = false;
-    const LRESULT result = press_on_double_click(_hwnd, msg, wp, lp, handled);
-    if (handled) return result;
-    return _next(msg, wp, lp);
-}
+LRESULT ThemedButton::_handle(UINT msg, WPARAM wp, LPARAM lp) { return _next(press_on_double_click(msg), wp, lp); }
 
 }  // namespace quorvel::ui

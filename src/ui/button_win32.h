@@ -33,7 +33,7 @@ private:
 };
 
 // A quick second click arrives as a double-click, which a button would drop: it is a press like
-// the first. Shared by every kind of button.
-LRESULT press_on_double_click(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, bool& handled);
+// the first. The message a button's class is to see; shared by every kind of button.
+constexpr UINT press_on_double_click(UINT msg) { return msg == WM_LBUTTONDBLCLK ? WM_LBUTTONDOWN : msg; }
 
 }  // namespace quorvel::ui

@@ -4,13 +4,18 @@
 
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 namespace quorvel::ui {
 
 namespace {
 
-// Where a child window keeps its Control, for the parent to find it from a handle.
-constexpr wchar_t CONTROL_PROPERTY[] = L"QuorvelControl";
+// Every made control by its window, for its procedure and for the parent to find it from a handle.
+// Windows and their objects live on the window's thread alone.
+std::unordered_map<HWND, Control*>& made_controls() {
+    static std::unordered_map<HWND, Control*> controls;
+    return controls;
+}
 
 }  // namespace
 
@@ -21,8 +26,8 @@ Control::Control(HWND parent, int id, Theme& theme, const wchar_t* window_class,
                             parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                             nullptr);
     if (!_hwnd) throw std::runtime_error("Could not create the window's controls.");
-    SetPropW(_hwnd, CONTROL_PROPERTY, this);
-    SetWindowSubclass(_hwnd, _proc, 0, reinterpret_cast<DWORD_PTR>(this));
+    made_controls()[_hwnd] = this;
+    _system_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(_proc)));
     refresh_font();
 }
 
@@ -63,14 +68,15 @@ void Control::_follow_hover(UINT msg) {
     }
 }
 
-LRESULT CALLBACK Control::_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
-    auto* self = reinterpret_cast<Control*>(ref);
+LRESULT CALLBACK Control::_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    Control* self = control_of(hwnd);
     if (msg == WM_NCDESTROY) {
-        // The window goes before its object may: neither may reach the other afterwards.
-        RemoveWindowSubclass(hwnd, _proc, 0);
-        RemovePropW(hwnd, CONTROL_PROPERTY);
+        // The window goes before its object may: neither may reach the other afterwards. The
+        // procedure stays: another subclass (the up-down's of its buddy) may have come after it.
+        const LRESULT result = CallWindowProcW(self->_system_proc, hwnd, msg, wp, lp);
+        made_controls().erase(hwnd);
         self->_hwnd = nullptr;
-        return DefSubclassProc(hwnd, msg, wp, lp);
+        return result;
     }
     LRESULT result = 0;
     if (self->_follow_ui_state(msg, wp, result)) return result;
@@ -78,7 +84,8 @@ LRESULT CALLBACK Control::_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_
 }
 
 Control* control_of(HWND hwnd) {
-    return hwnd ? static_cast<Control*>(GetPropW(hwnd, CONTROL_PROPERTY)) : nullptr;
+    const auto found = made_controls().find(hwnd);
+    return found == made_controls().end() ? nullptr : found->second;
 }
 
 }  // namespace quorvel::ui

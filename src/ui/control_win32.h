@@ -2,6 +2,10 @@
 // What every widget is: one child window of a system class, subclassed so that the widget's own
 // object takes its messages, and the parent's notifications about it handed back to that object.
 // A widget knows its parent only as a window handle.
+//
+// The subclass is the window procedure replaced, and the object is found from its handle in the
+// program's own table: no window property and no common-controls subclass, each of which is a call
+// to the window server for every message under Wine.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -45,7 +49,7 @@ protected:
             FontId font);
     // The subclassed window's messages; what it does not take goes on to the system's class.
     virtual LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) { return _next(msg, wp, lp); }
-    LRESULT _next(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(_hwnd, msg, wp, lp); }
+    LRESULT _next(UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProcW(_system_proc, _hwnd, msg, wp, lp); }
     // Keyboard focus is here and the keyboard has been used since the window opened, so the focus is
     // to be seen (focus cues stay hidden for mouse users, as everywhere on Windows).
     bool _focus_cue_shown() const { return !_cues_hidden && GetFocus() == _hwnd; }
@@ -63,7 +67,8 @@ private:
     bool _follow_ui_state(UINT msg, WPARAM wp, LRESULT& result);
 
     bool _cues_hidden = true;
-    static LRESULT CALLBACK _proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+    WNDPROC _system_proc = nullptr;  // the class's own procedure, which takes what the object does not
+    static LRESULT CALLBACK _proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 };
 
 // The control behind a child window that a Control made, or nullptr.

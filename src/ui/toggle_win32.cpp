@@ -83,10 +83,8 @@ void Toggle::set_checked(bool checked) {
     _invalidate();
 }
 
-LRESULT Toggle::_handle(UINT msg, WPARAM wp, LPARAM lp) {
-    bool handled = false;
-    const LRESULT result = press_on_double_click(_hwnd, msg, wp, lp, handled);
-    if (handled) return result;
+LRESULT Toggle::_handle(UINT sent, WPARAM wp, LPARAM lp) {
+    const UINT msg = press_on_double_click(sent);
     _follow_hover(msg);
     switch (msg) {
     case BM_GETCHECK:
