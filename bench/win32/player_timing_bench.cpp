@@ -58,6 +58,7 @@ public:
         _desktop_read_at = _clock.now();
         return _real.virtual_desktop();
     }
+    std::vector<MonitorRect> monitors() override { return _real.monitors(); }
 
     std::vector<double> times;
     std::vector<double> costs;  // seconds each event spent in the output
@@ -118,6 +119,7 @@ public:
     std::optional<std::uint32_t> send_input(const MouseInput&) override { return std::nullopt; }
     Point cursor_pos() override { return {}; }
     VirtualDesktop virtual_desktop() override { return {0, 0, 1920, 1080}; }
+    std::vector<MonitorRect> monitors() override { return {{0, 0, 1920, 1080}}; }
 };
 
 // The timing the schedule replaced, for comparison: each wait runs from when the previous one

@@ -22,6 +22,15 @@ struct VirtualDesktop {
     std::int32_t height = 0;
 };
 
+// One monitor's rectangle on the virtual desktop, as RECT has it: right and bottom lie just outside.
+struct MonitorRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const MonitorRect&, const MonitorRect&) = default;
+};
+
 // One MOUSEINPUT, as SendInput takes it.
 struct MouseInput {
     std::int32_t dx = 0;
@@ -41,6 +50,9 @@ public:
     virtual std::optional<std::uint32_t> send_input(const MouseInput& input) = 0;
     virtual Point cursor_pos() = 0;                        // GetCursorPos, (0, 0) on failure
     virtual VirtualDesktop virtual_desktop() = 0;          // the four SM_*VIRTUALSCREEN metrics
+    // The monitors connected now (EnumDisplayMonitors), in virtual-desktop pixels; empty when Windows
+    // would not say. The virtual desktop is only their bounding box: it has holes where none is.
+    virtual std::vector<MonitorRect> monitors() = 0;
 };
 
 // One key going down or up, as raw keyboard input reports it; a held key's auto-repeat is more downs.

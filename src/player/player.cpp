@@ -11,7 +11,7 @@ namespace quorvel {
 
 bool sends_input(const Events& events, const PlaybackOptions& opts) {
     if (opts.fixed && events.empty()) return true;  // the auto-clicker
-    return std::any_of(events.begin(), events.end(), [&](const Event& e) { return e.kind != Kind::move || opts.move; });
+    return std::any_of(events.begin(), events.end(), [&](const Event& e) { return replayed(e, opts); });
 }
 
 
@@ -141,7 +141,7 @@ void Player::_play_once(const Events& events, const PlaybackOptions& opts) {
     for (std::size_t index = 0; index < events.size(); ++index) {
         const Event& e = events[index];
         if (_stopped()) return;
-        if (e.kind == Kind::move && !opts.move) continue;  // prev stays: the next wait covers it
+        if (!replayed(e, opts)) continue;  // prev stays: the next wait covers it
         const double gap = opts.fixed ? (e.kind == Kind::move ? 0.0 : opts.interval) : (e.t - prev) / speed;
         prev = e.t;
         const double deadline = _schedule.next(gap, _waiter.now());

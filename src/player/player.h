@@ -25,6 +25,9 @@ class Waiter;
 // Seconds of countdown, one status message each.
 inline constexpr int COUNTDOWN = 3;
 
+// Whether a pass with `opts` sends `e` at all: moves go only when the cursor's movement is replayed.
+inline bool replayed(const Event& e, const PlaybackOptions& opts) { return e.kind != Kind::move || opts.move; }
+
 // Whether a pass over `events` with `opts` sends any input at all; a playback that would not ends
 // at once, without a countdown.
 bool sends_input(const Events& events, const PlaybackOptions& opts);

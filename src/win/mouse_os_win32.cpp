@@ -1,7 +1,8 @@
-// The real synthetic mouse output: SendInput, GetCursorPos and the virtual-desktop metrics.
+// The real synthetic mouse output: SendInput, GetCursorPos, the virtual-desktop metrics and the monitors.
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "os/os.h"
 #include "win/platform_win32.h"
@@ -28,6 +29,11 @@ void read_own_queue() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+BOOL CALLBACK add_monitor(HMONITOR, HDC, LPRECT rect, LPARAM list) {
+    reinterpret_cast<std::vector<MonitorRect>*>(list)->push_back({rect->left, rect->top, rect->right, rect->bottom});
+    return TRUE;
 }
 
 class Win32MouseOs final : public MouseOs {
@@ -57,6 +63,13 @@ public:
     VirtualDesktop virtual_desktop() override {
         return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                 GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+
+    std::vector<MonitorRect> monitors() override {
+        // Without a device context each rectangle comes in virtual-desktop pixels.
+        std::vector<MonitorRect> list;
+        if (!EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&list))) list.clear();
+        return list;
     }
 };
 

@@ -65,6 +65,22 @@ VirtualDesktop FakeMouseOs::virtual_desktop() {
     return _desktop;
 }
 
+std::vector<MonitorRect> FakeMouseOs::monitors() {
+    std::lock_guard lock(_mutex);
+    ++_monitor_reads;
+    return _monitors;
+}
+
+void FakeMouseOs::set_monitors(std::vector<MonitorRect> monitors) {
+    std::lock_guard lock(_mutex);
+    _monitors = std::move(monitors);
+}
+
+int FakeMouseOs::monitor_reads() const {
+    std::lock_guard lock(_mutex);
+    return _monitor_reads;
+}
+
 void FakeMouseOs::on_send(std::function<void(const MouseInput&)> hook) { _on_send = std::move(hook); }
 
 void FakeMouseOs::set_desktop(VirtualDesktop desktop) {

@@ -26,6 +26,7 @@ public:
     std::optional<std::uint32_t> send_input(const MouseInput& input) override;
     Point cursor_pos() override;
     VirtualDesktop virtual_desktop() override;
+    std::vector<MonitorRect> monitors() override;
 
     // Called on the sending thread before each input is recorded.
     void on_send(std::function<void(const MouseInput&)> hook);
@@ -37,6 +38,9 @@ public:
     void set_cursor(Point p);
     std::vector<SentInput> sent() const;
     int desktop_reads() const;
+    // The layout monitors() gives; one 1920x1080 monitor at (0, 0) until set.
+    void set_monitors(std::vector<MonitorRect> monitors);
+    int monitor_reads() const;
 
 private:
     mutable std::mutex _mutex;
@@ -46,6 +50,8 @@ private:
     Point _cursor{};
     std::vector<SentInput> _sent;
     int _desktop_reads = 0;
+    std::vector<MonitorRect> _monitors{{0, 0, 1920, 1080}};
+    int _monitor_reads = 0;
     int _sends = 0;
     int _refuse_from = 0;  // 0: never
     std::uint32_t _refusal = 0;

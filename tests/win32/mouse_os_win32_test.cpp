@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "os/os.h"
 #include "win/platform_win32.h"
@@ -31,6 +33,23 @@ TEST(Win32MouseOs, AThreadThatSendsReadsItsOwnQueueEveryHundredInputs) {
     }).join();
     EXPECT_TRUE(read);
     EXPECT_TRUE(quit_kept);
+}
+
+TEST(Win32MouseOs, TheMonitorsAreWhatWindowsCountsAndSpanTheVirtualDesktop) {
+    auto mouse = make_mouse_os();
+    const std::vector<MonitorRect> monitors = mouse->monitors();
+    ASSERT_EQ(monitors.size(), static_cast<std::size_t>(GetSystemMetrics(SM_CMONITORS)));
+    // Each rectangle is the monitor's own, in virtual-desktop pixels: together they span the desktop.
+    const VirtualDesktop desktop = mouse->virtual_desktop();
+    MonitorRect span = monitors.front();
+    for (const MonitorRect& m : monitors) {
+        EXPECT_NE(MonitorFromPoint(POINT{m.left, m.top}, MONITOR_DEFAULTTONULL), nullptr);
+        EXPECT_EQ(MonitorFromPoint(POINT{m.left, m.top}, MONITOR_DEFAULTTONULL),
+                  MonitorFromPoint(POINT{m.right - 1, m.bottom - 1}, MONITOR_DEFAULTTONULL));
+        span = {std::min(span.left, m.left), std::min(span.top, m.top), std::max(span.right, m.right),
+                std::max(span.bottom, m.bottom)};
+    }
+    EXPECT_EQ(span, (MonitorRect{desktop.x, desktop.y, desktop.x + desktop.width, desktop.y + desktop.height}));
 }
 
 }  // namespace
