@@ -38,6 +38,10 @@ inline constexpr char SAVE_BEFORE_CLOSE[] = "Save the recording before closing?"
 
 enum class CloseAnswer { save, discard, cancel };  // "Save", "Don't save", "Cancel"
 
+// Asked before the countdown when a playback would send positions that lie on no monitor.
+inline constexpr char PLAY_ANYWAY[] = "Play anyway";
+enum class PlayAnswer { play, cancel };  // PLAY_ANYWAY, "Cancel"
+
 // What the window asks of the controller.
 class ViewEvents {
 public:
@@ -59,12 +63,12 @@ protected:
 // listens from its construction to its destruction. State only the window needs (which mode row is
 // shown, the speed slider's label) never comes this way.
 //
-// The modal calls re-enter the controller. info_box, error_box, ask_save_before_close, ask_save_path
-// and ask_open_path return only when the user answers, and until then their loop goes on handling the window's
-// messages: the tick, the wake (the hotkeys' commands, the workers' statuses and file outcomes) and
-// a close all reach ViewEvents before the call returns, and may themselves make a modal call. So a
-// caller of one must expect, once it returns, that a recording or a playback started or ended, a
-// file work finished, the window was closed, or another modal call was asked for meanwhile.
+// The modal calls re-enter the controller. info_box, error_box, ask_save_before_close, ask_play_anyway,
+// ask_save_path and ask_open_path return only when the user answers, and until then their loop goes on
+// handling the window's messages: the tick, the wake (the hotkeys' commands, the workers' statuses and file
+// outcomes) and a close all reach ViewEvents before the call returns, and may themselves make a modal call.
+// So a caller of one must expect, once it returns, that a recording or a playback started or ended, a file
+// work finished, the window was closed, or another modal call was asked for meanwhile.
 class View {
 public:
     virtual ~View() = default;
@@ -87,6 +91,13 @@ public:
     // Modal and re-entering (above): SAVE_BEFORE_CLOSE, with its three answers; closing the box is
     // Cancel.
     virtual CloseAnswer ask_save_before_close() = 0;
+    // Modal and re-entering (above): `text` with PLAY_ANYWAY and Cancel, Cancel the default and what
+    // Esc and closing the box give. A box that Windows keeps from the front says in the title and
+    // the taskbar that it waits for an answer.
+    virtual PlayAnswer ask_play_anyway(std::string_view text) = 0;
+    // Ends an ask_play_anyway that is open as Cancel would (a stop key while it waits); nothing when
+    // none is.
+    virtual void cancel_question() = 0;
     // Modal and re-entering (above): dialogs that start in `folder` with `name` in their name field
     // (may be empty) and give a UTF-8 path; nothing when cancelled.
     virtual std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) = 0;

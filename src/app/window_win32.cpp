@@ -24,9 +24,11 @@ constexpr wchar_t WINDOW_CLASS[] = L"QuorvelMainWindow";
 constexpr UINT_PTR TICK_TIMER = 1;
 constexpr UINT_PTR WAKE_TIMER = 2;
 constexpr UINT WM_APP_WAKE = WM_APP + 1;
-// The close question's own answers; Cancel is the system's.
+// The questions' own answers; Cancel is the system's.
 constexpr int SAVE_ANSWER = 10;
 constexpr int DISCARD_ANSWER = 11;
+constexpr int PLAY_ANYWAY_ANSWER = 12;
+constexpr char WAITING_FOR_ANSWER[] = "Waiting for an answer";
 // Resizable, but a maximised window would only stretch its compact panels over an empty screen.
 constexpr DWORD WINDOW_STYLE = (WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX) | WS_CLIPCHILDREN;
 constexpr DWORD WINDOW_EX_STYLE = WS_EX_CONTROLPARENT;
@@ -376,6 +378,11 @@ void MainWindow::set_button_look(ButtonId id, std::string_view text, Tone tone) 
 OptionTexts MainWindow::option_texts() { return hwnd() ? _controls.option_texts() : OptionTexts{}; }
 
 void MainWindow::set_title_state(std::string_view state) {
+    _title_state = state;
+    _show_title(_title_state);
+}
+
+void MainWindow::_show_title(std::string_view state) {
     if (!hwnd()) return;
     std::wstring title = ui::widen(theme::APP_NAME);
     if (!state.empty()) title += L" \u2014 " + ui::widen(state);
@@ -391,31 +398,61 @@ void MainWindow::set_enabled(ButtonId id, bool enabled) {
 }
 
 CloseAnswer MainWindow::ask_save_before_close() {
-    const std::wstring title = ui::widen(theme::APP_NAME);
-    const std::wstring question = ui::widen(SAVE_BEFORE_CLOSE);
-    const TASKDIALOG_BUTTON answers[] = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Don't save"}};
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof config;
-    config.hwndParent = hwnd();
-    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
-    config.pszWindowTitle = title.c_str();
-    config.pszMainIcon = TD_WARNING_ICON;
-    config.pszContent = question.c_str();
-    config.cButtons = static_cast<UINT>(std::size(answers));
-    config.pButtons = answers;
-    config.nDefaultButton = SAVE_ANSWER;
-    int pressed = IDCANCEL;
-    if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
-        // Without the task dialog the question still gets asked, in the system's own words.
-        pressed = MessageBoxW(hwnd(), (question + L"\n\nYes saves it, No closes without saving.").c_str(), title.c_str(),
-                              MB_YESNOCANCEL | MB_ICONWARNING);
-        if (pressed == IDYES) pressed = SAVE_ANSWER;
-        if (pressed == IDNO) pressed = DISCARD_ANSWER;
-    }
+    ui::Question question;
+    question.owner = hwnd();
+    question.title = ui::widen(theme::APP_NAME);
+    question.text = ui::widen(SAVE_BEFORE_CLOSE);
+    question.icon = TD_WARNING_ICON;
+    question.answers = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Don't save"}};
+    question.default_answer = SAVE_ANSWER;
+    question.fallback_type = MB_YESNOCANCEL | MB_ICONWARNING;
+    question.fallback_note = L"Yes saves it, No closes without saving.";
+    question.fallback_answers = {{IDYES, SAVE_ANSWER}, {IDNO, DISCARD_ANSWER}};
+    const int pressed = ui::ask(question);
     if (pressed == SAVE_ANSWER) return CloseAnswer::save;
     if (pressed == DISCARD_ANSWER) return CloseAnswer::discard;
     return CloseAnswer::cancel;
+}
+
+PlayAnswer MainWindow::ask_play_anyway(std::string_view text) {
+    ui::Question question;
+    question.owner = hwnd();
+    question.title = ui::widen(theme::APP_NAME);
+    question.text = ui::widen(text);
+    question.icon = TD_WARNING_ICON;
+    question.answers = {{PLAY_ANYWAY_ANSWER, ui::widen(PLAY_ANYWAY)}};
+    // A slip of Enter must not send clicks along a screen edge.
+    question.default_answer = IDCANCEL;
+    question.fallback_type = MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2;
+    question.fallback_note = L"OK plays anyway.";
+    question.fallback_answers = {{IDOK, PLAY_ANYWAY_ANSWER}};
+    question.on_box = [this](HWND box) { _question = box; };
+    bool waiting = false;
+    question.on_timer = [&](HWND box) {
+        // Windows keeps a program that is not in front from taking the front (F7 pressed over another
+        // program): the box may open behind it, and the taskbar button says that it waits.
+        if (waiting || GetForegroundWindow() == box) return;
+        waiting = true;
+        _show_title(WAITING_FOR_ANSWER);
+        _flash(FLASHW_ALL | FLASHW_TIMER);
+    };
+    const int pressed = ui::ask(question);
+    _question = nullptr;
+    if (waiting && hwnd()) {
+        _flash(FLASHW_STOP);
+        _show_title(_title_state);
+    }
+    return pressed == PLAY_ANYWAY_ANSWER ? PlayAnswer::play : PlayAnswer::cancel;
+}
+
+void MainWindow::cancel_question() { ui::cancel_question(_question); }
+
+void MainWindow::_flash(DWORD flags) {
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = hwnd();
+    flash.dwFlags = flags;
+    FlashWindowEx(&flash);
 }
 
 void MainWindow::info_box(std::string_view text) {

@@ -55,6 +55,8 @@ public:
     void info_box(std::string_view text) override;
     void error_box(std::string_view text) override;
     CloseAnswer ask_save_before_close() override;
+    PlayAnswer ask_play_anyway(std::string_view text) override;
+    void cancel_question() override;
     std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) override;
     std::optional<std::string> ask_open_path(const std::string& folder, const std::string& name) override;
     void schedule_tick(int milliseconds) override;
@@ -68,6 +70,8 @@ private:
     template <class Fn>
     void _to_controller(Fn&& fn);
     void _run_wake();
+    void _show_title(std::string_view state);
+    void _flash(DWORD flags);
 
     void _load_icon();
     void _measure();
@@ -85,6 +89,8 @@ private:
     std::atomic<HWND> _wake_target{nullptr};  // the window's handle as other threads may read it
     std::atomic<bool> _wake_pending{false};    // a wake is posted or timed and has not run yet
     int _tick_period = -1;                     // of the running tick timer; -1 while none runs
+    std::string _title_state;                  // as the controller last set it
+    HWND _question = nullptr;                  // the box of ask_play_anyway while it is open
     // Freed only after the window that shows them is gone (the frame is destroyed first).
     ui::UniqueIcon _icon_big;
     ui::UniqueIcon _icon_small;

@@ -1,5 +1,6 @@
 #include "ui/dialogs_win32.h"
 
+#include <commctrl.h>
 #include <shobjidl.h>
 
 #include <string>
@@ -34,7 +35,56 @@ private:
     T* _p = nullptr;
 };
 
+HRESULT CALLBACK question_events(HWND box, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
+    const Question& question = *reinterpret_cast<const Question*>(data);
+    switch (notification) {
+    case TDN_CREATED:
+        if (question.on_box) question.on_box(box);
+        break;
+    case TDN_DESTROYED:
+        if (question.on_box) question.on_box(nullptr);
+        break;
+    case TDN_TIMER:
+        if (question.on_timer) question.on_timer(box);
+        break;
+    default:
+        break;
+    }
+    return S_OK;
+}
+
 }  // namespace
+
+int ask(const Question& question) {
+    std::vector<TASKDIALOG_BUTTON> buttons;
+    for (const auto& [id, text] : question.answers) buttons.push_back({id, text.c_str()});
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = question.owner;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW |
+                     (question.on_timer ? TDF_CALLBACK_TIMER : 0);
+    config.dwCommonButtons = TDCBF_CANCEL_BUTTON;
+    config.pszWindowTitle = question.title.c_str();
+    config.pszMainIcon = question.icon;
+    config.pszContent = question.text.c_str();
+    config.cButtons = static_cast<UINT>(buttons.size());
+    config.pButtons = buttons.data();
+    config.nDefaultButton = question.default_answer;
+    config.pfCallback = question_events;
+    config.lpCallbackData = reinterpret_cast<LONG_PTR>(&question);
+    int pressed = IDCANCEL;
+    if (SUCCEEDED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) return pressed;
+    // Without the task dialog the question still gets asked, in the system's own words.
+    pressed = MessageBoxW(question.owner, (question.text + L"\n\n" + question.fallback_note).c_str(),
+                          question.title.c_str(), question.fallback_type);
+    for (const auto& [button, answer] : question.fallback_answers)
+        if (pressed == button) return answer;
+    return IDCANCEL;
+}
+
+void cancel_question(HWND box) {
+    if (box) SendMessageW(box, TDM_CLICK_BUTTON, IDCANCEL, 0);
+}
 
 DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start, const std::string& suggested) {
     DialogResult result;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/view.h"
@@ -48,6 +49,16 @@ public:
         if (on_box) on_box();
         return close_answer;
     }
+    PlayAnswer ask_play_anyway(std::string_view text) override {
+        play_questions.emplace_back(text);
+        question_open = true;
+        if (on_box) on_box();
+        question_open = false;
+        return std::exchange(question_cancelled, false) ? PlayAnswer::cancel : play_answer;
+    }
+    void cancel_question() override {
+        if (question_open) question_cancelled = true;
+    }
     std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) override {
         return _dialog(folder, name, save_dialogs, save_answer);
     }
@@ -81,6 +92,10 @@ public:
     std::map<ButtonId, bool> disabled;  // as last set; a button never set is enabled
     int close_questions = 0;
     CloseAnswer close_answer = CloseAnswer::discard;
+    std::vector<std::string> play_questions;
+    PlayAnswer play_answer = PlayAnswer::cancel;  // unless cancel_question came while it was open
+    bool question_open = false;
+    bool question_cancelled = false;
     std::optional<std::string> save_answer;
     std::optional<std::string> open_answer;
     std::vector<int> scheduled;
