@@ -23,7 +23,7 @@ constexpr double GOAL_MS = 20.0;
 
 // Mostly moves, a press and a release every 50 events, a wheel step every 200; the path sweeps
 // across both monitors of the recording's desktop, (-1920, 0) to (1920, 1080).
-std::vector<Event> recording(std::size_t count) {
+Events recording(std::size_t count) {
     std::vector<Event> events;
     events.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -61,14 +61,19 @@ int main(int argc, char** argv) {
     set_dpi_aware();
     const std::size_t count = argc > 1 ? static_cast<std::size_t>(std::max(1L, std::atol(argv[1]))) : 1000000;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 21;
-    const std::vector<Event> events = recording(count);
+    const Events events = recording(count);
     auto mouse = make_mouse_os();
 
+    // Quorvel's window exists before any Play, and with it what Windows loads for the display.
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
     std::vector<MonitorRect> monitors;
+    const Figures first = time_runs(1, [&] { monitors = mouse->monitors(); });
     const Figures read = time_runs(runs, [&] { monitors = mouse->monitors(); });
     std::printf("%zu events, %d runs each; %zu monitor(s):", count, runs, monitors.size());
     for (const MonitorRect& m : monitors) std::printf(" (%d, %d)-(%d, %d)", m.left, m.top, m.right, m.bottom);
-    std::printf("\n  %-40s p50 %8.3f ms  max %8.3f ms\n", "read the monitors (EnumDisplayMonitors)", read.p50, read.max);
+    std::printf("\n  %-40s %12.3f ms\n", "the first read, a window made before", first.max);
+    std::printf("  %-40s p50 %8.3f ms  max %8.3f ms\n", "read the monitors (EnumDisplayMonitors)", read.p50, read.max);
 
     for (const bool move : {true, false}) {
         PlaybackOptions opts;
@@ -80,5 +85,6 @@ int main(int argc, char** argv) {
                     check.max, check.p50 * 1e6 / static_cast<double>(count), off.outside, off.checked, GOAL_MS,
                     check.p50 <= GOAL_MS ? "met" : "missed");
     }
+    DestroyWindow(window);
     return 0;
 }

@@ -20,7 +20,7 @@ std::string span(const char* axis, std::int32_t from, std::int32_t to) {
 
 }  // namespace
 
-OffScreen off_screen(const std::vector<Event>& events, const PlaybackOptions& opts,
+OffScreen off_screen(const Events& events, const PlaybackOptions& opts,
                      const std::vector<MonitorRect>& monitors) {
     OffScreen off;
     off.moves = opts.move;

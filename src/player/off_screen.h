@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/event.h"
+#include "model/event_store.h"
 #include "os/os.h"
 #include "player/playback_options.h"
 
@@ -28,7 +29,7 @@ struct OffScreen {
 // One walk over the events. Presses, releases and wheel steps count always, moves only when the
 // playback replays them; events without a position go where the pointer is and are not checked. No
 // monitors at all (Windows would not say) is no layout to check against: nothing lies outside.
-OffScreen off_screen(const std::vector<Event>& events, const PlaybackOptions& opts,
+OffScreen off_screen(const Events& events, const PlaybackOptions& opts,
                      const std::vector<MonitorRect>& monitors);
 
 // What the question before the countdown says, in a sentence a user can act on.
