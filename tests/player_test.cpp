@@ -354,20 +354,24 @@ TEST(Player, SendsEveryKindWithItsFlagsAndEventsWithoutPositionAsSuch) {
 
 TEST(Player, FirstEventWaitsItsOwnTimeFromThePassStart) {
     Rig r;
-    r.play({ev(0.75, Kind::left_down, 0, 0), ev(0.5, Kind::left_up, 0, 0)}, opts_with());
-    // A time earlier than the one before waits nothing.
-    expect_times(r.sent_times(), {3.75, 3.75});
+    // A time earlier than the one before waits nothing, and the next event keeps its gap from it.
+    // The step back is shorter than STALL, which would start the schedule afresh on its own.
+    r.play({ev(0.75, Kind::left_down, 0, 0), ev(0.74, Kind::left_up, 0, 0), ev(0.8, Kind::wheel, 0, 0, -120)},
+           opts_with());
+    expect_times(r.sent_times(), {3.75, 3.75, 3.81});
 }
 
 // A send takes its time (10 ms here); each event is still due one gap after the previous one was
 // due, so recorded gaps and the auto-clicker's interval hold instead of growing by the time spent
 // sending. A send longer than the next gap delays the event after it (to half that gap after the
-// send), and the one after that is back on time.
+// send), and the one after that is back on time; the auto-clicker's next click too, so that two clicks
+// never come close enough to make a double-click.
 TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
     struct Case {
         const char* name;
         std::vector<Event> events;
         bool fixed;
+        double send_cost;
         double stop_at;
         std::vector<double> stamps;  // when each send completed
     };
@@ -376,14 +380,17 @@ TEST(Player, TimeSpentSendingIsInsideTheGapNotAddedToIt) {
          {ev(0.1, Kind::move, 1, 1), ev(0.3, Kind::left_down, 1, 1), ev(0.35, Kind::left_up, 1, 1), ev(0.355, Kind::right_down, 1, 1),
           ev(0.455, Kind::right_up, 1, 1)},
          false,
+         0.01,
          100.0,
          {3.11, 3.31, 3.36, 3.3725, 3.465}},
-        {"auto-clicker", {}, true, 3.6, {3.01, 3.02, 3.26, 3.27, 3.51, 3.52}},
+        {"auto-clicker", {}, true, 0.01, 3.6, {3.01, 3.02, 3.26, 3.27, 3.51, 3.52}},
+        // Each click takes 400 ms: the next press comes 125 ms after the release.
+        {"auto-clicker, sends longer than the interval", {}, true, 0.2, 4.0, {3.2, 3.4, 3.725, 3.925}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig r;
-        r.waiter.set_send_cost(0.01);
+        r.waiter.set_send_cost(c.send_cost);
         r.waiter.at(c.stop_at, [&] { r.player.stop(); });
         PlaybackOptions o;
         o.fixed = c.fixed;
@@ -479,29 +486,49 @@ TEST(Player, AStallMovesTheScheduleOnAndNoGapShrinksBelowHalf) {
 
 // Behind (sends of 4 ms for moves 1 ms apart), a move goes only when the move after it is not due
 // yet: the pointer takes the newest position. Presses, releases and wheel steps all go, in order,
-// each at its own position, and so does the move just before each; on time, every move goes.
+// each at its own position, and so does the move just before each; on time, every move goes. What is
+// due is judged on the gaps at the chosen speed (at 2x 0.5 ms, at 0.5x 2 ms), not on the file's. With
+// fixed timing the moves between two clicks make one path, which is sent whole.
 TEST(Player, BehindStaleMovesAreSkippedPressesNever) {
     const std::vector<Event> events = {ev(0.001, Kind::move, 1, 1), ev(0.002, Kind::move, 2, 2), ev(0.003, Kind::move, 3, 3),
                                        ev(0.004, Kind::move, 4, 4), ev(0.0045, Kind::left_down, 4, 4), ev(0.010, Kind::move, 5, 5),
                                        ev(0.011, Kind::wheel, 5, 5, -120), ev(0.012, Kind::move, 6, 6),
                                        ev(0.013, Kind::move, 7, 7), ev(0.030, Kind::left_up, 7, 7)};
-    {
-        SCOPED_TRACE("behind");
+    const std::vector<std::string> every = {"mv 1,1", "mv 2,2", "mv 3,3", "mv 4,4", "ld 4,4", "mv 5,5", "wh 5,5 -120",
+                                            "mv 6,6", "mv 7,7", "lu 7,7"};
+    const std::vector<std::string> newest = {"mv 1,1", "mv 4,4", "ld 4,4", "mv 5,5", "wh 5,5 -120", "mv 7,7", "lu 7,7"};
+    const std::vector<std::string> but_3_and_6 = {"mv 1,1", "mv 2,2", "mv 4,4", "ld 4,4", "mv 5,5", "wh 5,5 -120",
+                                                  "mv 7,7", "lu 7,7"};
+    std::vector<double> due;
+    for (const Event& e : events) due.push_back(COUNTDOWN + e.t);
+    struct Case {
+        const char* name;
+        double speed;
+        double send_cost;
+        bool fixed;
+        std::vector<std::string> sent;
+        std::vector<double> stamps;
+    };
+    const Case cases[] = {
+        {"behind", 1.0, 0.004, false, newest, {3.005, 3.0105, 3.01475, 3.0215, 3.026, 3.031, 3.0435}},
+        {"behind at 2x", 2.0, 0.0006, false, but_3_and_6,
+         {3.0011, 3.00195, 3.00305, 3.003775, 3.00575, 3.0066, 3.0077, 3.0156}},
+        {"behind at 0.5x", 0.5, 0.0025, false, but_3_and_6,
+         {3.0045, 3.008, 3.0125, 3.0155, 3.0235, 3.027, 3.0315, 3.0625}},
+        {"on time", 1.0, 0.0, false, every, due},
+        {"fixed timing, 100 ms between clicks", 1.0, 0.004, true, every,
+         {3.004, 3.008, 3.012, 3.016, 3.104, 3.108, 3.204, 3.208, 3.212, 3.304}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Rig r;
-        r.waiter.set_send_cost(0.004);
-        r.play(events, opts_with());
-        EXPECT_EQ(r.sent(), (std::vector<std::string>{"mv 1,1", "mv 4,4", "ld 4,4", "mv 5,5", "wh 5,5 -120", "mv 7,7",
-                                                      "lu 7,7"}));
-        expect_times(r.sent_times(), {3.005, 3.0105, 3.01475, 3.0215, 3.026, 3.031, 3.0435});
-    }
-    {
-        SCOPED_TRACE("on time");
-        Rig r;
-        r.play(events, opts_with());
-        EXPECT_EQ(r.sent().size(), events.size());
-        std::vector<double> due;
-        for (const Event& e : events) due.push_back(COUNTDOWN + e.t);
-        expect_times(r.sent_times(), due);
+        r.waiter.set_send_cost(c.send_cost);
+        PlaybackOptions o;
+        o.speed = c.speed;
+        o.fixed = c.fixed;
+        r.play(events, o);
+        EXPECT_EQ(r.sent(), c.sent);
+        expect_times(r.sent_times(), c.stamps);
     }
 }
 
