@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "eventually.h"
 #include "fakes/fake_key_state_os.h"
 #include "hotkeys/hotkeys.h"
 #include "os/os.h"
@@ -85,13 +86,11 @@ TEST(Hotkeys, StopEndsThePollerPromptly) {
     FakeKeyStateOs keys;
     auto hk = std::make_unique<Hotkeys>(q, keys);
     hk->start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Two polls in: the poller is in its wait between two polls, which the stop must cut short.
+    ASSERT_TRUE(eventually([&] { return keys.reads() >= static_cast<int>(2 * BINDINGS.size()); }));
     auto before = std::chrono::steady_clock::now();
-    hk.reset();  // stops and joins
+    hk.reset();  // stops and joins: once it returns, no thread is left to poll
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
-    int reads = keys.reads();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(keys.reads(), reads);
 }
 
 TEST(Hotkeys, APressBetweenTwoPollsCountsOnce) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "eventually.h"
 #include "fakes/fake_integrity_os.h"
 #include "fakes/fake_mouse_os.h"
 #include "fakes/fake_waiter.h"
@@ -811,17 +812,21 @@ TEST(SteadyWaiter, ReturnsEarlyWhenStoppedFromAnotherThread) {
 constexpr double LOOKS_AGAIN_AFTER = 40.0;
 
 // A wait that looks at its flag again only after LOOKS_AGAIN_AFTER is stopped from another thread
-// with interrupt(): it must end at once. (A stop that came before the wait began would end it at its
-// entry instead; the pause only makes that unlikely, and cannot make the check fail.)
+// with interrupt(): it must end at once. The stop comes once the waiting thread is about to wait. (A
+// stop that came before the wait's first look at the flag would end it at its entry instead: the
+// check then passes without testing the interrupt, and cannot fail.)
 void expect_interrupt_ends_a_stopped_wait(Waiter& w, bool in_playback) {
     std::atomic<bool> stop{false};
+    std::atomic<bool> about_to_wait{false};
     auto waiting = std::async(std::launch::async, [&] {
         if (in_playback) w.begin_playback();
-        const bool reached = w.wait_until(w.now() + 2 * LOOKS_AGAIN_AFTER, stop);
+        const double deadline = w.now() + 2 * LOOKS_AGAIN_AFTER;
+        about_to_wait = true;
+        const bool reached = w.wait_until(deadline, stop);
         if (in_playback) w.end_playback();
         return reached;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(eventually([&] { return about_to_wait.load(); }));
     stop.store(true);
     w.interrupt(stop);
     ASSERT_EQ(waiting.wait_for(std::chrono::duration<double>(LOOKS_AGAIN_AFTER / 2)), std::future_status::ready)

@@ -275,14 +275,19 @@ TEST_F(RecorderTest, NothingIsAppendedAfterStopReturns) {
     start_recording();
     std::atomic<bool> go{true};
     std::atomic<int> delivered{0};
+    std::atomic<int> injected{0};
     std::thread feeder([&] {
-        for (int i = 0; go; ++i) delivered += os.inject(i % 2 ? wm::LBUTTONDOWN : wm::LBUTTONUP, {i, i});
+        for (int i = 0; go; ++i) {
+            delivered += os.inject(i % 2 ? wm::LBUTTONDOWN : wm::LBUTTONUP, {i, i});
+            ++injected;
+        }
     });
     ASSERT_TRUE(eventually([&] { return delivered > 50; }));
     rec.stop();
     const std::size_t at_stop = recording->summary().events;
     EXPECT_GT(at_stop, 0u);
-    std::this_thread::sleep_for(20ms);
+    const int injected_at_stop = injected;
+    ASSERT_TRUE(eventually([&] { return injected > injected_at_stop + 50; }));
     go = false;
     feeder.join();
     EXPECT_EQ(recording->summary().events, at_stop);
@@ -296,7 +301,9 @@ TEST_F(RecorderTest, StopBeforeTheThreadHasAQueueLeavesNoThreadOrHook) {
         rec.start();
         ASSERT_TRUE(os.wait_until_held(step, 5s));
         auto stopped = std::async(std::launch::async, [&] { rec.stop(); });
-        std::this_thread::sleep_for(50ms);
+        // The stop has begun. (Were the thread let go before the stop asks it to end, it would take
+        // the ordinary way out, which passes too.)
+        ASSERT_TRUE(eventually([&] { return !rec.recording(); }));
         os.release(step);
         stopped.get();
         EXPECT_FALSE(rec.recording());
