@@ -747,6 +747,21 @@ TEST_F(AppTest, BoxesWaitForEachOtherAndTheTickGoesOnBehindThem) {
     EXPECT_EQ(view.info_boxes.size(), 3u);
 }
 
+TEST_F(AppTest, TheWindowsOwnErrorsShareTheBoxesOneAtATime) {
+    // A paint that fails under the box of its own failure brings the same error back: no second box.
+    // A different one waits its turn, behind a box the controller opened too.
+    int opened = 0;
+    view.on_box = [&] {
+        if (++opened > 1) return;
+        app->on_error("Could not paint the window.");
+        app->on_error("Could not lay out the window.");
+        app->toggle_play();
+    };
+    app->on_error("Could not paint the window.");
+    EXPECT_EQ(view.error_boxes, (std::vector<std::string>{"Could not paint the window.", "Could not lay out the window."}));
+    EXPECT_EQ(view.info_boxes, std::vector<std::string>{NOTHING_RECORDED});
+}
+
 TEST_F(AppTest, ClearOnlyWhenIdle) {
     record_clicks(1);
     Gate countdown;

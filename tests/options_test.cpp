@@ -74,7 +74,7 @@ TEST(ParseNumbers, StripTheUnicodeBlanksPythonStrips) {
     }
 }
 
-TEST(GatherOptions, FallsBackToDefaultsAndLowerBounds) {
+TEST(GatherOptions, FallsBackToTheStartsAndKeepsToTheRanges) {
     struct Case {
         OptionTexts texts;
         std::int64_t repeat;
@@ -98,7 +98,8 @@ TEST(GatherOptions, FallsBackToDefaultsAndLowerBounds) {
         {texts("\u00a05\u00a0", "\u30001.5\u3000", "\u2009250\u2009"), 5, 1.5, 0.25, 1.0},
         {texts("250000", "1e1", "1.5e3"), 250000, 10.0, 1.5, 1.0},
         {texts("1", "1e400", "1e400"), 1, MAX_WAIT_SECONDS, MAX_WAIT_SECONDS, 1.0},
-        {texts("1", "inf", "nan", 0.01), 1, 0.0, 0.1, MIN_SPEED},
+        {texts("1", "inf", "nan", 0.01), 1, 0.0, 0.1, SPEED_RANGE.min},
+        {texts("1", "0", "0", 25.0), 1, 0.0, 0.0, SPEED_RANGE.max},
     };
     for (const auto& c : cases) {
         PlaybackOptions o = gather_options(c.texts);

@@ -435,6 +435,8 @@ void App::_box(Box kind, std::string text) {
     _box_open = false;
 }
 
+void App::on_error(std::string_view text) { _box(Box::error, std::string(text)); }
+
 void App::quit() {
     if (_quitting || _asking_close) return;
     if (_may_close()) _shut_down();

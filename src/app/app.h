@@ -96,6 +96,7 @@ public:
     // Runs the queued commands and shows the queued statuses now, without waiting for the tick.
     void on_wake() override;
     void on_commands() override;
+    void on_error(std::string_view text) override;
 
     const std::string& rec_dir() const { return _rec_dir; }
     Recorder& recorder() { return *_rec; }

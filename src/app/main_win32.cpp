@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "ui/gdi_win32.h"
-#include "ui/theme.h"
+#include "app/look.h"
 #include "app/window_win32.h"
 #include "os/hook_os.h"
 #include "os/integrity.h"
@@ -52,7 +52,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
         return run(instance, show_command);
     } catch (const std::exception& error) {
         const std::wstring text = quorvel::ui::widen(error.what());
-        MessageBoxW(nullptr, text.c_str(), quorvel::ui::widen(quorvel::ui::theme::APP_NAME).c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, text.c_str(), quorvel::ui::widen(quorvel::APP_NAME).c_str(), MB_OK | MB_ICONERROR);
         return 1;
     }
 }

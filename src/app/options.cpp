@@ -7,14 +7,31 @@
 
 namespace quorvel {
 
+namespace {
+
+// A text that is no number reads as the field's start; a whole number has only a floor, as the
+// arrows' ceiling is theirs alone.
+std::int64_t whole(const std::string& text, const WholeRange& range) {
+    const auto value = ui::parse_whole(text);
+    return std::max(range.min, value ? *value : *ui::parse_whole(range.start));
+}
+
+double seconds(const std::string& text, const DecimalRange& range) {
+    const auto value = ui::parse_decimal(text);
+    const double read = value ? *value : *ui::parse_decimal(range.start);
+    return std::clamp(read / range.per_second, range.min_seconds, range.max_seconds);
+}
+
+}  // namespace
+
 PlaybackOptions gather_options(const OptionTexts& texts) {
     PlaybackOptions opts;
-    opts.repeat = std::max<std::int64_t>(1, ui::parse_whole(texts.repeat).value_or(1));
+    opts.repeat = whole(texts.repeat, REPEAT_RANGE);
     opts.forever = texts.forever;
-    opts.gap = std::clamp(ui::parse_decimal(texts.gap).value_or(0.0), 0.0, MAX_WAIT_SECONDS);
-    opts.speed = std::max(MIN_SPEED, texts.speed);
+    opts.gap = seconds(texts.gap, GAP_RANGE);
+    opts.speed = std::clamp(texts.speed, SPEED_RANGE.min, SPEED_RANGE.max);
     opts.fixed = texts.fixed;
-    opts.interval = std::clamp(ui::parse_decimal(texts.interval).value_or(100.0) / 1000.0, 0.0, MAX_WAIT_SECONDS);
+    opts.interval = seconds(texts.interval, INTERVAL_RANGE);
     opts.move = texts.move;
     return opts;
 }

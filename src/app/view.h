@@ -11,15 +11,17 @@ namespace quorvel {
 
 enum class ButtonId { record, play, stop, save, load, clear };
 
-// The option controls' values, exactly as they stand in the window.
+// The option controls' values, exactly as they stand in the window; as it opens with them:
+// default_option_texts() (app/window_table.h, where each control's start is written).
 struct OptionTexts {
-    std::string repeat = "1";
+    std::string repeat;
     bool forever = false;
-    std::string gap = "0.0";
+    std::string gap;
     bool fixed = false;  // the mode: "fixed" when true, "recorded" otherwise
-    double speed = 1.0;
-    std::string interval = "100";
-    bool move = true;
+    double speed = 0.0;
+    std::string interval;
+    bool move = false;
+    friend bool operator==(const OptionTexts&, const OptionTexts&) = default;
 };
 
 // The speed slider's label, shared with the tests.
@@ -54,6 +56,8 @@ public:
     virtual void on_commands() = 0;
     // The user asked to close the window.
     virtual void quit() = 0;
+    // The window's own code failed: shown as the controller shows every box, one at a time.
+    virtual void on_error(std::string_view text) = 0;
 
 protected:
     ~ViewEvents() = default;

@@ -2,391 +2,245 @@
 
 #include <algorithm>
 #include <stdexcept>
-
-#include "hotkeys/hotkeys.h"
-#include "ui/slider_win32.h"
-#include "ui/toggle_win32.h"
+#include <type_traits>
 
 namespace quorvel {
-
-namespace theme = ui::theme;
-using ui::column;
-using ui::FontId;
-using ui::Node;
-using ui::row;
 
 namespace {
 
 // Ids 1 and 2 are what the dialog manager sends for Enter and Esc; controls stay clear of them.
 constexpr int FIRST_CONTROL_ID = 100;
 
-// Layout pixels; they stay the same at every DPI.
-constexpr int MARGIN_X = 14;
-constexpr int PANEL_PAD = 12;
-constexpr int ENTRY_PAD_X = 3;  // text inside an entry's frame
-constexpr int ENTRY_PAD_Y = 2;
-
-// The option whose radio buttons choose which lines are shown.
-const OptionField MODE{&OptionTexts::fixed};
-
 void set_style_bit(HWND hwnd, LONG_PTR bit, bool on) {
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     SetWindowLongPtrW(hwnd, GWL_STYLE, on ? style | bit : style & ~bit);
 }
 
-}  // namespace
+const RadioDecl* radio_of(const ControlRow& row) { return std::get_if<RadioDecl>(&row.what); }
 
-const std::vector<ControlDecl>& control_table() {
-    using enum ControlKind;
-    static const std::vector<ControlDecl> controls{
-        {.kind = label, .text = theme::APP_NAME, .font = FontId::title, .ink = theme::INK, .fill = theme::BG,
-         .group = Group::header, .fill_line = true},
-        {.kind = label, .text = IDLE_STATUS, .font = FontId::mono, .ink = theme::INK3, .fill = theme::BG,
-         .group = Group::header, .gap_above = 2, .fill_line = true, .role = Role::status},
-
-        {.kind = button, .text = RECORD_LABEL, .ink = theme::INK, .fill = theme::BLUE, .chars = 12,
-         .group = Group::controls, .margin = {0, 0, 5, 0}, .grow = 1, .button = ButtonId::record},
-        {.kind = button, .text = PLAY_LABEL, .ink = theme::INK, .fill = theme::BLUE, .chars = 12,
-         .group = Group::controls, .same_line = true, .margin = {0, 0, 5, 0}, .grow = 1, .button = ButtonId::play},
-        {.kind = button, .text = STOP_LABEL, .ink = theme::INK, .fill = theme::SECONDARY, .chars = 12,
-         .group = Group::controls, .same_line = true, .grow = 1, .button = ButtonId::stop},
-        {.kind = label, .text = NO_RECORDING_INFO, .font = FontId::mono, .ink = theme::INK3,
-         .group = Group::controls, .gap_above = 10, .fill_line = true, .role = Role::info},
-
-        {.kind = label, .text = "REPEAT", .font = FontId::heading, .ink = theme::CYAN, .group = Group::repeat,
-         .fill_line = true},
-        {.kind = spin_box, .chars = 8, .group = Group::repeat, .gap_above = 8, .option = &OptionTexts::repeat},
-        {.kind = label, .text = "times", .group = Group::repeat, .same_line = true, .margin = {8, 0, 16, 0}},
-        {.kind = check, .text = "Forever", .group = Group::repeat, .same_line = true,
-         .option = &OptionTexts::forever},
-        {.kind = label, .text = "Pause between passes", .group = Group::repeat, .gap_above = 8},
-        {.kind = entry, .chars = 6, .group = Group::repeat, .same_line = true, .margin = {8, 0, 8, 0},
-         .option = &OptionTexts::gap},
-        {.kind = label, .text = "sec", .group = Group::repeat, .same_line = true},
-
-        {.kind = label, .text = "SPEED", .font = FontId::heading, .ink = theme::CYAN, .group = Group::speed,
-         .fill_line = true},
-        {.kind = radio, .text = "Use recorded timing", .group = Group::speed, .gap_above = 6,
-         .option = &OptionTexts::fixed, .radio_value = false},
-        {.kind = radio, .text = "Fixed interval (ignore recorded gaps)", .group = Group::speed, .gap_above = 6,
-         .option = &OptionTexts::fixed, .radio_value = true},
-        {.kind = slider, .group = Group::speed, .gap_above = 8, .grow = 1, .shown_when_fixed = false,
-         .option = &OptionTexts::speed},
-        {.kind = label, .text = speed_label(OptionTexts{}.speed), .font = FontId::mono, .ink = theme::AMBER,
-         .chars = 7, .center = true, .group = Group::speed, .same_line = true, .shown_when_fixed = false,
-         .role = Role::speed_label},
-        {.kind = label, .text = "Click every", .group = Group::speed, .shown_when_fixed = true},
-        {.kind = entry, .chars = 7, .group = Group::speed, .same_line = true, .margin = {8, 0, 8, 0},
-         .shown_when_fixed = true, .option = &OptionTexts::interval},
-        {.kind = label, .text = "ms", .group = Group::speed, .same_line = true, .shown_when_fixed = true},
-        {.kind = check, .text = "Replay cursor movement (needed for drags)", .group = Group::speed, .gap_above = 10,
-         .option = &OptionTexts::move},
-
-        {.kind = button, .text = "Save", .ink = theme::INK, .fill = theme::SECONDARY, .chars = 8,
-         .group = Group::files, .margin = {2, 0, 2, 0}, .grow = 1, .button = ButtonId::save},
-        {.kind = button, .text = "Load", .ink = theme::INK, .fill = theme::SECONDARY, .chars = 8,
-         .group = Group::files, .same_line = true, .margin = {2, 0, 2, 0}, .grow = 1, .button = ButtonId::load},
-        {.kind = button, .text = "Clear", .ink = theme::INK, .fill = theme::SECONDARY, .chars = 8,
-         .group = Group::files, .same_line = true, .margin = {2, 0, 2, 0}, .grow = 1, .button = ButtonId::clear},
-
-        {.kind = label, .text = hotkey_footer(), .font = FontId::footer, .ink = theme::INK3, .fill = theme::BG,
-         .group = Group::footer, .fill_line = true},
-        {.kind = label, .text = "Hotkeys work even when this window is not focused.", .font = FontId::footer,
-         .ink = theme::FOOTER2, .fill = theme::BG, .group = Group::footer, .fill_line = true},
-    };
-    return controls;
+bool same_option(const ControlRow& a, const ControlRow& b) {
+    const RadioDecl* x = radio_of(a);
+    const RadioDecl* y = radio_of(b);
+    return x && y && x->option == y->option;
 }
 
-ui::Control& WindowControls::Made::main() const { return spin ? spin->entry() : *control; }
+}  // namespace
 
 std::vector<HWND> WindowControls::Made::windows() const {
     if (spin) return {spin->entry().hwnd(), spin->arrows().hwnd()};
     return {control->hwnd()};
 }
 
-template <class T>
-T& WindowControls::Made::as() const {
-    return dynamic_cast<T&>(main());
-}
-
 WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers)
     : _parent(parent), _theme(theme), _handlers(std::move(handlers)) {
-    const std::vector<ControlDecl>& table = control_table();
+    const std::vector<ControlRow>& table = control_table();
     _controls.reserve(table.size());
     int next_id = FIRST_CONTROL_ID;
-    for (const ControlDecl& decl : table) _make(decl, next_id);
+    for (const ControlRow& row : table) _make(row, next_id);
     // The radio buttons of one option are one group, which the next control ends: the arrow keys
-    // move within it (move_choice), Tab reaches only the chosen one (show_mode_lines).
+    // move within it (move_choice), Tab reaches only the chosen one (_choose).
     for (std::size_t i = 0; i < _controls.size(); ++i) {
-        const Made& made = _controls[i];
-        if (made.decl->kind != ControlKind::radio) continue;
-        const bool first = i == 0 || _controls[i - 1].decl->kind != ControlKind::radio ||
-                           _controls[i - 1].decl->option != made.decl->option;
-        if (first) set_style_bit(made.main().hwnd(), WS_GROUP, true);
-        if (i + 1 < _controls.size() && _controls[i + 1].decl->option != made.decl->option)
+        const ControlRow& row = *_controls[i].row;
+        if (!radio_of(row)) continue;
+        if (i == 0 || !same_option(*_controls[i - 1].row, row))
+            set_style_bit(_controls[i].main().hwnd(), WS_GROUP, true);
+        if (i + 1 < _controls.size() && !same_option(*_controls[i + 1].row, row))
             set_style_bit(_controls[i + 1].main().hwnd(), WS_GROUP, true);
     }
+
+    TableLayout layout = quorvel::lay_out(table);
+    for (const LeafOf& leaf : layout.leaves) {
+        const Made& made = _controls[leaf.row];
+        _placed.push_back(leaf.arrows ? &made.spin->arrows() : &made.main());
+    }
+    for (const DecorationOf& look : layout.decorations)
+        _decorations.push_back({look.fill, look.border, look.focus_row ? _controls[*look.focus_row].entry : nullptr});
+    _root = std::move(layout.root);
+
+    for (const ControlRow& row : table)
+        if (const RadioDecl* radio = radio_of(row); radio && radio->start) _choose(radio->option, radio->value);
 }
 
-void WindowControls::_make(const ControlDecl& decl, int& next_id) {
-    // A control that shows an option starts from the option's default.
-    const OptionTexts defaults;
-    const auto* text_field = std::get_if<std::string OptionTexts::*>(&decl.option);
-    const auto* switch_field = std::get_if<bool OptionTexts::*>(&decl.option);
-    const auto* number_field = std::get_if<double OptionTexts::*>(&decl.option);
-    const std::wstring text = ui::widen(text_field ? defaults.**text_field : decl.text);
-    const bool on = decl.kind == ControlKind::radio ? decl.radio_value : true;
-    const bool checked = switch_field && defaults.**switch_field == on;
-
-    Made made{&decl, nullptr, nullptr};
+void WindowControls::_make(const ControlRow& row, int& next_id) {
+    Made made{.row = &row};
     const HWND parent = _parent;
-    switch (decl.kind) {
-    case ControlKind::label:
-        made.control = std::make_unique<ui::Label>(parent, next_id++, _theme, text,
-                                                   ui::LabelStyle{decl.font, decl.ink, decl.fill, decl.chars, decl.center});
-        break;
-    case ControlKind::button: {
-        auto button = std::make_unique<ui::ThemedButton>(
-            parent, next_id++, _theme, ui::ThemedButton::Args{.text = text, .ink = decl.ink, .fill = decl.fill, .chars = decl.chars});
-        if (decl.button)
-            button->on_click = [this, id = *decl.button] { _handlers.on_button(id); };
-        made.control = std::move(button);
-        break;
-    }
-    case ControlKind::check:
-    case ControlKind::radio: {
-        const bool radio = decl.kind == ControlKind::radio;
-        auto toggle = std::make_unique<ui::Toggle>(
-            parent, next_id++, _theme,
-            ui::Toggle::Args{.kind = radio ? ui::ToggleKind::radio : ui::ToggleKind::check, .text = text, .checked = checked});
-        if (radio)
-            toggle->on_click = [this, &decl] {
-                if (decl.option == MODE) show_mode_lines(decl.radio_value);
-                else _choose(decl.option, decl.radio_value);
-            };
-        made.control = std::move(toggle);
-        break;
-    }
-    case ControlKind::entry:
-        made.control = std::make_unique<ui::Entry>(parent, next_id++, _theme, ui::Entry::Args{.text = text, .chars = decl.chars});
-        break;
-    case ControlKind::spin_box:
-        made.spin = std::make_unique<ui::SpinBox>(parent, next_id, _theme, ui::Entry::Args{.text = text, .chars = decl.chars});
-        next_id += 2;
-        break;
-    case ControlKind::slider: {
-        auto slider = std::make_unique<ui::Slider>(parent, next_id++, _theme, number_field ? defaults.**number_field : 0.0);
-        slider->on_change = [this](double value) { label(Role::speed_label).set_text(ui::widen(speed_label(value))); };
-        made.control = std::move(slider);
-        break;
-    }
-    }
-    if (auto* entry = dynamic_cast<ui::Entry*>(&made.main()))
-        entry->on_focus_change = [this, entry] { _handlers.on_focus_change(*entry); };
+    std::visit(
+        [&](const auto& decl) {
+            using Decl = std::decay_t<decltype(decl)>;
+            if constexpr (std::is_same_v<Decl, LabelDecl>) {
+                const std::string text = decl.shows ? decl.words(default_option_texts().*decl.shows) : decl.text;
+                auto label = std::make_unique<ui::Label>(
+                    parent, next_id++, _theme, ui::widen(text),
+                    ui::LabelStyle{decl.font, decl.ink, decl.fill, decl.chars, decl.center});
+                made.label = label.get();
+                made.control = std::move(label);
+            } else if constexpr (std::is_same_v<Decl, ButtonDecl>) {
+                const std::wstring text = ui::widen(decl.text);
+                auto button = std::make_unique<ui::ThemedButton>(
+                    parent, next_id++, _theme,
+                    ui::ThemedButton::Args{.text = text, .ink = decl.ink, .fill = decl.fill, .chars = decl.chars});
+                button->on_click = [this, id = decl.id] { _handlers.on_button(id); };
+                made.button = button.get();
+                made.control = std::move(button);
+            } else if constexpr (std::is_same_v<Decl, CheckDecl> || std::is_same_v<Decl, RadioDecl>) {
+                constexpr bool radio = std::is_same_v<Decl, RadioDecl>;
+                const std::wstring text = ui::widen(decl.text);
+                auto toggle = std::make_unique<ui::Toggle>(
+                    parent, next_id++, _theme,
+                    ui::Toggle::Args{.kind = radio ? ui::ToggleKind::radio : ui::ToggleKind::check,
+                                     .text = text,
+                                     .checked = decl.start});
+                if constexpr (radio)
+                    toggle->on_click = [this, option = decl.option, value = decl.value] { _choose(option, value); };
+                made.toggle = toggle.get();
+                made.control = std::move(toggle);
+            } else if constexpr (std::is_same_v<Decl, EntryDecl>) {
+                const std::wstring text = ui::widen(decl.range.start);
+                auto entry = std::make_unique<ui::Entry>(parent, next_id++, _theme,
+                                                         ui::Entry::Args{.text = text, .chars = decl.chars});
+                made.entry = entry.get();
+                made.control = std::move(entry);
+            } else if constexpr (std::is_same_v<Decl, SpinDecl>) {
+                const std::wstring text = ui::widen(decl.range.start);
+                made.spin = std::make_unique<ui::SpinBox>(parent, next_id, _theme,
+                                                          ui::Entry::Args{.text = text, .chars = decl.chars},
+                                                          ui::SpinRange{decl.range.min, decl.range.max});
+                made.entry = &made.spin->entry();
+                next_id += 2;
+            } else if constexpr (std::is_same_v<Decl, SliderDecl>) {
+                auto slider = std::make_unique<ui::Slider>(
+                    parent, next_id++, _theme,
+                    ui::Slider::Args{.min = decl.range.min,
+                                     .max = decl.range.max,
+                                     .steps_per_unit = decl.range.steps_per_unit,
+                                     .value = decl.range.start});
+                slider->on_change = [this, option = decl.option](double value) { _show_value(option, value); };
+                made.slider = slider.get();
+                made.control = std::move(slider);
+            }
+        },
+        row.what);
+    if (ui::Entry* entry = made.entry) entry->on_focus_change = [this, entry] { _handlers.on_focus_change(*entry); };
     _controls.push_back(std::move(made));
 }
 
-// Lines stack in their group, each the row of its controls (or the control alone); a line of the
-// other mode than the line before it shares that line's place.
-Node WindowControls::lay_out() {
-    struct Line {
-        std::vector<Node> nodes;
-        int gap_above = 0;
-        std::optional<bool> shown_when_fixed;
-    };
-    const auto take_turns = [](const Line& a, const Line& b) {
-        return a.shown_when_fixed && b.shown_when_fixed && *a.shown_when_fixed != *b.shown_when_fixed;
-    };
-    std::vector<Node> groups;
-    std::vector<Line> lines;
-    std::optional<Group> group;
-    const auto end_group = [&] {
-        if (!group) return;
-        std::vector<Node> places;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            Line& line = lines[i];
-            Node node = line.nodes.size() == 1 ? std::move(line.nodes.front()) : row(std::move(line.nodes));
-            if (i > 0 && take_turns(lines[i - 1], line)) {
-                // A line itself is never an overlay: one here is the shared place, already made.
-                Node& before = places.back();
-                if (before.flow != ui::Flow::overlay) {
-                    const int gap = lines[i - 1].gap_above;
-                    before.margin.top -= gap;
-                    before = ui::overlay({std::move(before)});
-                    before.margin.top = gap;
-                }
-                before.children.push_back(std::move(node));
-                continue;
-            }
-            node.margin.top += line.gap_above;
-            places.push_back(std::move(node));
-        }
-        groups.push_back(_group(*group, std::move(places)));
-        lines.clear();
-    };
+void WindowControls::_show_value(double OptionTexts::*option, double value) {
     for (const Made& made : _controls) {
-        const ControlDecl& decl = *made.decl;
-        if (decl.group != group) {
-            end_group();
-            group = decl.group;
-        }
-        if (!decl.same_line || lines.empty()) lines.push_back({{}, decl.gap_above, decl.shown_when_fixed});
-        lines.back().nodes.push_back(_node_of(made));
-    }
-    end_group();
-    return column(std::move(groups));
-}
-
-Node WindowControls::_node_of(const Made& made) {
-    const ControlDecl& decl = *made.decl;
-    Node node = made.spin ? _spin_frame(*made.spin)
-                : decl.kind == ControlKind::entry ? _entry_frame(made.as<ui::Entry>())
-                                                  : _leaf(*made.control);
-    node.margin = decl.margin;
-    node.grow = decl.grow;
-    node.fill = decl.fill_line;
-    return node;
-}
-
-Node WindowControls::_group(Group group, std::vector<Node> lines) {
-    switch (group) {
-    case Group::header: {
-        Node header = column(std::move(lines));
-        header.margin = {MARGIN_X, 14, MARGIN_X, 2};
-        return header;
-    }
-    case Group::footer: {
-        Node footer = column(std::move(lines));
-        footer.margin = {MARGIN_X, 4, MARGIN_X, 12};
-        return footer;
-    }
-    default:
-        return _panel(std::move(lines));
+        const auto* label = std::get_if<LabelDecl>(&made.row->what);
+        if (label && label->shows == option) made.label->set_text(ui::widen(label->words(value)));
     }
 }
 
-Node WindowControls::_leaf(ui::Control& control) {
-    Node node = ui::leaf(static_cast<int>(_placed.size()));
-    _placed.push_back(&control);
-    return node;
-}
-
-Node WindowControls::_entry_frame(ui::Entry& entry) {
-    Node frame = column({_leaf(entry)});
-    frame.fill = false;
-    frame.border = 1;
-    frame.padding = {ENTRY_PAD_X, ENTRY_PAD_Y, ENTRY_PAD_X, ENTRY_PAD_Y};
-    frame.decoration = static_cast<int>(_decorations.size());
-    _decorations.push_back({theme::BG, theme::LINE, &entry});
-    return frame;
-}
-
-Node WindowControls::_spin_frame(ui::SpinBox& spin) {
-    Node text = _leaf(spin.entry());
-    text.margin = {ENTRY_PAD_X, ENTRY_PAD_Y, ENTRY_PAD_X, ENTRY_PAD_Y};
-    Node arrows = _leaf(spin.arrows());
-    arrows.fill = true;
-    Node frame = row({text, arrows});
-    frame.fill = false;
-    frame.border = 1;
-    frame.decoration = static_cast<int>(_decorations.size());
-    _decorations.push_back({theme::BG, theme::LINE, &spin.entry()});
-    return frame;
-}
-
-Node WindowControls::_panel(std::vector<Node> children) {
-    Node node = column(std::move(children));
-    node.margin = {MARGIN_X, 6, MARGIN_X, 6};
-    node.border = 1;
-    node.padding = {PANEL_PAD, PANEL_PAD, PANEL_PAD, PANEL_PAD};
-    node.decoration = static_cast<int>(_decorations.size());
-    _decorations.push_back({theme::PANEL, theme::LINE, nullptr});
-    return node;
-}
-
-HWND WindowControls::_choose(const OptionField& option, bool value) {
+void WindowControls::_choose(bool OptionTexts::*option, bool value) {
     HWND chosen = nullptr;
-    for (const Made* made : _radios_of(option)) {
-        const bool on = made->decl->radio_value == value;
-        made->as<ui::Toggle>().set_checked(on);
-        set_style_bit(made->main().hwnd(), WS_TABSTOP, on);
-        if (on) chosen = made->main().hwnd();
+    for (const Made& made : _controls) {
+        const RadioDecl* radio = radio_of(*made.row);
+        if (!radio || radio->option != option) continue;
+        const bool on = radio->value == value;
+        made.toggle->set_checked(on);
+        set_style_bit(made.toggle->hwnd(), WS_TABSTOP, on);
+        if (on) chosen = made.toggle->hwnd();
     }
-    return chosen;
-}
-
-void WindowControls::show_mode_lines(bool fixed) {
-    const HWND choice = _choose(MODE, fixed);
+    const std::vector<ControlRow>& table = control_table();
     const HWND focus = GetFocus();
     bool focus_hidden = false;
-    for (const Made& made : _controls) {
-        const ControlDecl& decl = *made.decl;
-        if (!decl.shown_when_fixed) continue;
-        const bool shown = *decl.shown_when_fixed == fixed;
-        for (HWND window : made.windows()) {
+    bool any_line = false;
+    for (std::size_t i = 0; i < _controls.size(); ++i) {
+        const std::optional<ShownWhen> when = shown_when(table, i);
+        if (!when || when->option != option) continue;
+        any_line = true;
+        const bool shown = when->value == value;
+        for (HWND window : _controls[i].windows()) {
             focus_hidden = focus_hidden || (!shown && window == focus);
             ShowWindow(window, shown ? SW_SHOWNA : SW_HIDE);
         }
     }
     // Keys must not go on reaching a control nobody can see.
-    if (focus_hidden && choice) SetFocus(choice);
-    InvalidateRect(_parent, nullptr, FALSE);
-}
-
-std::vector<const WindowControls::Made*> WindowControls::_radios_of(const OptionField& option) const {
-    std::vector<const Made*> radios;
-    for (const Made& made : _controls)
-        if (made.decl->kind == ControlKind::radio && made.decl->option == option) radios.push_back(&made);
-    return radios;
+    if (focus_hidden && chosen) SetFocus(chosen);
+    if (any_line) InvalidateRect(_parent, nullptr, FALSE);
 }
 
 bool WindowControls::move_choice(HWND focus, bool back) {
-    for (const Made& made : _controls) {
-        if (made.decl->kind != ControlKind::radio || made.main().hwnd() != focus) continue;
-        // The dialog manager moves the focus between owner-drawn radio buttons without choosing:
-        // an arrow chooses the one it moves to, as with the system's radio buttons.
-        const std::vector<const Made*> group = _radios_of(made.decl->option);
-        const std::size_t at = static_cast<std::size_t>(std::find(group.begin(), group.end(), &made) - group.begin());
-        const Made& next = *group[(at + (back ? group.size() - 1 : 1)) % group.size()];
-        SetFocus(next.main().hwnd());
-        next.main().command(BN_CLICKED);
-        return true;
-    }
-    return false;
+    std::vector<const Made*> group;
+    const Made* at = nullptr;
+    for (const Made& made : _controls)
+        if (made.toggle && made.toggle->hwnd() == focus) at = &made;
+    if (!at || !radio_of(*at->row)) return false;
+    for (const Made& made : _controls)
+        if (same_option(*made.row, *at->row)) group.push_back(&made);
+    // The dialog manager moves the focus between owner-drawn radio buttons without choosing: an
+    // arrow chooses the one it moves to, as with the system's radio buttons.
+    const std::size_t i = static_cast<std::size_t>(std::find(group.begin(), group.end(), at) - group.begin());
+    const Made& next = *group[(i + (back ? group.size() - 1 : 1)) % group.size()];
+    SetFocus(next.toggle->hwnd());
+    next.toggle->command(BN_CLICKED);
+    return true;
 }
 
 const WindowControls::Made* WindowControls::_find(ButtonId id) const {
     for (const Made& made : _controls)
-        if (made.decl->button == id) return &made;
+        if (made.button && std::get<ButtonDecl>(made.row->what).id == id) return &made;
     return nullptr;
 }
 
 ui::ThemedButton& WindowControls::button(ButtonId id) const {
     const Made* made = _find(id);
     if (!made) throw std::logic_error("The window has no such button.");
-    return made->as<ui::ThemedButton>();
+    return *made->button;
+}
+
+ui::ThemedButton* WindowControls::button_of(HWND hwnd) const {
+    for (const Made& made : _controls)
+        if (made.button && made.button->hwnd() == hwnd) return made.button;
+    return nullptr;
 }
 
 ui::Label& WindowControls::label(Role role) const {
-    for (const Made& made : _controls)
-        if (made.decl->role == role) return made.as<ui::Label>();
+    for (const Made& made : _controls) {
+        const auto* label = std::get_if<LabelDecl>(&made.row->what);
+        if (label && label->role == role) return *made.label;
+    }
     throw std::logic_error("The window has no such label.");
+}
+
+HWND WindowControls::nearest_focus(HWND from) const {
+    std::vector<HWND> order;
+    for (const Made& made : _controls)
+        for (HWND window : made.windows()) order.push_back(window);
+    const auto at = std::find(order.begin(), order.end(), from);
+    if (at == order.end()) return nullptr;
+    const auto can_take = [&](std::ptrdiff_t i) {
+        if (i < 0 || i >= static_cast<std::ptrdiff_t>(order.size())) return false;
+        const HWND window = order[static_cast<std::size_t>(i)];
+        return IsWindowVisible(window) && IsWindowEnabled(window) &&
+               (GetWindowLongPtrW(window, GWL_STYLE) & WS_TABSTOP) != 0;
+    };
+    const std::ptrdiff_t i = at - order.begin();
+    for (std::ptrdiff_t d = 1; d < static_cast<std::ptrdiff_t>(order.size()); ++d) {
+        if (can_take(i - d)) return order[static_cast<std::size_t>(i - d)];
+        if (can_take(i + d)) return order[static_cast<std::size_t>(i + d)];
+    }
+    return nullptr;
 }
 
 OptionTexts WindowControls::option_texts() const {
     OptionTexts texts;
     for (const Made& made : _controls) {
-        const ControlDecl& decl = *made.decl;
-        if (const auto* text = std::get_if<std::string OptionTexts::*>(&decl.option))
-            texts.**text = ui::narrow(made.as<ui::Entry>().text());
-        else if (const auto* number = std::get_if<double OptionTexts::*>(&decl.option))
-            texts.**number = made.as<ui::Slider>().value();
-        else if (const auto* on = std::get_if<bool OptionTexts::*>(&decl.option)) {
-            const bool checked = made.as<ui::Toggle>().checked();
-            // A radio button speaks for its option only while it is the chosen one.
-            if (decl.kind != ControlKind::radio) texts.**on = checked;
-            else if (checked) texts.**on = decl.radio_value;
-        }
+        std::visit(
+            [&](const auto& decl) {
+                using Decl = std::decay_t<decltype(decl)>;
+                if constexpr (std::is_same_v<Decl, EntryDecl> || std::is_same_v<Decl, SpinDecl>)
+                    texts.*decl.option = ui::narrow(made.entry->text());
+                else if constexpr (std::is_same_v<Decl, SliderDecl>)
+                    texts.*decl.option = made.slider->value();
+                else if constexpr (std::is_same_v<Decl, CheckDecl>)
+                    texts.*decl.option = made.toggle->checked();
+                // A radio button speaks for its option only while it is the chosen one.
+                else if constexpr (std::is_same_v<Decl, RadioDecl>) {
+                    if (made.toggle->checked()) texts.*decl.option = decl.value;
+                }
+            },
+            made.row->what);
     }
     return texts;
 }

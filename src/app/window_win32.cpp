@@ -10,6 +10,7 @@
 
 #include "ui/dialogs_win32.h"
 #include "ui/paint_win32.h"
+#include "app/look.h"
 #include "ui/theme.h"
 #include "win/dpi_win32.h"
 
@@ -51,17 +52,23 @@ bool navigation_key(const MSG& msg) {
     }
 }
 
-constexpr ButtonId ALL_BUTTONS[] = {ButtonId::record, ButtonId::play, ButtonId::stop,
-                                    ButtonId::save,   ButtonId::load, ButtonId::clear};
+ui::FileDialogArgs file_dialog(ui::FileDialog kind, const std::string& folder, const std::string& name) {
+    const bool save = kind == ui::FileDialog::save;
+    return {.kind = kind,
+            .title = save ? "Save recording" : "Load recording",
+            .type_name = std::string(APP_NAME) + " macro",
+            .start = folder,
+            .suggested = name};
+}
 
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
     : _instance(instance),
       _app_dir(std::move(app_dir)),
-      _frame(instance, {WINDOW_CLASS, ui::widen(theme::APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
+      _frame(instance, {WINDOW_CLASS, ui::widen(APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
              [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return _handle(hwnd, msg, wp, lp); },
-             [this](std::string_view text) { error_box(text); }),
+             [this](std::string_view text) { _report(text); }),
       _theme(_frame.hwnd()),
       _controls(_frame.hwnd(), _theme,
                 {.on_button = [this](ButtonId id) { _to_controller([&](ViewEvents& events) { events.on_button(id); }); },
@@ -73,16 +80,24 @@ MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
 
     _root = _controls.lay_out();
     _measure();
-    _controls.show_mode_lines(OptionTexts{}.fixed);
     _fit_to_layout();
     _built = true;
+    _frame.reflect(true);
     _relayout();
 }
 
 MainWindow::~MainWindow() {
     // The controls go with the window, before any of their objects; nothing reaches them after.
     _built = false;
+    _frame.reflect(false);
     _frame.destroy_quietly();
+}
+
+void MainWindow::_report(std::string_view text) {
+    // Through the controller's boxes, so that one box at a time holds for every error; before it
+    // listens there is no other box to wait for.
+    if (_events) _events->on_error(text);
+    else error_box(text);
 }
 
 template <class Fn>
@@ -182,13 +197,10 @@ bool MainWindow::_own_key(const MSG& msg) {
     const HWND focus = GetFocus();
     if (msg.wParam == VK_RETURN) {
         // Enter presses the focused button, as Space does; a held Enter's repeats press nothing more.
-        for (ButtonId id : ALL_BUTTONS) {
-            ui::ThemedButton& button = _controls.button(id);
-            if (button.hwnd() != focus) continue;
-            if ((msg.lParam & (1 << 30)) == 0) button.command(BN_CLICKED);
-            return true;
-        }
-        return false;
+        ui::ThemedButton* button = _controls.button_of(focus);
+        if (!button) return false;
+        if ((msg.lParam & (1 << 30)) == 0) button->command(BN_CLICKED);
+        return true;
     }
     const bool back = msg.wParam == VK_LEFT || msg.wParam == VK_UP;
     if (!back && msg.wParam != VK_RIGHT && msg.wParam != VK_DOWN) return false;
@@ -235,6 +247,7 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCDESTROY) {
         _wake_target.store(nullptr);
         _built = false;
+        _frame.reflect(false);
     }
     if (!_built) return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
@@ -258,38 +271,6 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED:
         _on_dpi_changed(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
         return 0;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-        if (ui::Control* control = ui::control_of(reinterpret_cast<HWND>(lp)))
-            if (HBRUSH background = control->background(reinterpret_cast<HDC>(wp)))
-                return reinterpret_cast<LRESULT>(background);
-        break;
-    case WM_DRAWITEM: {
-        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
-        if (ui::Control* control = ui::control_of(item.hwndItem)) control->draw_item(item);
-        return TRUE;
-    }
-    case WM_SETCURSOR: {
-        ui::Control* control = ui::control_of(reinterpret_cast<HWND>(wp));
-        if (control && LOWORD(lp) == HTCLIENT && control->set_cursor()) return TRUE;
-        break;
-    }
-    case WM_COMMAND:
-        // Enter and Esc from the dialog manager come from no control: the hotkeys handle Esc.
-        if (ui::Control* control = ui::control_of(reinterpret_cast<HWND>(lp))) control->command(HIWORD(wp));
-        return 0;
-    case WM_NOTIFY: {
-        const auto& header = *reinterpret_cast<const NMHDR*>(lp);
-        ui::Control* control = ui::control_of(header.hwndFrom);
-        if (control && control->notify(header)) return TRUE;
-        break;
-    }
-    case WM_HSCROLL:
-        if (ui::Control* control = ui::control_of(reinterpret_cast<HWND>(lp))) {
-            control->scrolled();
-            return 0;
-        }
-        break;
     case WM_TIMER:
         if (wp == TICK_TIMER) {
             _to_controller([](ViewEvents& events) { events.tick(); });
@@ -361,7 +342,7 @@ HWND MainWindow::control_hwnd(std::wstring_view text) const {
 void MainWindow::set_status(std::string_view text, Tone tone) {
     if (!hwnd()) return;
     ui::Label& status = _controls.label(Role::status);
-    status.set_ink(theme::status_ink(tone));
+    status.set_ink(status_ink(tone));
     status.set_text(ui::widen(text));
 }
 
@@ -371,11 +352,11 @@ void MainWindow::set_info(std::string_view text) {
 
 void MainWindow::set_button_look(ButtonId id, std::string_view text, Tone tone) {
     if (!hwnd()) return;
-    const theme::ButtonColors colors = theme::button_colors(tone);
+    const theme::ButtonColors colors = button_colors(tone);
     _controls.button(id).set_look(ui::widen(text), colors.ink, colors.fill);
 }
 
-OptionTexts MainWindow::option_texts() { return hwnd() ? _controls.option_texts() : OptionTexts{}; }
+OptionTexts MainWindow::option_texts() { return hwnd() ? _controls.option_texts() : default_option_texts(); }
 
 void MainWindow::set_title_state(std::string_view state) {
     _title_state = state;
@@ -384,7 +365,7 @@ void MainWindow::set_title_state(std::string_view state) {
 
 void MainWindow::_show_title(std::string_view state) {
     if (!hwnd()) return;
-    std::wstring title = ui::widen(theme::APP_NAME);
+    std::wstring title = ui::widen(APP_NAME);
     if (!state.empty()) title += L" \u2014 " + ui::widen(state);
     SetWindowTextW(hwnd(), title.c_str());
 }
@@ -400,7 +381,7 @@ void MainWindow::set_enabled(ButtonId id, bool enabled) {
 CloseAnswer MainWindow::ask_save_before_close() {
     ui::Question question;
     question.owner = hwnd();
-    question.title = ui::widen(theme::APP_NAME);
+    question.title = ui::widen(APP_NAME);
     question.text = ui::widen(SAVE_BEFORE_CLOSE);
     question.icon = TD_WARNING_ICON;
     question.answers = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Don't save"}};
@@ -417,7 +398,7 @@ CloseAnswer MainWindow::ask_save_before_close() {
 PlayAnswer MainWindow::ask_play_anyway(std::string_view text) {
     ui::Question question;
     question.owner = hwnd();
-    question.title = ui::widen(theme::APP_NAME);
+    question.title = ui::widen(APP_NAME);
     question.text = ui::widen(text);
     question.icon = TD_WARNING_ICON;
     question.answers = {{PLAY_ANYWAY_ANSWER, ui::widen(PLAY_ANYWAY)}};
@@ -456,22 +437,22 @@ void MainWindow::_flash(DWORD flags) {
 }
 
 void MainWindow::info_box(std::string_view text) {
-    MessageBoxW(hwnd(), ui::widen(text).c_str(), ui::widen(theme::APP_NAME).c_str(), MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(hwnd(), ui::widen(text).c_str(), ui::widen(APP_NAME).c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void MainWindow::error_box(std::string_view text) {
-    MessageBoxW(hwnd(), ui::widen(text).c_str(), ui::widen(theme::APP_NAME).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(hwnd(), ui::widen(text).c_str(), ui::widen(APP_NAME).c_str(), MB_OK | MB_ICONERROR);
 }
 
 std::optional<std::string> MainWindow::ask_save_path(const std::string& folder, const std::string& name) {
-    ui::DialogResult result = ui::ask_file_path(hwnd(), ui::FileDialog::save, folder, name);
-    if (result.failed) error_box("Could not open the file dialog.");
+    ui::DialogResult result = ui::ask_file_path(hwnd(), file_dialog(ui::FileDialog::save, folder, name));
+    if (result.failed) _report("Could not open the file dialog.");
     return result.path;
 }
 
 std::optional<std::string> MainWindow::ask_open_path(const std::string& folder, const std::string& name) {
-    ui::DialogResult result = ui::ask_file_path(hwnd(), ui::FileDialog::open, folder, name);
-    if (result.failed) error_box("Could not open the file dialog.");
+    ui::DialogResult result = ui::ask_file_path(hwnd(), file_dialog(ui::FileDialog::open, folder, name));
+    if (result.failed) _report("Could not open the file dialog.");
     return result.path;
 }
 

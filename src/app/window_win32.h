@@ -69,6 +69,8 @@ private:
     bool _own_key(const MSG& msg);
     template <class Fn>
     void _to_controller(Fn&& fn);
+    // An error of the window's own.
+    void _report(std::string_view text);
     void _run_wake();
     void _show_title(std::string_view state);
     void _flash(DWORD flags);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "ui/gdi_win32.h"
-#include "ui/theme.h"
 #include "win/file_system_win32.h"
 #include "win/shell_win32.h"
 
@@ -86,9 +85,9 @@ void cancel_question(HWND box) {
     if (box) SendMessageW(box, TDM_CLICK_BUTTON, IDCANCEL, 0);
 }
 
-DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start, const std::string& suggested) {
+DialogResult ask_file_path(HWND owner, const FileDialogArgs& args) {
     DialogResult result;
-    const bool save = kind == FileDialog::save;
+    const bool save = args.kind == FileDialog::save;
     ComPtr<IFileDialog> dialog;
     if (!enter_com_apartment()) {
         result.failed = true;
@@ -99,24 +98,24 @@ DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start
         result.failed = true;
         return result;
     }
-    const std::wstring type_name = widen(theme::APP_NAME) + L" macro";
+    const std::wstring type_name = widen(args.type_name);
     const COMDLG_FILTERSPEC types[] = {{type_name.c_str(), L"*.json"}};
     dialog->SetFileTypes(1, types);
     dialog->SetFileTypeIndex(1);
     dialog->SetDefaultExtension(L"json");
-    dialog->SetTitle(save ? L"Save recording" : L"Load recording");
+    dialog->SetTitle(widen(args.title).c_str());
     FILEOPENDIALOGOPTIONS options = 0;
     dialog->GetOptions(&options);
     options |= FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | (save ? FOS_OVERWRITEPROMPT : FOS_FILEMUSTEXIST);
     dialog->SetOptions(options);
 
     // A folder that could not be created leaves the dialog where the system would start it.
-    const std::wstring folder_path = start.empty() ? std::wstring() : full_path(start);
+    const std::wstring folder_path = args.start.empty() ? std::wstring() : full_path(args.start);
     ComPtr<IShellItem> folder;
     if (!folder_path.empty() &&
         SUCCEEDED(shell()->item_from_parsing_name(folder_path.c_str(), nullptr, IID_IShellItem, folder.put())))
         dialog->SetFolder(folder.get());
-    if (!suggested.empty()) dialog->SetFileName(widen(suggested).c_str());
+    if (!args.suggested.empty()) dialog->SetFileName(widen(args.suggested).c_str());
 
     const HRESULT shown = dialog->Show(owner);
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return result;

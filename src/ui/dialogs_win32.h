@@ -17,9 +17,18 @@ struct DialogResult {
     bool failed = false;                        // the dialog could not be shown at all
 };
 
-// Opens in the folder `start` with `suggested` in its name field (either may be empty). Needs a
-// single-threaded COM apartment on the calling thread.
-DialogResult ask_file_path(HWND owner, FileDialog kind, const std::string& start, const std::string& suggested);
+// What the dialog says and where it starts, UTF-8; `start` and `suggested` (the name field) may be
+// empty. The one file type it shows is `type_name`, *.json.
+struct FileDialogArgs {
+    FileDialog kind = FileDialog::open;
+    std::string title;
+    std::string type_name;
+    std::string start;
+    std::string suggested;
+};
+
+// Needs a single-threaded COM apartment on the calling thread.
+DialogResult ask_file_path(HWND owner, const FileDialogArgs& args);
 
 // A question whose answers say what they do ("Save", "Play anyway"), with Cancel beside them: Esc
 // and closing the box are Cancel. Asked in a task dialog; where none can be shown, in a message box

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/paint_win32.h"
 #include "ui/theme.h"
@@ -16,25 +17,34 @@ constexpr int SLIDER_HEIGHT = 22;
 constexpr int THUMB_WIDTH = 20;
 constexpr int THUMB_INSET = 2;
 
-// Where the thumb's left edge sits for a position, over `travel` pixels, and back.
-int thumb_left(int pos, int travel) {
-    return MulDiv(std::clamp(pos, SLIDER_MIN, SLIDER_MAX) - SLIDER_MIN, std::max(0, travel), SLIDER_MAX - SLIDER_MIN);
-}
-int pos_at(int left, int travel) {
-    if (travel <= 0) return SLIDER_MIN;
-    return SLIDER_MIN + MulDiv(std::clamp(left, 0, travel), SLIDER_MAX - SLIDER_MIN, travel);
-}
+}  // namespace
+
+namespace {
+
+int steps(double value, int steps_per_unit) { return static_cast<int>(std::lround(value * steps_per_unit)); }
 
 }  // namespace
 
-Slider::Slider(HWND parent, int id, Theme& theme, double value)
-    : Control(parent, id, theme, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | TBS_BOTH | WS_TABSTOP, FontId::mono) {
-    SendMessageW(_hwnd, TBM_SETRANGEMIN, FALSE, SLIDER_MIN);
-    SendMessageW(_hwnd, TBM_SETRANGEMAX, FALSE, SLIDER_MAX);
+Slider::Slider(HWND parent, int id, Theme& theme, const Args& args)
+    : Control(parent, id, theme, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | TBS_BOTH | WS_TABSTOP, FontId::mono),
+      _steps_per_unit(args.steps_per_unit),
+      _min(steps(args.min, args.steps_per_unit)),
+      _max(steps(args.max, args.steps_per_unit)) {
+    SendMessageW(_hwnd, TBM_SETRANGEMIN, FALSE, _min);
+    SendMessageW(_hwnd, TBM_SETRANGEMAX, FALSE, _max);
     SendMessageW(_hwnd, TBM_SETLINESIZE, 0, 1);
-    SendMessageW(_hwnd, TBM_SETPAGESIZE, 0, SLIDER_STEPS_PER_UNIT);
-    _last_pos = static_cast<int>(value * SLIDER_STEPS_PER_UNIT + 0.5);
+    SendMessageW(_hwnd, TBM_SETPAGESIZE, 0, _steps_per_unit);
+    _last_pos = std::clamp(steps(args.value, _steps_per_unit), _min, _max);
     SendMessageW(_hwnd, TBM_SETPOS, TRUE, _last_pos);
+}
+
+int Slider::_thumb_left(int pos, int travel) const {
+    return MulDiv(std::clamp(pos, _min, _max) - _min, std::max(0, travel), _max - _min);
+}
+
+int Slider::_pos_at(int left, int travel) const {
+    if (travel <= 0) return _min;
+    return _min + MulDiv(std::clamp(left, 0, travel), _max - _min, travel);
 }
 
 Size Slider::natural() { return {SLIDER_MIN_WIDTH, _theme.scaled(SLIDER_HEIGHT)}; }
@@ -46,7 +56,7 @@ int Slider::_pos() const { return static_cast<int>(SendMessageW(_hwnd, TBM_GETPO
 
 int Slider::_thumb_width() const { return _theme.scaled(THUMB_WIDTH); }
 
-double Slider::value() const { return static_cast<double>(_pos()) / SLIDER_STEPS_PER_UNIT; }
+double Slider::value() const { return static_cast<double>(_pos()) / _steps_per_unit; }
 
 void Slider::scrolled() {
     _invalidate();
@@ -90,7 +100,7 @@ void Slider::_draw(HDC dc, const RECT& client) {
     // The trough runs the full width; the thumb sits inside it.
     FillRect(dc, &client, _theme.brush(theme::BG));
     const int thumb = _thumb_width();
-    const int left = client.left + thumb_left(_pos(), client.right - client.left - thumb);
+    const int left = client.left + _thumb_left(_pos(), client.right - client.left - thumb);
     const RECT knob{left, client.top + THUMB_INSET, left + thumb, client.bottom - THUMB_INSET};
     const bool active = _hover || GetCapture() == _hwnd;
     FillRect(dc, &knob, _theme.brush(active ? theme::CYAN : theme::PANEL));
@@ -106,10 +116,10 @@ void Slider::_drag(int x, bool first) {
     const int travel = client.right - client.left - thumb;
     if (first) {
         // Grabbed on the thumb it keeps its hold; elsewhere the thumb jumps under the pointer.
-        const int left = thumb_left(_pos(), travel);
+        const int left = _thumb_left(_pos(), travel);
         _grab = x >= left && x < left + thumb ? x - left : thumb / 2;
     }
-    SendMessageW(_hwnd, TBM_SETPOS, TRUE, pos_at(x - _grab, travel));
+    SendMessageW(_hwnd, TBM_SETPOS, TRUE, _pos_at(x - _grab, travel));
     scrolled();
 }
 

@@ -8,14 +8,16 @@
 
 namespace quorvel::ui {
 
-// The slider moves in whole steps of 0.05 between 0.25 and 20.0.
-inline constexpr int SLIDER_STEPS_PER_UNIT = 20;
-inline constexpr int SLIDER_MIN = 5;
-inline constexpr int SLIDER_MAX = 400;
-
 class Slider final : public Control {
 public:
-    Slider(HWND parent, int id, Theme& theme, double value);
+    // It moves in whole steps of 1/steps_per_unit between min and max.
+    struct Args {
+        double min = 0.0;
+        double max = 1.0;
+        int steps_per_unit = 1;
+        double value = 0.0;
+    };
+    Slider(HWND parent, int id, Theme& theme, const Args& args);
     Size natural() override;
     HBRUSH background(HDC dc) override;
     void scrolled() override;
@@ -29,7 +31,13 @@ private:
     void _drag(int x, bool first);
     int _pos() const;
     int _thumb_width() const;
+    // Where the thumb's left edge sits for a position, over `travel` pixels, and back.
+    int _thumb_left(int pos, int travel) const;
+    int _pos_at(int left, int travel) const;
 
+    int _steps_per_unit;
+    int _min;  // positions: steps from zero
+    int _max;
     int _grab = 0;  // where on the thumb the pointer holds it
     int _last_pos = 0;
 };

@@ -13,21 +13,23 @@
 
 namespace quorvel::ui {
 
-long long spin_step(std::wstring_view text, int delta) {
+long long spin_step(std::wstring_view text, int delta, SpinRange range) {
     // The typed text is read as Play reads it (blanks, sign, saturation); the arrows then step within
-    // their own range, 1 to 100000.
+    // their own range.
     const std::optional<std::int64_t> typed = parse_whole(narrow(text));
-    if (!typed) return SPIN_MIN;
+    if (!typed) return range.min;
     // Past the range clamps the same, and the step cannot overflow.
-    const long long value = std::clamp<long long>(*typed, SPIN_MIN - 1, SPIN_MAX + 1);
-    return std::clamp(value + delta, SPIN_MIN, SPIN_MAX);
+    const long long value = std::clamp<long long>(*typed, range.min - 1, range.max + 1);
+    return std::clamp(value + delta, range.min, range.max);
 }
 
 // No UDS_SETBUDDYINT: the arrows must never rewrite or clamp what was typed; UDN_DELTAPOS steps it.
-SpinArrows::SpinArrows(HWND parent, int id, Theme& theme, Entry& buddy)
-    : Control(parent, id, theme, UPDOWN_CLASSW, L"", UDS_ARROWKEYS | UDS_NOTHOUSANDS, FontId::mono), _buddy(buddy) {
+SpinArrows::SpinArrows(HWND parent, int id, Theme& theme, Entry& buddy, SpinRange range)
+    : Control(parent, id, theme, UPDOWN_CLASSW, L"", UDS_ARROWKEYS | UDS_NOTHOUSANDS, FontId::mono),
+      _buddy(buddy),
+      _range(range) {
     SendMessageW(_hwnd, UDM_SETBUDDY, reinterpret_cast<WPARAM>(_buddy.hwnd()), 0);
-    SendMessageW(_hwnd, UDM_SETRANGE32, static_cast<WPARAM>(SPIN_MIN), static_cast<LPARAM>(SPIN_MAX));
+    SendMessageW(_hwnd, UDM_SETRANGE32, static_cast<WPARAM>(_range.min), static_cast<LPARAM>(_range.max));
 }
 
 Size SpinArrows::natural() { return {std::max(12, _theme.line_height(_font)), 0}; }
@@ -35,7 +37,7 @@ Size SpinArrows::natural() { return {std::max(12, _theme.line_height(_font)), 0}
 bool SpinArrows::notify(const NMHDR& header) {
     if (header.code != UDN_DELTAPOS) return false;
     const int delta = reinterpret_cast<const NMUPDOWN&>(header).iDelta;
-    _buddy.set_text(std::to_wstring(spin_step(_buddy.text(), delta)));
+    _buddy.set_text(std::to_wstring(spin_step(_buddy.text(), delta, _range)));
     return true;  // the arrows keep no number of their own
 }
 
@@ -82,7 +84,7 @@ void SpinArrows::_draw(HDC dc, const RECT& client) {
     }
 }
 
-SpinBox::SpinBox(HWND parent, int first_id, Theme& theme, const Entry::Args& args)
-    : _entry(parent, first_id, theme, args), _arrows(parent, first_id + 1, theme, _entry) {}
+SpinBox::SpinBox(HWND parent, int first_id, Theme& theme, const Entry::Args& args, SpinRange range)
+    : _entry(parent, first_id, theme, args), _arrows(parent, first_id + 1, theme, _entry, range) {}
 
 }  // namespace quorvel::ui

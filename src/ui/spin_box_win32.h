@@ -9,15 +9,19 @@
 
 namespace quorvel::ui {
 
-// The arrows' step over a text that may hold anything: a whole number moves by `delta` within
-// [SPIN_MIN, SPIN_MAX]; anything else starts again from SPIN_MIN.
-inline constexpr long long SPIN_MIN = 1;
-inline constexpr long long SPIN_MAX = 100000;
-long long spin_step(std::wstring_view text, int delta);
+// The arrows' range.
+struct SpinRange {
+    long long min = 0;
+    long long max = 0;
+};
+
+// The arrows' step over a text that may hold anything: a whole number moves by `delta` within the
+// range; anything else starts again from its minimum.
+long long spin_step(std::wstring_view text, int delta, SpinRange range);
 
 class SpinArrows final : public Control {
 public:
-    SpinArrows(HWND parent, int id, Theme& theme, Entry& buddy);
+    SpinArrows(HWND parent, int id, Theme& theme, Entry& buddy, SpinRange range);
     Size natural() override;
     bool notify(const NMHDR& header) override;
 
@@ -26,13 +30,14 @@ private:
     void _draw(HDC dc, const RECT& client);
 
     Entry& _buddy;
+    SpinRange _range;
     int _pressed_half = 0;  // -1 upper, 1 lower, 0 none
 };
 
 class SpinBox {
 public:
     // Two controls: the entry takes first_id, the arrows the next one.
-    SpinBox(HWND parent, int first_id, Theme& theme, const Entry::Args& args);
+    SpinBox(HWND parent, int first_id, Theme& theme, const Entry::Args& args, SpinRange range);
     Entry& entry() { return _entry; }
     SpinArrows& arrows() { return _arrows; }
     std::wstring text() const { return _entry.text(); }

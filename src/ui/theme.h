@@ -1,8 +1,16 @@
 #pragma once
-// The colours and fonts every widget takes its look from.
+// The colours and fonts every widget takes its look from. What they mean to the program (a tone's
+// colour) is the program's: app/look.h.
+#include <cstddef>
 #include <cstdint>
 
-#include "model/messages.h"
+namespace quorvel::ui {
+
+// The theme's fonts, by what they are for; the Win32 theme makes one of each at its dpi.
+enum class FontId { normal, bold, mono, title, heading, footer };
+inline constexpr std::size_t FONT_COUNT = 6;
+
+}  // namespace quorvel::ui
 
 namespace quorvel::ui::theme {
 
@@ -20,30 +28,11 @@ static_assert(rgb(0x123456) == 0x563412, "red in the low byte, as GDI reads it")
 #include "ui/theme_colors.def"
 #undef THEME_COLOR
 
-// How each tone looks: the status line's text, and a button's text on its fill.
-constexpr Color status_ink(Tone tone) {
-    switch (tone) {
-    case Tone::idle: return INK3;
-    case Tone::active: return RED;
-    case Tone::warning: return AMBER;
-    case Tone::success: return GREEN;
-    }
-    return INK3;
-}
-
+// A button's text on its fill.
 struct ButtonColors {
     Color ink;
     Color fill;
 };
-constexpr ButtonColors button_colors(Tone tone) {
-    switch (tone) {
-    case Tone::idle: return {INK, BLUE};
-    case Tone::active: return {INK, RED};
-    case Tone::warning: return {BG, AMBER};
-    case Tone::success: return {BG, GREEN};
-    }
-    return {INK, BLUE};
-}
 
 // A button that cannot act now: its text dim on the panel's own fill, inside a line, so that it is
 // still there to be read but plainly not to be pressed.
@@ -66,7 +55,5 @@ inline constexpr Font FONT_MONO{"Consolas", 9, false};
 inline constexpr Font FONT_TITLE{"Segoe UI", 15, true};
 inline constexpr Font FONT_HEADING{"Consolas", 8, true};
 inline constexpr Font FONT_FOOTER{"Consolas", 8, false};
-
-inline constexpr const char* APP_NAME = "Quorvel";
 
 }  // namespace quorvel::ui::theme

@@ -8,11 +8,9 @@
 
 #include "ui/gdi_win32.h"
 #include "ui/text_draw_win32.h"
+#include "ui/theme.h"
 
 namespace quorvel::ui {
-
-enum class FontId { normal, bold, mono, title, heading, footer };
-inline constexpr std::size_t FONT_COUNT = 6;
 
 class Theme {
 public:

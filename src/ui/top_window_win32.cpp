@@ -1,7 +1,11 @@
 #include "ui/top_window_win32.h"
 
+#include <commctrl.h>
+
 #include <exception>
 #include <stdexcept>
+
+#include "ui/control_win32.h"
 
 namespace quorvel::ui {
 
@@ -34,13 +38,11 @@ void TopWindow::destroy() {
 }
 
 void TopWindow::report(std::string_view text) noexcept {
-    if (_reporting || !_report) return;
-    _reporting = true;
+    if (!_report) return;
     try {
         _report(text);
     } catch (...) {
     }
-    _reporting = false;
 }
 
 std::string TopWindow::current_error_text() {
@@ -50,6 +52,57 @@ std::string TopWindow::current_error_text() {
         return error.what();
     } catch (...) {
         return "Unexpected error.";
+    }
+}
+
+bool TopWindow::_reflect(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    switch (msg) {
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+        if (Control* control = control_of(reinterpret_cast<HWND>(lp)))
+            if (HBRUSH background = control->background(reinterpret_cast<HDC>(wp))) {
+                result = reinterpret_cast<LRESULT>(background);
+                return true;
+            }
+        return false;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lp);
+        Control* control = control_of(item.hwndItem);
+        if (!control) return false;
+        control->draw_item(item);
+        result = TRUE;
+        return true;
+    }
+    case WM_SETCURSOR: {
+        Control* control = control_of(reinterpret_cast<HWND>(wp));
+        if (!control || LOWORD(lp) != HTCLIENT || !control->set_cursor()) return false;
+        result = TRUE;
+        return true;
+    }
+    case WM_COMMAND: {
+        // Enter and Esc from the dialog manager come from no control: they go on to the window.
+        Control* control = control_of(reinterpret_cast<HWND>(lp));
+        if (!control) return false;
+        control->command(HIWORD(wp));
+        result = 0;
+        return true;
+    }
+    case WM_NOTIFY: {
+        const auto& header = *reinterpret_cast<const NMHDR*>(lp);
+        Control* control = control_of(header.hwndFrom);
+        if (!control || !control->notify(header)) return false;
+        result = TRUE;
+        return true;
+    }
+    case WM_HSCROLL: {
+        Control* control = control_of(reinterpret_cast<HWND>(lp));
+        if (!control) return false;
+        control->scrolled();
+        result = 0;
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -68,6 +121,8 @@ LRESULT CALLBACK TopWindow::_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DESTROY && !self->_ending) PostQuitMessage(0);
     std::string error;
     try {
+        LRESULT reflected = 0;
+        if (self->_reflecting && self->_reflect(msg, wp, lp, reflected)) return reflected;
         return self->_handler(hwnd, msg, wp, lp);
     } catch (...) {
         error = current_error_text();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/view.h"
+#include "app/window_table.h"
 
 namespace quorvel {
 
@@ -82,7 +83,7 @@ public:
     std::vector<std::string> statuses;
     std::string info = NO_RECORDING_INFO;
     std::map<ButtonId, ButtonLook> looks;
-    OptionTexts options;
+    OptionTexts options = default_option_texts();
     std::vector<std::string> info_boxes;
     std::vector<std::string> error_boxes;
     std::vector<std::string> dialog_starts;

@@ -50,19 +50,6 @@ TEST(TopWindow, WhatIsNoStandardErrorIsReportedAsUnexpected) {
     window.destroy_quietly();
 }
 
-TEST(TopWindow, TheSameFailureComingBackWhileItsReportIsUpMakesNoSecondReport) {
-    Reports reports;
-    TopWindow window = make_window(reports, [] { throw std::runtime_error("paint failed"); });
-    reports.while_shown = [&] { SendMessageW(window.hwnd(), WM_FAIL, 0, 0); };
-    SendMessageW(window.hwnd(), WM_FAIL, 0, 0);
-    EXPECT_EQ(reports.texts, std::vector<std::string>{"paint failed"});
-    // Once the report is done, a new failure is reported again.
-    reports.while_shown = nullptr;
-    SendMessageW(window.hwnd(), WM_FAIL, 0, 0);
-    EXPECT_EQ(reports.texts.size(), 2u);
-    window.destroy_quietly();
-}
-
 TEST(TopWindow, AReporterThatThrowsLosesOnlyItsReport) {
     Reports reports;
     TopWindow window = make_window(reports, [] { throw std::runtime_error("first"); });

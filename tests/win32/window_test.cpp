@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "ui/text_draw_win32.h"
@@ -213,10 +215,17 @@ TEST_F(MainWindowTest, EveryStartTextIsAReadableWindowText) {
 TEST_F(MainWindowTest, IdsScreenOrderAndTabOrderFollowTheControlTable) {
     MainWindow& w = open();
     std::vector<std::wstring> declared;  // the rows that show a text of their own, in the table's order
-    for (const ControlDecl& decl : control_table())
-        if (decl.kind == ControlKind::label || decl.kind == ControlKind::button || decl.kind == ControlKind::check ||
-            decl.kind == ControlKind::radio)
-            declared.push_back(ui::widen(decl.text));
+    for (const ControlRow& row : control_table())
+        std::visit(
+            [&](const auto& decl) {
+                using Decl = std::decay_t<decltype(decl)>;
+                if constexpr (std::is_same_v<Decl, LabelDecl>)
+                    declared.push_back(ui::widen(decl.shows ? decl.words(default_option_texts().*decl.shows) : decl.text));
+                else if constexpr (std::is_same_v<Decl, ButtonDecl> || std::is_same_v<Decl, CheckDecl> ||
+                                   std::is_same_v<Decl, RadioDecl>)
+                    declared.push_back(ui::widen(decl.text));
+            },
+            row.what);
     std::vector<std::wstring> made;
     std::vector<HWND> stops;
     int last_id = 0;
@@ -252,15 +261,7 @@ TEST_F(MainWindowTest, StatusInfoAndButtonLooksChangeTheirWindowTexts) {
 
 TEST_F(MainWindowTest, OptionTextsStartAtTheDefaults) {
     MainWindow& w = open();
-    const OptionTexts texts = w.option_texts();
-    const OptionTexts defaults;
-    EXPECT_EQ(texts.repeat, defaults.repeat);
-    EXPECT_EQ(texts.forever, defaults.forever);
-    EXPECT_EQ(texts.gap, defaults.gap);
-    EXPECT_EQ(texts.fixed, defaults.fixed);
-    EXPECT_DOUBLE_EQ(texts.speed, defaults.speed);
-    EXPECT_EQ(texts.interval, defaults.interval);
-    EXPECT_EQ(texts.move, defaults.move);
+    EXPECT_EQ(w.option_texts(), default_option_texts());
 }
 
 TEST_F(MainWindowTest, TypedTextsAreReadBackExactlyAsTyped) {
@@ -313,7 +314,7 @@ struct SpinCase {
 class SpinStep : public ::testing::TestWithParam<SpinCase> {};
 
 TEST_P(SpinStep, WholeNumbersStepWithinOneTo100000AndAnythingElseRestartsAtOne) {
-    EXPECT_EQ(ui::spin_step(GetParam().text, GetParam().delta), GetParam().expected) << ui::narrow(GetParam().text);
+    EXPECT_EQ(ui::spin_step(GetParam().text, GetParam().delta, {1, 100000}), GetParam().expected) << ui::narrow(GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpinStep,
@@ -475,6 +476,7 @@ struct PressedButtons final : ViewEvents {
     void on_wake() override {}
     void on_commands() override {}
     void quit() override {}
+    void on_error(std::string_view) override {}
     std::vector<ButtonId> pressed;
 };
 
@@ -658,6 +660,7 @@ struct CountingEvents final : ViewEvents {
     void on_wake() override { ++wakes; }
     void on_commands() override { ++commands; }
     void quit() override {}
+    void on_error(std::string_view) override {}
     int wakes = 0;
     int commands = 0;
     int ticks = 0;
