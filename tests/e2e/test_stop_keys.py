@@ -120,11 +120,15 @@ class StopKeysTest(d.AppTestCase):
     def test_a_key_held_down_counts_once(self):
         probe = self.probe_in_front()
         mark = self.app.watch.mark()
-        self.session.hold_key("F6", 1.5)
-        self.app.wait_status("Recording — move and click normally", mark=mark)
+        self.session.key_down("F6")
+        try:
+            # The command comes with the press, while the key is still down.
+            self.app.wait_status("Recording — move and click normally", mark=mark)
+            # The keyboard's auto-repeat sends the key again and again meanwhile.
+            probe.wait_event("WM_KEYDOWN", count=4)
+        finally:
+            self.session.key_up("F6")
         probe.wait_event("WM_KEYUP")
-        # The keyboard's auto-repeat sent the key again and again meanwhile.
-        self.assertGreater(len(probe.events("WM_KEYDOWN")), 3)
         time.sleep(0.5)
         shown = self.app.statuses_since(mark)
         self.assertEqual(shown[shown.index("Recording — move and click normally"):],
