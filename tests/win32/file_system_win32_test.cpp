@@ -92,7 +92,9 @@ TEST_F(Win32FileSystemTest, LongNamesAndPathsPastMaxPathAreSavedAndLoaded) {
     fs::path deep = dir;
     while (deep.wstring().size() < MAX_PATH) deep /= std::wstring(40, L'd');
     fs::create_directories(deep);
-    for (const fs::path& target : {dir / longest, deep / L"a.json", deep / longest}) {
+    // The prefix that lifts the limit, as a user may type it, names a file, not a device.
+    const fs::path prefixed = L"\\\\?\\" + (deep / L"a.json").wstring();
+    for (const fs::path& target : {dir / longest, deep / L"a.json", deep / longest, prefixed}) {
         SCOPED_TRACE(text(target));
         EXPECT_EQ(win32_files->write_atomic(text(target), "first"), std::nullopt);
         EXPECT_EQ(win32_files->write_atomic(text(target), "second"), std::nullopt);
