@@ -221,9 +221,21 @@ class EverydayTest(d.AppTestCase):
         self.assertEqual(self.app.process.wait_exit(20), 0)
         self.assertEqual(list(self.app.recordings.glob("*.json")), [])
 
-    def test_save_in_the_close_question_writes_the_file_and_then_closes(self):
+    def test_enter_at_the_close_question_saves_the_file_and_then_closes(self):
         self.record_one_click()
-        self.app.press_dialog_button(self.close_and_get_the_question(), "Save")
+        question = self.close_and_get_the_question()
+
+        # Enter answers with the default, Save. Under load a box can show before it takes keys: an Enter
+        # it never got is pressed again.
+        def enter_answers() -> bool:
+            self.session.key("Return")
+            try:
+                self.app.wait(lambda s: all(b["hwnd"] != question["hwnd"] for b in s.dialogs()), 5, "the question to go")
+                return True
+            except h.HarnessError:
+                return False
+
+        h.wait_until(enter_answers, 30, "Enter to answer the close question", interval=0)
         self.app.wait_file_dialog(d.SAVE_TITLE)
         self.app.type_into_open_dialog(d.SAVE_TITLE, "kept.json")
         self.session.key("Return")
