@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "player/schedule.h"
+
 namespace quorvel {
 
 namespace {
@@ -43,14 +45,19 @@ void PairTiming::pressed(const Events& events, std::size_t index, double at) {
     _factor = 1.0;
     _earliest = NONE;
     _has_next = false;
+    const Event& first = events[index];
+    // A press later than this can neither be within the time nor be brought into it by the
+    // schedule's catching up, which makes up less than a stall: the look ends there, however long a
+    // path follows.
+    const double horizon = std::max(_settings.time, _speed * (_settings.time + UNPAIRED_MARGIN + STALL));
     for (std::size_t i = index + 1; i < events.size(); ++i) {
+        if (events[i].t - first.t > horizon) break;
         if (!is_press(events[i].kind)) continue;
         _next = i;
         _has_next = true;
         break;
     }
     if (!_has_next) return;
-    const Event& first = events[index];
     const Event& second = events[_next];
     const double recorded = std::max(0.0, second.t - first.t);
     switch (pairing(first, second, _settings)) {
