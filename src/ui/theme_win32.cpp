@@ -26,7 +26,6 @@ const theme::Font& theme_font(FontId id) {
 Theme::Theme(HWND reference) { set_dpi(reference, dpi_for_window(reference)); }
 
 void Theme::set_dpi(HWND reference, UINT dpi) {
-    _reference = reference;
     _dpi = dpi ? dpi : DEFAULT_DPI;
     WindowDc dc(reference);
     for (std::size_t i = 0; i < FONT_COUNT; ++i) {
@@ -72,8 +71,8 @@ HBRUSH Theme::brush(COLORREF c) {
 }
 
 int Theme::text_width(FontId id, std::wstring_view text) {
-    WindowDc dc(_reference);
-    return static_cast<int>(_text.measure(dc.get(), font(id), text).cx);
+    if (!_measuring) _measuring = UniqueMemoryDc(CreateCompatibleDC(nullptr));
+    return static_cast<int>(_text.measure(_measuring.get(), font(id), text).cx);
 }
 
 }  // namespace quorvel::ui

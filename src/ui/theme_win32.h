@@ -38,7 +38,6 @@ public:
 private:
     static std::size_t _index(FontId id) { return static_cast<std::size_t>(id); }
 
-    HWND _reference = nullptr;
     UINT _dpi = 96;
     std::array<UniqueFont, FONT_COUNT> _fonts;
     std::array<UniqueFont, FONT_COUNT> _old_fonts;
@@ -46,6 +45,9 @@ private:
     std::array<int, FONT_COUNT> _zero{};
     std::map<COLORREF, UniqueBrush> _brushes;
     TextPainter _text;
+    // Texts are measured in a memory DC of the theme's own, made at the first: a window's DC is taken
+    // from the window server each time.
+    UniqueMemoryDc _measuring;
 };
 
 }  // namespace quorvel::ui
