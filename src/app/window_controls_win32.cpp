@@ -24,6 +24,12 @@ bool same_option(const ControlRow& a, const ControlRow& b) {
     return x && y && x->option == y->option;
 }
 
+// What a label shows first and how, for its size and its window alike.
+std::wstring first_text(const LabelDecl& decl) {
+    return ui::widen(decl.shows ? decl.words(default_option_texts().*decl.shows) : decl.text);
+}
+ui::LabelStyle label_style(const LabelDecl& decl) { return {decl.font, decl.ink, decl.fill, decl.chars, decl.center}; }
+
 }  // namespace
 
 std::vector<HWND> WindowControls::Made::windows() const {
@@ -31,12 +37,30 @@ std::vector<HWND> WindowControls::Made::windows() const {
     return {control->hwnd()};
 }
 
-WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers)
+WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, const Fit& fit)
     : _parent(parent), _theme(theme), _handlers(std::move(handlers)) {
     const std::vector<ControlRow>& table = control_table();
+    TableLayout layout = quorvel::lay_out(table);
+    // Each window made at its place takes no move after, which would be messages to every control.
+    const auto each_leaf = [&](auto&& visit) {
+        ui::for_each_node(layout.root, [&](ui::Node& node) {
+            if (node.flow == ui::Flow::leaf && node.control >= 0)
+                visit(node, layout.leaves[static_cast<std::size_t>(node.control)]);
+        });
+    };
+    each_leaf([&](ui::Node& node, const LeafOf& leaf) { node.natural = _measure(table[leaf.row], leaf.arrows); });
+    ui::place(layout.root, fit(ui::requested(layout.root)));
+    std::vector<ui::Box> boxes(table.size());
+    std::vector<ui::Box> arrows(table.size());
+    each_leaf([&](const ui::Node& node, const LeafOf& leaf) { (leaf.arrows ? arrows : boxes)[leaf.row] = node.box; });
+
+    const OptionTexts start = default_option_texts();
     _controls.reserve(table.size());
     int next_id = FIRST_CONTROL_ID;
-    for (const ControlRow& row : table) _make(row, next_id);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const std::optional<ShownWhen> when = shown_when(table, i);
+        _make(table[i], next_id, boxes[i], arrows[i], !when || start.*when->option == when->value);
+    }
     // The radio buttons of one option are one group, which the next control ends: the arrow keys
     // move within it (move_choice), Tab reaches only the chosen one (_choose).
     for (std::size_t i = 0; i < _controls.size(); ++i) {
@@ -48,7 +72,6 @@ WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers)
             set_style_bit(_controls[i + 1].main().hwnd(), WS_GROUP, true);
     }
 
-    TableLayout layout = quorvel::lay_out(table);
     for (const LeafOf& leaf : layout.leaves) {
         const Made& made = _controls[leaf.row];
         _placed.push_back(leaf.arrows ? &made.spin->arrows() : &made.main());
@@ -61,23 +84,38 @@ WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers)
         if (const RadioDecl* radio = radio_of(row); radio && radio->start) _choose(radio->option, radio->value);
 }
 
-void WindowControls::_make(const ControlRow& row, int& next_id) {
+ui::Size WindowControls::_measure(const ControlRow& row, bool arrows) {
+    return std::visit(
+        [&](const auto& decl) {
+            using Decl = std::decay_t<decltype(decl)>;
+            if constexpr (std::is_same_v<Decl, LabelDecl>)
+                return ui::Label::measure(_theme, first_text(decl), label_style(decl));
+            else if constexpr (std::is_same_v<Decl, ButtonDecl>)
+                return ui::ThemedButton::measure(_theme, {.chars = decl.chars});
+            else if constexpr (std::is_same_v<Decl, CheckDecl> || std::is_same_v<Decl, RadioDecl>)
+                return ui::Toggle::measure(_theme, {.text = ui::widen(decl.text)});
+            else if constexpr (std::is_same_v<Decl, EntryDecl> || std::is_same_v<Decl, SpinDecl>)
+                return arrows ? ui::SpinArrows::measure(_theme) : ui::Entry::measure(_theme, {.chars = decl.chars});
+            else
+                return ui::Slider::measure(_theme);
+        },
+        row.what);
+}
+
+void WindowControls::_make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown) {
     Made made{.row = &row};
-    const HWND parent = _parent;
+    const auto place = [&](const ui::Box& at) { return ui::ChildPlace{_parent, next_id++, at, shown}; };
     std::visit(
         [&](const auto& decl) {
             using Decl = std::decay_t<decltype(decl)>;
             if constexpr (std::is_same_v<Decl, LabelDecl>) {
-                const std::string text = decl.shows ? decl.words(default_option_texts().*decl.shows) : decl.text;
-                auto label = std::make_unique<ui::Label>(
-                    parent, next_id++, _theme, ui::widen(text),
-                    ui::LabelStyle{decl.font, decl.ink, decl.fill, decl.chars, decl.center});
+                auto label = std::make_unique<ui::Label>(place(box), _theme, first_text(decl), label_style(decl));
                 made.label = label.get();
                 made.control = std::move(label);
             } else if constexpr (std::is_same_v<Decl, ButtonDecl>) {
                 const std::wstring text = ui::widen(decl.text);
                 auto button = std::make_unique<ui::ThemedButton>(
-                    parent, next_id++, _theme,
+                    place(box), _theme,
                     ui::ThemedButton::Args{.text = text, .ink = decl.ink, .fill = decl.fill, .chars = decl.chars});
                 button->on_click = [this, id = decl.id] { _handlers.on_button(id); };
                 made.button = button.get();
@@ -86,7 +124,7 @@ void WindowControls::_make(const ControlRow& row, int& next_id) {
                 constexpr bool radio = std::is_same_v<Decl, RadioDecl>;
                 const std::wstring text = ui::widen(decl.text);
                 auto toggle = std::make_unique<ui::Toggle>(
-                    parent, next_id++, _theme,
+                    place(box), _theme,
                     ui::Toggle::Args{.kind = radio ? ui::ToggleKind::radio : ui::ToggleKind::check,
                                      .text = text,
                                      .checked = decl.start});
@@ -96,20 +134,20 @@ void WindowControls::_make(const ControlRow& row, int& next_id) {
                 made.control = std::move(toggle);
             } else if constexpr (std::is_same_v<Decl, EntryDecl>) {
                 const std::wstring text = ui::widen(decl.range.start);
-                auto entry = std::make_unique<ui::Entry>(parent, next_id++, _theme,
-                                                         ui::Entry::Args{.text = text, .chars = decl.chars});
+                auto entry =
+                    std::make_unique<ui::Entry>(place(box), _theme, ui::Entry::Args{.text = text, .chars = decl.chars});
                 made.entry = entry.get();
                 made.control = std::move(entry);
             } else if constexpr (std::is_same_v<Decl, SpinDecl>) {
                 const std::wstring text = ui::widen(decl.range.start);
-                made.spin = std::make_unique<ui::SpinBox>(parent, next_id, _theme,
+                const ui::ChildPlace field = place(box);
+                made.spin = std::make_unique<ui::SpinBox>(field, place(arrows), _theme,
                                                           ui::Entry::Args{.text = text, .chars = decl.chars},
                                                           ui::SpinRange{decl.range.min, decl.range.max});
                 made.entry = &made.spin->entry();
-                next_id += 2;
             } else if constexpr (std::is_same_v<Decl, SliderDecl>) {
                 auto slider = std::make_unique<ui::Slider>(
-                    parent, next_id++, _theme,
+                    place(box), _theme,
                     ui::Slider::Args{.min = decl.range.min,
                                      .max = decl.range.max,
                                      .steps_per_unit = decl.range.steps_per_unit,
@@ -144,20 +182,22 @@ void WindowControls::_choose(bool OptionTexts::*option, bool value) {
     const std::vector<ControlRow>& table = control_table();
     const HWND focus = GetFocus();
     bool focus_hidden = false;
-    bool any_line = false;
+    bool changed = false;
     for (std::size_t i = 0; i < _controls.size(); ++i) {
         const std::optional<ShownWhen> when = shown_when(table, i);
         if (!when || when->option != option) continue;
-        any_line = true;
         const bool shown = when->value == value;
         for (HWND window : _controls[i].windows()) {
+            // The window's own flag: a control of a parent not shown yet is not visible either.
+            if (((GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0) == shown) continue;
+            changed = true;
             focus_hidden = focus_hidden || (!shown && window == focus);
             ShowWindow(window, shown ? SW_SHOWNA : SW_HIDE);
         }
     }
     // Keys must not go on reaching a control nobody can see.
     if (focus_hidden && chosen) SetFocus(chosen);
-    if (any_line) InvalidateRect(_parent, nullptr, FALSE);
+    if (changed) InvalidateRect(_parent, nullptr, FALSE);
 }
 
 bool WindowControls::move_choice(HWND focus, bool back) {
@@ -203,31 +243,23 @@ ui::Label& WindowControls::label(Role role) const {
     throw std::logic_error("The window has no such label.");
 }
 
-std::vector<HWND> WindowControls::_tab_order() const {
+HWND WindowControls::nearest_focus(HWND from) const {
     std::vector<HWND> order;
     for (const Made& made : _controls)
         for (HWND window : made.windows()) order.push_back(window);
-    return order;
-}
-
-bool WindowControls::can_take_focus(HWND hwnd) const {
-    const std::vector<HWND> order = _tab_order();
-    // Its own style, not IsWindowVisible: a hidden window's controls can hold the focus too.
-    const LONG_PTR wanted = WS_VISIBLE | WS_TABSTOP;
-    return hwnd && std::find(order.begin(), order.end(), hwnd) != order.end() &&
-           (GetWindowLongPtrW(hwnd, GWL_STYLE) & (wanted | WS_DISABLED)) == wanted;
-}
-
-HWND WindowControls::nearest_focus(HWND from) const {
-    const std::vector<HWND> order = _tab_order();
     const auto at = std::find(order.begin(), order.end(), from);
-    if (!from || at == order.end()) return nullptr;
+    if (at == order.end()) return nullptr;
+    const auto can_take = [&](std::ptrdiff_t i) {
+        if (i < 0 || i >= static_cast<std::ptrdiff_t>(order.size())) return false;
+        const HWND window = order[static_cast<std::size_t>(i)];
+        return IsWindowVisible(window) && IsWindowEnabled(window) &&
+               (GetWindowLongPtrW(window, GWL_STYLE) & WS_TABSTOP) != 0;
+    };
     const std::ptrdiff_t i = at - order.begin();
-    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(order.size());
-    for (std::ptrdiff_t d = 1; d < n; ++d)
-        for (const std::ptrdiff_t j : {i - d, i + d})
-            if (j >= 0 && j < n && can_take_focus(order[static_cast<std::size_t>(j)]))
-                return order[static_cast<std::size_t>(j)];
+    for (std::ptrdiff_t d = 1; d < static_cast<std::ptrdiff_t>(order.size()); ++d) {
+        if (can_take(i - d)) return order[static_cast<std::size_t>(i - d)];
+        if (can_take(i + d)) return order[static_cast<std::size_t>(i + d)];
+    }
     return nullptr;
 }
 

@@ -35,11 +35,17 @@ public:
         std::function<void(const ui::Entry&)> on_focus_change;  // the frame to paint again
     };
 
-    WindowControls(HWND parent, ui::Theme& theme, Handlers handlers);
+    // Sizes the parent for what the layout asks for, and says the client box to lay it out in.
+    using Fit = std::function<ui::Box(ui::Size requested)>;
+
+    // Measures the table's controls from their rows and lays them out before any exists, has the
+    // parent sized by `fit`, then makes each control at its place and, on a line of an option's other
+    // value, hidden: at start-up no control moves, and none is shown or hidden after it is made.
+    WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, const Fit& fit);
     WindowControls(const WindowControls&) = delete;
     WindowControls& operator=(const WindowControls&) = delete;
 
-    // The table's layout tree: its leaves index placed(), its decorations decoration(). Called once.
+    // The table's layout tree, placed: its leaves index placed(), its decorations decoration(). Called once.
     ui::Node lay_out() { return std::move(_root); }
     const std::vector<ui::Control*>& placed() const { return _placed; }
     ui::Control& at_leaf(int control) const { return *_placed[static_cast<std::size_t>(control)]; }
@@ -54,10 +60,8 @@ public:
     // The table's button with this window, or nullptr.
     ui::ThemedButton* button_of(HWND hwnd) const;
     ui::Label& label(Role role) const;
-    // One of the table's windows that can take the focus: shown, enabled, a tab stop.
-    bool can_take_focus(HWND hwnd) const;
-    // The control nearest to `from` in the tab order that can take the focus, the one before it
-    // first; nullptr when none can, or `from` is none of the table's.
+    // The control nearest to `from` in the tab order that can take the focus (shown, enabled, a tab
+    // stop), the one before it first; nullptr when none can.
     HWND nearest_focus(HWND from) const;
 
 private:
@@ -77,15 +81,16 @@ private:
         std::vector<HWND> windows() const;
     };
 
-    void _make(const ControlRow& row, int& next_id);
+    // The size of the control a row makes (of a spin box's arrows, with `arrows`).
+    ui::Size _measure(const ControlRow& row, bool arrows);
+    // Makes a row's control at `box` (a spin box's arrows at `arrows`), shown or not.
+    void _make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown);
     // Chooses the radio buttons of `option` that give it `value` (the one of its group that Tab
     // reaches) and shows the lines shown for that value, hiding the others.
     void _choose(bool OptionTexts::*option, bool value);
     // The labels that show `option`, in its words.
     void _show_value(double OptionTexts::*option, double value);
     const Made* _find(ButtonId id) const;
-    // Every window of the table, in its order.
-    std::vector<HWND> _tab_order() const;
 
     HWND _parent;
     ui::Theme& _theme;

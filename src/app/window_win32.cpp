@@ -72,19 +72,16 @@ MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
       _theme(_frame.hwnd()),
       _controls(_frame.hwnd(), _theme,
                 {.on_button = [this](ButtonId id) { _to_controller([&](ViewEvents& events) { events.on_button(id); }); },
-                 .on_focus_change = [this](const ui::Entry& entry) { _invalidate_frame_of(entry); }}) {
+                 .on_focus_change = [this](const ui::Entry& entry) { _invalidate_frame_of(entry); }},
+                [this](ui::Size want) { return _fit_to_layout(want); }) {
     _wake_target.store(hwnd());
     _load_icon();
     // Focus cues stay hidden until the keyboard is used, whatever input started the program.
     SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
 
     _root = _controls.lay_out();
-    _measure();
-    _fit_to_layout();
-    _last_focus = _controls.button(ButtonId::record).hwnd();
     _built = true;
     _frame.reflect(true);
-    _relayout();
 }
 
 MainWindow::~MainWindow() {
@@ -129,14 +126,18 @@ void MainWindow::_measure() {
         if (node.flow == ui::Flow::leaf && node.control >= 0)
             node.natural = _controls.at_leaf(node.control).natural();
     });
+    _laid_out = {};  // new sizes want a new layout, at any client size
 }
 
-void MainWindow::_fit_to_layout() {
-    const ui::Size want = ui::requested(_root);
+ui::Box MainWindow::_fit_to_layout(ui::Size want) {
     _min_client = {std::max(MIN_CLIENT_WIDTH, want.w), want.h};
     const SIZE outer = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
     SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     _grow_to_minimum();
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    _laid_out = {client.right, client.bottom};
+    return {0, 0, client.right, client.bottom};
 }
 
 void MainWindow::_grow_to_minimum() {
@@ -157,6 +158,10 @@ void MainWindow::_relayout() {
     if (!_built) return;
     RECT client;
     GetClientRect(hwnd(), &client);
+    // The show, and a move that keeps the size, find every control where it belongs already.
+    const ui::Size size{client.right, client.bottom};
+    if (size == _laid_out) return;
+    _laid_out = size;
     ui::place(_root, {0, 0, client.right, client.bottom});
     HDWP batch = BeginDeferWindowPos(static_cast<int>(_controls.placed().size()));
     for_each_node(_root, [&](const Node& node) {
@@ -301,19 +306,6 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         // Without a maximise box the keyboard and the caption still ask; the compact window says no.
         if ((wp & 0xFFF0) == SC_MAXIMIZE) return 0;
         break;
-    case WM_ACTIVATE:
-        // As a dialog does: the control that has the focus as the window goes to the back (behind a
-        // box, another program) has it again when the window comes to the front (WM_SETFOCUS).
-        if (LOWORD(wp) == WA_INACTIVE) {
-            const HWND focus = GetFocus();
-            if (focus && IsChild(hwnd, focus)) _last_focus = focus;
-        }
-        break;
-    case WM_SETFOCUS:
-        // The frame itself takes no keys: the focus it is given (by its activation, first of all)
-        // goes on to the control that last had it, the first time Record.
-        if (const HWND target = _focus_target()) SetFocus(target);
-        return 0;
     case WM_CLOSE:
         if (_events) _to_controller([](ViewEvents& events) { events.quit(); });
         else DestroyWindow(hwnd);
@@ -387,16 +379,9 @@ void MainWindow::_show_title(std::string_view state) {
 void MainWindow::set_enabled(ButtonId id, bool enabled) {
     if (!hwnd()) return;
     const HWND button = _controls.button(id).hwnd();
-    // Windows drops the focus of a control it disables: the keys would reach nothing. The focus goes
-    // first to the nearest control that can act (after Stop, Play).
-    if (!enabled && GetFocus() == button)
-        if (const HWND next = _controls.nearest_focus(button)) SetFocus(next);
+    // A disabled control keeps no focus: the keys move on to the next one that can act.
+    if (!enabled && GetFocus() == button) SendMessageW(hwnd(), WM_NEXTDLGCTL, 0, FALSE);
     EnableWindow(button, enabled ? TRUE : FALSE);
-}
-
-HWND MainWindow::_focus_target() const {
-    if (_controls.can_take_focus(_last_focus)) return _last_focus;
-    return _controls.nearest_focus(_last_focus);
 }
 
 CloseAnswer MainWindow::ask_save_before_close() {
@@ -405,7 +390,7 @@ CloseAnswer MainWindow::ask_save_before_close() {
     question.title = ui::widen(APP_NAME);
     question.text = ui::widen(SAVE_BEFORE_CLOSE);
     question.icon = TD_WARNING_ICON;
-    question.answers = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Do&n't save"}};
+    question.answers = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Don't save"}};
     question.default_answer = SAVE_ANSWER;
     question.fallback_type = MB_YESNOCANCEL | MB_ICONWARNING;
     question.fallback_note = L"Yes saves it, No closes without saving.";

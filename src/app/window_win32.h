@@ -71,15 +71,14 @@ private:
     void _to_controller(Fn&& fn);
     // An error of the window's own.
     void _report(std::string_view text);
-    // The control the focus goes back to: the last one that had it, or the nearest that can act.
-    HWND _focus_target() const;
     void _run_wake();
     void _show_title(std::string_view state);
     void _flash(DWORD flags);
 
     void _load_icon();
     void _measure();
-    void _fit_to_layout();
+    // Sizes the window for the layout's `want` and says the client box the controls are placed in.
+    ui::Box _fit_to_layout(ui::Size want);
     void _grow_to_minimum();
     void _relayout();
     void _paint(HDC dc, const RECT& client);
@@ -93,7 +92,6 @@ private:
     std::atomic<HWND> _wake_target{nullptr};  // the window's handle as other threads may read it
     std::atomic<bool> _wake_pending{false};    // a wake is posted or timed and has not run yet
     int _tick_period = -1;                     // of the running tick timer; -1 while none runs
-    HWND _last_focus = nullptr;                // the control with the focus when the window last went back
     std::string _title_state;                  // as the controller last set it
     HWND _question = nullptr;                  // the box of ask_play_anyway while it is open
     // Freed only after the window that shows them is gone (the frame is destroyed first).
@@ -102,9 +100,11 @@ private:
     ui::TopWindow _frame;
     ui::Theme _theme;  // at the frame's dpi
 
+    // Set while the controls are made (by _fit_to_layout), so before them.
+    ui::Size _min_client;
+    ui::Size _laid_out;  // the client size the controls are placed for
     WindowControls _controls;
     Node _root;
-    ui::Size _min_client;
 };
 
 }  // namespace quorvel

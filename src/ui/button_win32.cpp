@@ -14,15 +14,17 @@ constexpr int FOCUS_INSET = 3;
 
 }  // namespace
 
-ThemedButton::ThemedButton(HWND parent, int id, Theme& theme, const Args& args)
-    : Control(parent, id, theme, L"BUTTON", args.text, BS_OWNERDRAW | WS_TABSTOP, FontId::bold),
+ThemedButton::ThemedButton(const ChildPlace& place, Theme& theme, const Args& args)
+    : Control(place, theme, L"BUTTON", args.text, BS_OWNERDRAW | WS_TABSTOP, FontId::bold),
       _ink(args.ink),
       _fill(args.fill),
       _chars(args.chars) {}
 
-Size ThemedButton::natural() {
-    return {_chars * _theme.zero_width(_font), _theme.line_height(_font) + 2 * BUTTON_PAD_Y};
+Size ThemedButton::measure(Theme& theme, const Args& args) {
+    return {args.chars * theme.zero_width(FontId::bold), theme.line_height(FontId::bold) + 2 * BUTTON_PAD_Y};
 }
+
+Size ThemedButton::natural() { return measure(_theme, {.chars = _chars}); }
 
 void ThemedButton::draw_item(const DRAWITEMSTRUCT& item) {
     const std::wstring text = window_text(_hwnd);

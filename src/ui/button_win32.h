@@ -15,7 +15,8 @@ public:
         COLORREF fill = 0;
         int chars = 0;  // width in "0"s of its font
     };
-    ThemedButton(HWND parent, int id, Theme& theme, const Args& args);
+    ThemedButton(const ChildPlace& place, Theme& theme, const Args& args);
+    static Size measure(Theme& theme, const Args& args);
     Size natural() override;
     void draw_item(const DRAWITEMSTRUCT& item) override;
     void command(WORD code) override;

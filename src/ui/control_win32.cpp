@@ -19,12 +19,13 @@ std::unordered_map<HWND, Control*>& made_controls() {
 
 }  // namespace
 
-Control::Control(HWND parent, int id, Theme& theme, const wchar_t* window_class, std::wstring_view text, DWORD style,
-                 FontId font)
+Control::Control(const ChildPlace& place, Theme& theme, const wchar_t* window_class, std::wstring_view text,
+                 DWORD style, FontId font)
     : _theme(theme), _font(font) {
-    _hwnd = CreateWindowExW(0, window_class, std::wstring(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                            parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                            nullptr);
+    const Box& box = place.box;
+    _hwnd = CreateWindowExW(0, window_class, std::wstring(text).c_str(), WS_CHILD | (place.shown ? WS_VISIBLE : 0) | style,
+                            box.x, box.y, box.w, box.h, place.parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)), GetModuleHandleW(nullptr), nullptr);
     if (!_hwnd) throw std::runtime_error("Could not create the window's controls.");
     made_controls()[_hwnd] = this;
     _system_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(_proc)));

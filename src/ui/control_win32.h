@@ -17,6 +17,16 @@
 
 namespace quorvel::ui {
 
+// Where a widget's window is made: a child of `parent` with `id`, at `box` (client pixels), shown or
+// not. Made at its place and in its state, it takes no move and no show after: each would be
+// messages to every control at start-up.
+struct ChildPlace {
+    HWND parent = nullptr;
+    int id = 0;
+    Box box{};
+    bool shown = true;
+};
+
 class Control {
 public:
     // A window still there goes first, so that no message reaches a half-destroyed object.
@@ -25,7 +35,8 @@ public:
     Control& operator=(const Control&) = delete;
 
     HWND hwnd() const { return _hwnd; }
-    // Its size at the theme's dpi, for the layout.
+    // Its size at the theme's dpi, for the layout, as it stands (its text may have changed since it was
+    // made). Each widget also says it from its arguments alone, before its window exists (measure()).
     virtual Size natural() = 0;
 
     // The parent hands these back to the control they concern.
@@ -45,7 +56,7 @@ public:
     void refresh_font();
 
 protected:
-    Control(HWND parent, int id, Theme& theme, const wchar_t* window_class, std::wstring_view text, DWORD style,
+    Control(const ChildPlace& place, Theme& theme, const wchar_t* window_class, std::wstring_view text, DWORD style,
             FontId font);
     // The subclassed window's messages; what it does not take goes on to the system's class.
     virtual LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) { return _next(msg, wp, lp); }

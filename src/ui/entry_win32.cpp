@@ -7,16 +7,18 @@
 
 namespace quorvel::ui {
 
-Entry::Entry(HWND parent, int id, Theme& theme, const Args& args)
-    : Control(parent, id, theme, L"EDIT", args.text, ES_AUTOHSCROLL | WS_TABSTOP, FontId::mono), _chars(args.chars) {
+Entry::Entry(const ChildPlace& place, Theme& theme, const Args& args)
+    : Control(place, theme, L"EDIT", args.text, ES_AUTOHSCROLL | WS_TABSTOP, FontId::mono), _chars(args.chars) {
     // The frame around the field holds the padding.
     SendMessageW(_hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
 }
 
-Size Entry::natural() {
-    const int caret = std::max(1, static_cast<int>(_theme.dpi() / DEFAULT_DPI));
-    return {_chars * _theme.zero_width(_font) + caret, _theme.line_height(_font)};
+Size Entry::measure(Theme& theme, const Args& args) {
+    const int caret = std::max(1, static_cast<int>(theme.dpi() / DEFAULT_DPI));
+    return {args.chars * theme.zero_width(FontId::mono) + caret, theme.line_height(FontId::mono)};
 }
+
+Size Entry::natural() { return measure(_theme, {.chars = _chars}); }
 
 void Entry::command(WORD code) {
     if ((code == EN_SETFOCUS || code == EN_KILLFOCUS) && on_focus_change) on_focus_change();

@@ -14,7 +14,8 @@ public:
         std::wstring_view text{};
         int chars = 0;  // width in "0"s of its font
     };
-    Entry(HWND parent, int id, Theme& theme, const Args& args);
+    Entry(const ChildPlace& place, Theme& theme, const Args& args);
+    static Size measure(Theme& theme, const Args& args);
     Size natural() override;
     void command(WORD code) override;
     HBRUSH background(HDC dc) override;

@@ -4,14 +4,16 @@
 
 namespace quorvel::ui {
 
-Label::Label(HWND parent, int id, Theme& theme, std::wstring_view text, LabelStyle style)
-    : Control(parent, id, theme, L"STATIC", text, SS_OWNERDRAW | SS_NOPREFIX, style.font), _style(style) {}
+Label::Label(const ChildPlace& place, Theme& theme, std::wstring_view text, LabelStyle style)
+    : Control(place, theme, L"STATIC", text, SS_OWNERDRAW | SS_NOPREFIX, style.font), _style(style) {}
 
-Size Label::natural() {
+Size Label::measure(Theme& theme, std::wstring_view text, const LabelStyle& style) {
     // Room for the antialiased edge of the last glyph.
-    const int w = _style.chars ? _style.chars * _theme.zero_width(_font) : _theme.text_width(_font, window_text(_hwnd)) + 2;
-    return {w, _theme.line_height(_font)};
+    const int w = style.chars ? style.chars * theme.zero_width(style.font) : theme.text_width(style.font, text) + 2;
+    return {w, theme.line_height(style.font)};
 }
+
+Size Label::natural() { return measure(_theme, window_text(_hwnd), _style); }
 
 void Label::draw_item(const DRAWITEMSTRUCT& item) {
     const std::wstring text = window_text(_hwnd);

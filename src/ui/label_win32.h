@@ -15,7 +15,8 @@ struct LabelStyle {
 
 class Label final : public Control {
 public:
-    Label(HWND parent, int id, Theme& theme, std::wstring_view text, LabelStyle style);
+    Label(const ChildPlace& place, Theme& theme, std::wstring_view text, LabelStyle style);
+    static Size measure(Theme& theme, std::wstring_view text, const LabelStyle& style);
     Size natural() override;
     void draw_item(const DRAWITEMSTRUCT& item) override;
     void set_ink(COLORREF ink);

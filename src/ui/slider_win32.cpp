@@ -25,8 +25,8 @@ int steps(double value, int steps_per_unit) { return static_cast<int>(std::lroun
 
 }  // namespace
 
-Slider::Slider(HWND parent, int id, Theme& theme, const Args& args)
-    : Control(parent, id, theme, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | TBS_BOTH | WS_TABSTOP, FontId::mono),
+Slider::Slider(const ChildPlace& place, Theme& theme, const Args& args)
+    : Control(place, theme, TRACKBAR_CLASSW, L"", TBS_HORZ | TBS_NOTICKS | TBS_BOTH | WS_TABSTOP, FontId::mono),
       _steps_per_unit(args.steps_per_unit),
       _min(steps(args.min, args.steps_per_unit)),
       _max(steps(args.max, args.steps_per_unit)) {
@@ -47,7 +47,9 @@ int Slider::_pos_at(int left, int travel) const {
     return _min + MulDiv(std::clamp(left, 0, travel), _max - _min, travel);
 }
 
-Size Slider::natural() { return {SLIDER_MIN_WIDTH, _theme.scaled(SLIDER_HEIGHT)}; }
+Size Slider::measure(Theme& theme) { return {SLIDER_MIN_WIDTH, theme.scaled(SLIDER_HEIGHT)}; }
+
+Size Slider::natural() { return measure(_theme); }
 
 // The trackbar asks for its background before its own painting covers it.
 HBRUSH Slider::background(HDC) { return _theme.brush(theme::BG); }

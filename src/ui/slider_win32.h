@@ -17,7 +17,8 @@ public:
         int steps_per_unit = 1;
         double value = 0.0;
     };
-    Slider(HWND parent, int id, Theme& theme, const Args& args);
+    Slider(const ChildPlace& place, Theme& theme, const Args& args);
+    static Size measure(Theme& theme);
     Size natural() override;
     HBRUSH background(HDC dc) override;
     void scrolled() override;

@@ -24,15 +24,19 @@ long long spin_step(std::wstring_view text, int delta, SpinRange range) {
 }
 
 // No UDS_SETBUDDYINT: the arrows must never rewrite or clamp what was typed; UDN_DELTAPOS steps it.
-SpinArrows::SpinArrows(HWND parent, int id, Theme& theme, Entry& buddy, SpinRange range)
-    : Control(parent, id, theme, UPDOWN_CLASSW, L"", UDS_ARROWKEYS | UDS_NOTHOUSANDS, FontId::mono),
+SpinArrows::SpinArrows(const ChildPlace& place, Theme& theme, Entry& buddy, SpinRange range)
+    : Control(place, theme, UPDOWN_CLASSW, L"", UDS_ARROWKEYS | UDS_NOTHOUSANDS, FontId::mono),
       _buddy(buddy),
       _range(range) {
     SendMessageW(_hwnd, UDM_SETBUDDY, reinterpret_cast<WPARAM>(_buddy.hwnd()), 0);
+    // Given a buddy, Wine's arrows take a width of their own; they keep the one of their place.
+    SetWindowPos(_hwnd, nullptr, 0, 0, place.box.w, place.box.h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(_hwnd, UDM_SETRANGE32, static_cast<WPARAM>(_range.min), static_cast<LPARAM>(_range.max));
 }
 
-Size SpinArrows::natural() { return {std::max(12, _theme.line_height(_font)), 0}; }
+Size SpinArrows::measure(Theme& theme) { return {std::max(12, theme.line_height(FontId::mono)), 0}; }
+
+Size SpinArrows::natural() { return measure(_theme); }
 
 bool SpinArrows::notify(const NMHDR& header) {
     if (header.code != UDN_DELTAPOS) return false;
@@ -84,7 +88,8 @@ void SpinArrows::_draw(HDC dc, const RECT& client) {
     }
 }
 
-SpinBox::SpinBox(HWND parent, int first_id, Theme& theme, const Entry::Args& args, SpinRange range)
-    : _entry(parent, first_id, theme, args), _arrows(parent, first_id + 1, theme, _entry, range) {}
+SpinBox::SpinBox(const ChildPlace& entry, const ChildPlace& arrows, Theme& theme, const Entry::Args& args,
+                 SpinRange range)
+    : _entry(entry, theme, args), _arrows(arrows, theme, _entry, range) {}
 
 }  // namespace quorvel::ui

@@ -21,7 +21,8 @@ long long spin_step(std::wstring_view text, int delta, SpinRange range);
 
 class SpinArrows final : public Control {
 public:
-    SpinArrows(HWND parent, int id, Theme& theme, Entry& buddy, SpinRange range);
+    SpinArrows(const ChildPlace& place, Theme& theme, Entry& buddy, SpinRange range);
+    static Size measure(Theme& theme);
     Size natural() override;
     bool notify(const NMHDR& header) override;
 
@@ -36,8 +37,8 @@ private:
 
 class SpinBox {
 public:
-    // Two controls: the entry takes first_id, the arrows the next one.
-    SpinBox(HWND parent, int first_id, Theme& theme, const Entry::Args& args, SpinRange range);
+    // Two controls, each made at its own place.
+    SpinBox(const ChildPlace& entry, const ChildPlace& arrows, Theme& theme, const Entry::Args& args, SpinRange range);
     Entry& entry() { return _entry; }
     SpinArrows& arrows() { return _arrows; }
     std::wstring text() const { return _entry.text(); }

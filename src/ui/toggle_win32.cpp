@@ -17,15 +17,20 @@ constexpr int TOGGLE_GAP = 6;  // between the mark and its text
 
 }  // namespace
 
-Toggle::Toggle(HWND parent, int id, Theme& theme, const Args& args)
-    : Control(parent, id, theme, L"BUTTON", args.text, BS_OWNERDRAW | WS_TABSTOP, FontId::normal),
+Toggle::Toggle(const ChildPlace& place, Theme& theme, const Args& args)
+    : Control(place, theme, L"BUTTON", args.text, BS_OWNERDRAW | WS_TABSTOP, FontId::normal),
       _kind(args.kind),
       _checked(args.checked) {}
 
+Size Toggle::measure(Theme& theme, const Args& args) {
+    const int indicator = theme.scaled(INDICATOR);
+    const int line = theme.line_height(FontId::normal);
+    return {indicator + TOGGLE_GAP + theme.text_width(FontId::normal, args.text) + 2, std::max(indicator, line) + 2};
+}
+
 Size Toggle::natural() {
-    const int indicator = _theme.scaled(INDICATOR);
-    const int line = _theme.line_height(_font);
-    return {indicator + TOGGLE_GAP + _theme.text_width(_font, window_text(_hwnd)) + 2, std::max(indicator, line) + 2};
+    const std::wstring text = window_text(_hwnd);
+    return measure(_theme, {.text = text});
 }
 
 void Toggle::draw_item(const DRAWITEMSTRUCT& item) {

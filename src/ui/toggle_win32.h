@@ -16,7 +16,8 @@ public:
         std::wstring_view text{};
         bool checked = false;
     };
-    Toggle(HWND parent, int id, Theme& theme, const Args& args);
+    Toggle(const ChildPlace& place, Theme& theme, const Args& args);
+    static Size measure(Theme& theme, const Args& args);
     Size natural() override;
     void draw_item(const DRAWITEMSTRUCT& item) override;
     void command(WORD code) override;

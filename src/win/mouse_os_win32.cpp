@@ -1,5 +1,4 @@
-// The real synthetic mouse output: SendInput, GetCursorPos, the virtual-desktop metrics, the monitors
-// and the double-click settings.
+// The real synthetic mouse output: SendInput, GetCursorPos, the virtual-desktop metrics and the monitors.
 #include <windows.h>
 
 #include <memory>
@@ -71,10 +70,6 @@ public:
         std::vector<MonitorRect> list;
         if (!EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&list))) list.clear();
         return list;
-    }
-
-    DoubleClick double_click() override {
-        return {GetDoubleClickTime() / 1000.0, GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK)};
     }
 };
 
