@@ -47,11 +47,20 @@ class FileWorkTest(d.AppTestCase):
         self.assertEqual(sorted(p.name for p in self.app.recordings.iterdir()), ["big.json", "copy.json"])
 
     def test_a_close_during_a_load_ends_the_program_without_waiting_for_it(self):
-        self.start_loading_big()
+        # The load's own time first, on this machine as loaded as it is now: a close that waited for the
+        # parse would take most of it.
+        mark = self.start_loading_big()
+        began = self.app.wait_status("Loading big.json…", mark=mark).at
+        load_s = self.app.wait_status("Loaded big.json", timeout=120, mark=mark).at - began
+        mark = self.app.watch.mark()
+        self.app.use_file_dialog("Load", d.LOAD_TITLE, "big.json")
+        self.app.wait_status("Loading big.json…", mark=mark)
         closed = time.monotonic()
         self.assertTrue(self.session.post_close(h.APP_TITLE))
         self.assertEqual(self.app.process.wait_exit(60), 0)
-        print(f"\n  closed {time.monotonic() - closed:.2f} s after the close request", end=" ")
+        exit_s = time.monotonic() - closed
+        print(f"\n  closed {exit_s:.2f} s after the close request; the load takes {load_s:.2f} s", end=" ")
+        self.assertLess(exit_s, load_s / 2, "the close waited for the load")
 
 
 if __name__ == "__main__":
