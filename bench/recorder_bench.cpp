@@ -121,9 +121,10 @@ int run() {
         pump.join();
     }
 
-    FakeHookOs os;
+    auto os_owner = std::make_shared<FakeHookOs>();
+    FakeHookOs& os = *os_owner;
     auto recording = std::make_shared<Recording>();
-    Recorder rec(os, recording);
+    Recorder rec(os_owner, recording);
     rec.start();
     if (!os.wait_for_hook(5s)) {
         std::printf("the hook was not installed\n");

@@ -35,12 +35,13 @@ using namespace std::chrono_literals;
 class AppTest : public ::testing::Test {
 public:  // for the cases' tables, whose steps take the fixture
     FakeView view;
-    FakeHookOs hooks;
+    std::shared_ptr<FakeHookOs> hooks_owner = std::make_shared<FakeHookOs>();
+    FakeHookOs& hooks = *hooks_owner;
     FakeMouseOs mouse;
     FakeWaiter waiter;
     FakeKeyStateOs keys;
     FakeFileSystem files;
-    Platform platform{hooks, mouse, waiter, keys, files, "/opt/quorvel"};
+    Platform platform{hooks_owner, mouse, waiter, keys, files, "/opt/quorvel"};
     std::unique_ptr<App> app;
 
     void SetUp() override { app = std::make_unique<App>(view, platform); }

@@ -26,13 +26,14 @@ using namespace std::chrono_literals;
 class AppWindowsTest : public ::testing::Test {
 protected:
     FakeView view;
-    FakeHookOs hooks;
+    std::shared_ptr<FakeHookOs> hooks_owner = std::make_shared<FakeHookOs>();
+    FakeHookOs& hooks = *hooks_owner;
     FakeMouseOs mouse;
     FakeWaiter waiter;
     FakeKeyStateOs keys;
     FakeFileSystem files;
     FakeIntegrityOs integrity;
-    Platform platform{hooks, mouse, waiter, keys, files, "/opt/quorvel", &integrity};
+    Platform platform{hooks_owner, mouse, waiter, keys, files, "/opt/quorvel", &integrity};
     std::unique_ptr<App> app;
 
     void SetUp() override {

@@ -174,7 +174,7 @@ TEST(OwnInputFilter, APressDecidesForItsReleaseAndOnlyPressesWheelsAndUnseenRele
 class RecorderTest : public ::testing::Test {
 protected:
     RecorderTest() = default;
-    explicit RecorderTest(std::chrono::milliseconds stop_timeout) : rec{os, recording, clock.reader(), stop_timeout} {}
+    explicit RecorderTest(std::chrono::milliseconds stop_timeout) : rec{os_owner, recording, clock.reader(), stop_timeout} {}
 
     void start_recording() {
         rec.start();
@@ -193,10 +193,11 @@ protected:
     }
 
     static constexpr double T0 = 1000.0;
-    FakeHookOs os;
+    std::shared_ptr<FakeHookOs> os_owner = std::make_shared<FakeHookOs>();
+    FakeHookOs& os = *os_owner;
     FakeClock clock;
     std::shared_ptr<Recording> recording = std::make_shared<Recording>();
-    Recorder rec{os, recording, clock.reader()};
+    Recorder rec{os_owner, recording, clock.reader()};
 
     void SetUp() override { clock.set(T0); }
 };
@@ -467,7 +468,7 @@ TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {
 
 TEST_F(RecorderTest, DestroyedWhileRecordingRemovesItsHookAndEndsItsThread) {
     {
-        Recorder other(os, recording, clock.reader());
+        Recorder other(os_owner, recording, clock.reader());
         other.start();
         ASSERT_TRUE(os.wait_for_hook(5s));
     }
@@ -478,13 +479,30 @@ TEST_F(RecorderStopTimeoutTest, DestroyedWithAHeldThreadReturnsInTimeAndTheThrea
     os.hold(FakeHookOs::Step::install);
     const auto before = std::chrono::steady_clock::now();
     {
-        Recorder other(os, recording, clock.reader(), SHORT_STOP);
+        Recorder other(os_owner, recording, clock.reader(), SHORT_STOP);
         other.start();
         ASSERT_TRUE(os.wait_until_held(FakeHookOs::Step::install, 5s));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - before, SHORT_STOP + 5s);
     os.release(FakeHookOs::Step::install);
     expect_nothing_left();
+}
+
+TEST_F(RecorderStopTimeoutTest, ThreadLeftRunningKeepsTheSeamItCallsAfterTheRecorderAndItsOwnerLetGo) {
+    auto seam = std::make_shared<FakeHookOs>();
+    const std::weak_ptr<FakeHookOs> seen = seam;
+    FakeHookOs* const held = seam.get();
+    seam->hold(FakeHookOs::Step::install);
+    {
+        Recorder other(seam, recording, clock.reader(), SHORT_STOP);
+        other.start();
+        ASSERT_TRUE(seam->wait_until_held(FakeHookOs::Step::install, 5s));
+    }
+    // As at the program's end: the controller is gone and its owner drops the seam.
+    seam.reset();
+    ASSERT_FALSE(seen.expired()) << "the seam died under the thread still inside it";
+    held->release(FakeHookOs::Step::install);
+    EXPECT_TRUE(eventually([&] { return seen.expired(); })) << "the ended thread still holds the seam";
 }
 
 TEST_F(RecorderTest, StartStopHammeredLeavesNoThreadOrHook) {
@@ -724,9 +742,10 @@ TEST_F(RecorderHookLostTest, NothingFiresWhileTheHookIsAlive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeHookOs hook_os;
+        auto hook_os_owner = std::make_shared<FakeHookOs>();
+        FakeHookOs& hook_os = *hook_os_owner;
         FakeClock fake_clock;
-        Recorder r{hook_os, std::make_shared<Recording>(), fake_clock.reader()};
+        Recorder r{hook_os_owner, std::make_shared<Recording>(), fake_clock.reader()};
         r.start();
         ASSERT_TRUE(hook_os.wait_for_hook(5s));
         for (const auto& [t, message, hook_skipped] : c.inputs) {

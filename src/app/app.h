@@ -63,7 +63,7 @@ std::string title_state_of(std::string_view status);
 
 // The operating-system services the controller hands to its parts.
 struct Platform {
-    HookOs& hooks;
+    std::shared_ptr<HookOs> hooks;  // shared with a recorder thread that may outlive App
     MouseOs& mouse;
     Waiter& waiter;
     KeyStateOs& keys;

@@ -23,13 +23,13 @@ namespace {
 
 int run(HINSTANCE instance, int show_command) {
     using namespace quorvel;
-    auto hooks = make_hook_os();
+    std::shared_ptr<HookOs> hooks = make_hook_os();
     auto mouse = make_mouse_os();
     auto waiter = make_waiter();
     auto keys = make_key_state_os();
     auto files = make_file_system();
     auto integrity = make_integrity_os();
-    Platform platform{*hooks, *mouse, *waiter, *keys, *files, program_folder(), integrity.get()};
+    Platform platform{hooks, *mouse, *waiter, *keys, *files, program_folder(), integrity.get()};
 
     // The window outlives the controller, which listens to it from its construction to the end of
     // its destructor.

@@ -14,8 +14,10 @@ namespace quorvel {
 
 // What every recorder thread shares with the recorder, so that a thread outliving it stays sound.
 struct Recorder::Shared {
-    Shared(HookOs& hook_os, std::shared_ptr<Recording> list, Clock read_clock)
-        : os(hook_os), recording(std::move(list)), clock(std::move(read_clock)) {}
+    Shared(std::shared_ptr<HookOs> hook_os, std::shared_ptr<Recording> list, Clock read_clock)
+        : os_owner(std::move(hook_os)), os(*os_owner), recording(std::move(list)), clock(std::move(read_clock)) {}
+    // A thread left running when the recorder is destroyed keeps the seam it calls alive.
+    const std::shared_ptr<HookOs> os_owner;
     HookOs& os;
     const std::shared_ptr<Recording> recording;
     const Clock clock;
@@ -136,11 +138,10 @@ std::string with_code(const char* before, std::uint32_t code) { return before + 
 
 }  // namespace
 
-Recorder::Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock,
+Recorder::Recorder(std::shared_ptr<HookOs> os, std::shared_ptr<Recording> recording, Clock clock,
                    std::chrono::milliseconds stop_timeout)
-    : _os(os),
-      _stop_timeout(stop_timeout),
-      _shared(std::make_shared<Shared>(os, std::move(recording), std::move(clock))) {}
+    : _stop_timeout(stop_timeout),
+      _shared(std::make_shared<Shared>(std::move(os), std::move(recording), std::move(clock))) {}
 
 Recorder::~Recorder() {
     // One bound for everything, so that closing the window never hangs for longer.
@@ -191,7 +192,7 @@ void Recorder::_stop(Deadline deadline) {
         post = s.ready && !s.done;
         tid = s.thread_id;
     }
-    if (post) _os.post_quit(tid);
+    if (post) _shared->os.post_quit(tid);
     // Moves that lead only to a click on our own window at the end (the click that ended the
     // recording) are no part of the macro either. A thread not joined may still hold them.
     if (_retire(deadline) && s.lead_in.first < s.lead_in.second)

@@ -37,8 +37,8 @@ struct HookRestores {
 };
 
 // Called from one controlling thread (the GUI thread). The recorder thread and its hook reach only
-// state they share with it, so a thread that outlives a stop's wait is harmless; `os` must outlive
-// every recorder thread.
+// state they share with it, the seam included, so a thread that outlives a stop's wait, or the
+// recorder itself, is harmless.
 class Recorder {
 public:
     // Read once per hook call; tests pass their own.
@@ -46,7 +46,7 @@ public:
 
     // Appends into `recording`, which a recorder thread keeps alive for as long as it runs. Tests pass
     // a shorter stop timeout, so that a thread that never ends costs them less than the real one.
-    Recorder(HookOs& os, std::shared_ptr<Recording> recording, Clock clock = monotonic_seconds,
+    Recorder(std::shared_ptr<HookOs> os, std::shared_ptr<Recording> recording, Clock clock = monotonic_seconds,
              std::chrono::milliseconds stop_timeout = STOP_TIMEOUT);
     // Stops a recording in progress and waits for its thread, at most the stop timeout.
     ~Recorder();
@@ -73,7 +73,6 @@ private:
     bool _retire(Deadline deadline);
     void _reap_strays();
 
-    HookOs& _os;
     const std::chrono::milliseconds _stop_timeout;
     std::shared_ptr<Shared> _shared;
     std::shared_ptr<Session> _session;  // the latest recording, kept for recording() and error()

@@ -211,7 +211,7 @@ TEST(HookOsWin32, OwnWindowAtTellsOurWindowsAndTheirChildrenFromTheDesktop) {
 TEST(RecorderWin32, RecordsRealInputWithWheelDeltaAndExtraButtons) {
     auto os = make_hook_os();
     auto recording = std::make_shared<Recording>();
-    Recorder rec(*os, recording);
+    Recorder rec(std::move(os), recording);
     rec.start();
     ASSERT_TRUE(keep_sending([] { send_wheel(-WHEEL_DELTA); }, [&] { return !recording->empty(); }))
         << (rec.error() ? *rec.error() : "no error");
@@ -275,9 +275,10 @@ private:
 };
 
 TEST(RecorderWin32, RawInputArrivesBesideTheHookAndARemovedHookIsPutBack) {
-    DroppableHookOs os;
+    auto os_owner = std::make_shared<DroppableHookOs>();
+    DroppableHookOs& os = *os_owner;
     auto recording = std::make_shared<Recording>();
-    Recorder rec(os, recording);
+    Recorder rec(os_owner, recording);
     rec.start();
     int step = 0;
     auto move = [&] { send_mouse(MOUSEEVENTF_MOVE, 0), ++step; };
