@@ -526,7 +526,8 @@ TEST_F(AppTest, ASaveRunsOffTheWindowThreadAndARecordingMayEndMeanwhileButNotBeg
     writing.release();
     finish_file_work();
     EXPECT_EQ(view.status, "Saved macro.json");
-    EXPECT_EQ(app->recording().summary().events, 3u);
+    // The right button still down at the end gets its release.
+    EXPECT_EQ(app->recording().summary().events, 4u);
     // The copy taken when Save was pressed.
     EXPECT_EQ(read_recording(files.files.at("/opt/quorvel/recordings/macro.json")).events.size(), 2u);
 }

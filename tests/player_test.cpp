@@ -272,11 +272,44 @@ TEST(Player, AStopFromAnotherThreadEndsTheWaitInProgressThereAndThen) {
     EXPECT_TRUE(r.sent().empty());
 }
 
-TEST(Player, UnreleasedPressesPileUpOverPassesAndAreAllReleased) {
+// A recording that leaves buttons down (a hand-made file, or one stopped while a drag was held)
+// releases them at the end of each pass, in press order: a drag never runs on into the next pass.
+TEST(Player, PressesAPassLeavesDownAreReleasedAtItsEnd) {
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::int64_t repeat;
+        std::vector<std::string> pass;  // what each pass sends
+    };
+    const std::vector<Case> cases = {
+        {"a drag left held", {ev(0.1, Kind::move, 7, 7), ev(0.2, Kind::left_down, 7, 7), ev(0.3, Kind::move, 9, 9)}, 3,
+         {"mv 7,7", "ld 7,7", "mv 9,9", "lu"}},
+        {"three buttons, none released",
+         {ev(0.1, Kind::x1_down, 1, 2), ev(0.2, Kind::left_down, 1, 2), ev(0.3, Kind::right_down, 1, 2)}, 4,
+         {"x1d 1,2", "ld 1,2", "rd 1,2", "x1u", "lu", "ru"}},
+        {"one of two presses released", {ev(0.1, Kind::left_down, 3, 3), ev(0.2, Kind::left_down, 3, 3), ev(0.3, Kind::left_up, 4, 4)}, 2,
+         {"ld 3,3", "ld 3,3", "lu 4,4", "lu"}},
+        {"everything released", {ev(0.1, Kind::middle_down, 5, 5), ev(0.2, Kind::middle_up, 5, 5)}, 2,
+         {"md 5,5", "mu 5,5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.play(c.events, opts_with(c.repeat));
+        std::vector<std::string> expected;
+        for (std::int64_t i = 0; i < c.repeat; ++i) expected.insert(expected.end(), c.pass.begin(), c.pass.end());
+        EXPECT_EQ(r.sent(), expected);
+    }
+}
+
+TEST(Player, APressLeftDownIsReleasedBeforeThePauseBetweenPasses) {
     Rig r;
-    r.play({ev(0.1, Kind::move, 7, 7), ev(0.2, Kind::left_down, 7, 7)}, opts_with(3));
-    EXPECT_EQ(r.sent(),
-              (std::vector<std::string>{"mv 7,7", "ld 7,7", "mv 7,7", "ld 7,7", "mv 7,7", "ld 7,7", "lu", "lu", "lu"}));
+    std::vector<std::string> sent_in_pause;
+    // Pass 1 ends at 3.2 s and pass 2 begins after the 1 s pause.
+    r.waiter.at(3.7, [&] { sent_in_pause = r.sent(); });
+    r.play({ev(0.2, Kind::left_down, 7, 7)}, opts_with(2, 1.0));
+    EXPECT_EQ(sent_in_pause, (std::vector<std::string>{"ld 7,7", "lu"}));
+    EXPECT_EQ(r.sent(), (std::vector<std::string>{"ld 7,7", "lu", "ld 7,7", "lu"}));
 }
 
 TEST(Player, ReleaseWithoutPressIsSentAndNotReleasedAgain) {

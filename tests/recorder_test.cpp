@@ -169,6 +169,29 @@ TEST(OwnInputFilter, APressDecidesForItsReleaseAndOnlyPressesWheelsAndUnseenRele
     }
 }
 
+TEST(OwnInputFilter, HeldAreTheKeptPressesNotYetReleased) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Kind, bool>> steps;  // kind, on our window
+        std::vector<Button> held;
+    };
+    const Case cases[] = {
+        {"nothing pressed", {{Kind::move, false}}, {}},
+        {"a kept press", {{Kind::right_down, false}}, {Button::right}},
+        {"a press on our window", {{Kind::left_down, true}}, {}},
+        {"a released press", {{Kind::left_down, false}, {Kind::left_up, true}}, {}},
+        {"several, in button order",
+         {{Kind::x2_down, false}, {Kind::left_down, false}, {Kind::middle_down, true}, {Kind::x1_down, false}},
+         {Button::left, Button::x1, Button::x2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OwnInputFilter filter;
+        for (const auto& [kind, own] : c.steps) filter.keep(make_event(0.1, kind, 0, 0), [&] { return own; });
+        EXPECT_EQ(filter.held(), c.held);
+    }
+}
+
 // --- Recorder against the fake ---
 
 class RecorderTest : public ::testing::Test {
@@ -210,7 +233,7 @@ TEST_F(RecorderTest, RecordsHookCallsWithTimesFromTheThreadsStartRounded) {
     EXPECT_EQ(hook_at(0.75, wm::MOUSEWHEEL, {-5, -6}, high(-120)), 1);
     EXPECT_EQ(hook_at(1.25, wm::XBUTTONUP, {0, 0}, high(2)), 1);
     EXPECT_EQ(hook_at(1.5, WM_MOUSEHWHEEL, {0, 0}, high(120)), 1);
-    const std::vector<Event> want = {make_event(0.0312, Kind::move, 10, 20), make_event(0.5, Kind::left_down, 11, 21),
+    std::vector<Event> want = {make_event(0.0312, Kind::move, 10, 20), make_event(0.5, Kind::left_down, 11, 21),
                                      make_event(0.75, Kind::wheel, -5, -6, -120),
                                      make_event(1.25, Kind::x2_up, 0, 0)};
     EXPECT_EQ(recording->copy(), want);
@@ -219,7 +242,8 @@ TEST_F(RecorderTest, RecordsHookCallsWithTimesFromTheThreadsStartRounded) {
     rec.stop();
     EXPECT_FALSE(rec.recording());
     EXPECT_EQ(rec.error(), std::nullopt);
-    EXPECT_EQ(recording->copy(), want) << "events survive the stop";
+    want.push_back(make_event(1.25, Kind::left_up, 0, 0));
+    EXPECT_EQ(recording->copy(), want) << "events survive the stop, closed by the release of the press left down";
     expect_nothing_left();
 }
 
@@ -433,7 +457,9 @@ TEST_F(RecorderTest, CopyWhileRecordingIsAlwaysAPrefixOfTheFinalList) {
     start_recording();
     std::atomic<bool> go{true};
     std::thread feeder([&] {
+        // Clicks, so that the stop has no press to close.
         std::vector<FakeHookOs::HookCall> calls(16, {wm::LBUTTONDOWN, {0, 0}, 0});
+        for (std::size_t k = 1; k < calls.size(); k += 2) calls[k].message = wm::LBUTTONUP;
         // Bounded, so that a starved copier cannot let the list grow without end.
         for (int i = 0; go && i < 64 * static_cast<int>(EventStore::CHUNK_EVENTS);) {
             for (auto& call : calls) call.pt.x = i++;
@@ -591,6 +617,48 @@ TEST_F(RecorderOwnWindowTest, MovesThatLeadOnToSomethingKeptStayAndAKeptDragEnds
                                      make_event(0.4, Kind::left_down, 500, 500), make_event(0.5, Kind::move, 250, 150),
                                      make_event(0.6, Kind::left_up, 250, 150), make_event(0.7, Kind::move, 600, 600)};
     EXPECT_EQ(recording->copy(), want) << "moves after the last kept action that lead to no left-out click stay";
+    expect_nothing_left();
+}
+
+// F6 pressed in the middle of a drag: the recording ends with the release the user had not made yet.
+TEST_F(RecorderOwnWindowTest, ARecordingStoppedWithButtonsDownEndsWithTheirReleases) {
+    struct Input {
+        double t;
+        std::uint32_t message;
+        Point pt;
+        std::uint32_t mouseData = 0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Input> inputs;
+        std::vector<Event> added;  // after the recorded events
+    };
+    const std::vector<Case> cases = {
+        {"a drag held",
+         {{0.1, wm::MOUSEMOVE, OUT}, {0.2, wm::LBUTTONDOWN, OUT}, {0.3, wm::MOUSEMOVE, {600, 610}}},
+         {make_event(0.3, Kind::left_up, 600, 610)}},
+        {"two buttons held, released in button order",
+         {{0.1, wm::XBUTTONDOWN, OUT, high(1)}, {0.2, wm::LBUTTONDOWN, OUT}, {0.3, wm::MOUSEWHEEL, OUT, high(-120)}},
+         {make_event(0.3, Kind::left_up, 500, 500), make_event(0.3, Kind::x1_up, 500, 500)}},
+        {"held while the recording ends with a click on our window",
+         {{0.1, wm::LBUTTONDOWN, OUT}, {0.2, wm::MOUSEMOVE, STOP}, {0.3, wm::RBUTTONDOWN, STOP}, {0.4, wm::RBUTTONUP, STOP}},
+         {make_event(0.1, Kind::left_up, 500, 500)}},
+        {"a press on our window is no part of it",
+         {{0.1, wm::LBUTTONDOWN, OUT}, {0.15, wm::LBUTTONUP, OUT}, {0.2, wm::RBUTTONDOWN, STOP}}, {}},
+        {"every press released", {{0.1, wm::LBUTTONDOWN, OUT}, {0.2, wm::LBUTTONUP, OUT}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.set(T0);
+        start_recording();
+        for (const Input& in : c.inputs) hook_at(in.t, in.message, in.pt, in.mouseData);
+        std::vector<Event> want = recording->copy();
+        // Moves that led only to a left-out click go, as without a held button.
+        std::erase_if(want, [](const Event& e) { return e.kind == Kind::move && e.x == STOP.x; });
+        rec.stop();
+        want.insert(want.end(), c.added.begin(), c.added.end());
+        EXPECT_EQ(recording->copy(), want);
+    }
     expect_nothing_left();
 }
 
@@ -763,11 +831,11 @@ TEST_F(RecorderHookLostTest, NothingFiresWhileTheHookIsAlive) {
 TEST_F(RecorderHookLostTest, WithoutRawInputTheRecordingGoesOnAsBefore) {
     os.fail_raw_watch(true);
     start_recording();
-    EXPECT_EQ(hook_at(0.1, wm::LBUTTONDOWN), 1);
+    EXPECT_EQ(hook_at(0.1, wm::MOUSEWHEEL, {}, high(120)), 1);
     EXPECT_EQ(os.raw_watchers(), 0);
     EXPECT_TRUE(rec.recording());
     rec.stop();
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::left_down}));
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::wheel}));
     expect_nothing_left();
 }
 

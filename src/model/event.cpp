@@ -32,6 +32,10 @@ std::optional<Button> button_of(Kind kind) {
     return static_cast<Button>((static_cast<int>(kind) - static_cast<int>(Kind::left_down)) / 2);
 }
 
+Kind release_of(Button button) {
+    return static_cast<Kind>(static_cast<int>(Kind::left_up) + 2 * static_cast<int>(button));
+}
+
 std::string_view button_code(Button button) { return BUTTON_CODES[static_cast<std::size_t>(button)]; }
 
 namespace {

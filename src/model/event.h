@@ -33,6 +33,7 @@ bool is_press(Kind kind);
 bool is_release(Kind kind);
 // The button of a press or release; nothing for a move or a wheel step.
 std::optional<Button> button_of(Kind kind);
+Kind release_of(Button button);
 // The button's part of the file's codes: "l" of "ld" and "lu".
 std::string_view button_code(Button button);
 

@@ -11,6 +11,11 @@ bool Recording::append_while(const std::atomic<bool>& open, const Event& e) {
     return open.load(std::memory_order_relaxed) && _events->append(e);
 }
 
+void Recording::append(const Event& e) {
+    std::lock_guard guard(_lock);
+    _events->append(e);
+}
+
 void Recording::wait_for_appends() const { std::lock_guard barrier(_lock); }
 
 void Recording::add_spare() {

@@ -24,6 +24,8 @@ public:
     bool append_while(const std::atomic<bool>& open, const Event& e);
     // Returns once an append that saw `open` true has finished.
     void wait_for_appends() const;
+    // For the controlling thread, once the hook no longer appends.
+    void append(const Event& e);
     // Gives the list its next chunk, made outside the lock; for the recorder's thread, not the hook.
     void add_spare();
 

@@ -107,11 +107,14 @@ void Player::_run(const Events& events, const PlaybackOptions& opts) {
                           static_cast<long long>(opts.repeat));
         _post(text, Tone::success);
         _play_once(events, opts);
+        // No button stays down from one pass into the pause or the next pass, whatever the
+        // recording left pressed: a drag ends with its pass.
+        _release_all();
         if (_stopped() || !_halt.empty()) break;
         if (!opts.forever && i >= opts.repeat) break;
         if (opts.gap > 0.0 && !_wait_step(opts.gap)) break;
     }
-    // Whatever ended the playback, no button stays down.
+    // Whatever ended the playback, no button stays down (the last pass has released its own).
     _release_all();
     _waiter.end_playback();
     _playing.store(false, std::memory_order_release);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "model/event.h"
 #include "os/os.h"
@@ -58,6 +59,13 @@ public:
         }
         const Press before = std::exchange(press, Press::none);
         return before == Press::none ? !on_own_window() : before == Press::kept;
+    }
+    // The buttons whose kept press has had no release yet, in the order of the Button enum.
+    std::vector<Button> held() const {
+        std::vector<Button> out;
+        for (std::size_t i = 0; i < _presses.size(); ++i)
+            if (_presses[i] == Press::kept) out.push_back(static_cast<Button>(i));
+        return out;
     }
 
 private:

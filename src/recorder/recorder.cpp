@@ -44,8 +44,10 @@ public:
             // The next spare chunk is made in this thread's loop, once the hook has returned.
             if (_shared->recording->append_while(recording, *e)) _shared->os.post_wake(_self);
             ++_kept;
+            last_kept = *e;
             if (e->kind != Kind::move) {
                 _last_action_end = _kept;
+                last_action = *e;
                 lead_in = {};
             }
         } catch (...) {
@@ -100,6 +102,11 @@ public:
     // The recorder thread's; read by the controlling thread once that thread has been joined: the
     // moves that led to the input last left out, when nothing kept has come since, [first, end).
     std::pair<std::size_t, std::size_t> lead_in;
+    // The same: the last event kept, and the last kept press, release or wheel step.
+    std::optional<Event> last_kept;
+    std::optional<Event> last_action;
+    // The same: the buttons pressed in this recording and not released by its end.
+    std::vector<Button> held() const { return _filter.held(); }
 
 private:
     void _run_loop();
@@ -193,10 +200,24 @@ void Recorder::_stop(Deadline deadline) {
         tid = s.thread_id;
     }
     if (post) _shared->os.post_quit(tid);
+    // A thread not joined may still hold what follows.
+    if (!_retire(deadline)) return;
+    std::optional<Event> end = s.last_kept;
     // Moves that lead only to a click on our own window at the end (the click that ended the
-    // recording) are no part of the macro either. A thread not joined may still hold them.
-    if (_retire(deadline) && s.lead_in.first < s.lead_in.second)
+    // recording) are no part of the macro either.
+    if (s.lead_in.first < s.lead_in.second) {
         _shared->recording->erase(s.lead_in.first, s.lead_in.second);
+        end = s.last_action;
+    }
+    // A recording stopped with a button still down (F6 in the middle of a drag) ends with its
+    // release where and when it ends, so that a replay never leaves the button held.
+    if (!end) return;
+    for (const Button button : s.held()) {
+        Event release = *end;
+        release.kind = release_of(button);
+        release.data = 0;
+        _shared->recording->append(release);
+    }
 }
 
 bool Recorder::_retire(Deadline deadline) {

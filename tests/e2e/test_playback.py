@@ -210,6 +210,32 @@ class PlaybackTest(d.AppTestCase):
         switch = places.index(second)
         self.assertTrue(all(p == second for p in places[switch:]), places)
 
+    def test_a_drag_held_across_f6_replays_its_press_and_release_in_every_pass(self):
+        # F6 ends the recording while the button is still down: the recording closes the drag with
+        # its release, so pass 1's drag does not run on through passes 2 and 3.
+        s = self.session
+        path = drag_path(10)
+        mark = self.app.watch.mark()
+        self.app.hotkey("F6")
+        self.app.wait_status("Recording — move and click normally", mark=mark)
+        s.move(*path[0])
+        s.down(h.LEFT)
+        s.path(path[1:], step_delay=0.03)
+        self.target.wait_event("WM_LBUTTONDOWN")
+        mark = self.app.watch.mark()
+        try:
+            self.app.hotkey("F6")
+            self.app.wait_recorded(mark)
+        finally:
+            s.up(h.LEFT)
+        self.fresh_target()
+        self.app.type_into("times", "3", before=True)
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_playback_end(mark, d.playback_timeout(3 * 1.0))
+        self.assertEqual(d.button_log(self.target),
+                         [("WM_LBUTTONDOWN", *path[0]), ("WM_LBUTTONUP", *path[-1])] * 3)
+
     def test_repeat_two_with_a_pause_plays_two_passes(self):
         click = (LEFT + 300, TOP + 300)
         pause_s = 1.0
