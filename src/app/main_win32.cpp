@@ -4,11 +4,13 @@
 #include <commctrl.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "app/app.h"
 #include "ui/gdi_win32.h"
 #include "app/look.h"
+#include "app/single_instance_win32.h"
 #include "app/window_win32.h"
 #include "os/hook_os.h"
 #include "os/integrity.h"
@@ -48,6 +50,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
     quorvel::set_dpi_aware();
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);
+    // Held until the process ends; a later start ends here, having shown the running one.
+    const std::optional<quorvel::UniqueHandle> only_one = quorvel::claim_single_instance(quorvel::MAIN_WINDOW_CLASS);
+    if (!only_one) return 0;
     try {
         return run(instance, show_command);
     } catch (const std::exception& error) {

@@ -21,7 +21,6 @@ using ui::Node;
 
 namespace {
 
-constexpr wchar_t WINDOW_CLASS[] = L"QuorvelMainWindow";
 constexpr UINT_PTR TICK_TIMER = 1;
 constexpr UINT_PTR WAKE_TIMER = 2;
 constexpr UINT WM_APP_WAKE = WM_APP + 1;
@@ -66,7 +65,7 @@ ui::FileDialogArgs file_dialog(ui::FileDialog kind, const std::string& folder, c
 MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
     : _instance(instance),
       _app_dir(std::move(app_dir)),
-      _frame(instance, {WINDOW_CLASS, ui::widen(APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
+      _frame(instance, {MAIN_WINDOW_CLASS, ui::widen(APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
              [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return _handle(hwnd, msg, wp, lp); },
              [this](std::string_view text) { _report(text); }),
       _theme(_frame.hwnd()),

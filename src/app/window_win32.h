@@ -19,6 +19,8 @@
 namespace quorvel {
 
 inline constexpr int MIN_CLIENT_WIDTH = 430;
+// A later start finds the running Quorvel by it (app/single_instance_win32.h).
+inline constexpr wchar_t MAIN_WINDOW_CLASS[] = L"QuorvelMainWindow";
 
 class MainWindow final : public View {
     using Node = ui::Node;

@@ -6,6 +6,7 @@
 
 #include "os/integrity.h"
 #include "win/platform_win32.h"
+#include "win/token_win32.h"
 #include "win/unique_handle_win32.h"
 #include "win/utf16_win32.h"
 
@@ -29,15 +30,8 @@ public:
         // Limited query is granted on an elevated process too; its token usually is not.
         UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
         if (!process) return std::nullopt;
-        HANDLE raw_token = nullptr;
-        if (!OpenProcessToken(process.get(), TOKEN_QUERY, &raw_token)) return std::nullopt;
-        UniqueHandle token(raw_token);
-        DWORD size = 0;
-        GetTokenInformation(token.get(), TokenIntegrityLevel, nullptr, 0, &size);
-        if (size == 0) return std::nullopt;
-        std::vector<unsigned char> buffer(size);
-        if (!GetTokenInformation(token.get(), TokenIntegrityLevel, buffer.data(), size, &size))
-            return std::nullopt;
+        std::vector<unsigned char> buffer = token_information(process.get(), TokenIntegrityLevel);
+        if (buffer.empty()) return std::nullopt;
         PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data())->Label.Sid;
         const UCHAR count = *GetSidSubAuthorityCount(sid);
         if (count == 0) return std::nullopt;

@@ -603,3 +603,17 @@ class AppTestCase(h.SessionTestCase):
         self.addCleanup(self.app.stop)
         self.target = self.session.start_click_target(*self.TARGET, moves=self.TARGET_MOVES)
         self.addCleanup(self.target.stop)
+
+    def fresh_target(self) -> None:
+        """A new click target in place of the old one, its log empty."""
+        self.target.stop()
+        self.target = self.session.start_click_target(*self.TARGET, moves=self.TARGET_MOVES)
+        self.addCleanup(self.target.stop)
+
+    def replay_into_fresh_target(self, seconds: float) -> list[tuple]:
+        """Plays the recording (about that long) with F7 into a fresh target; returns its button log."""
+        self.fresh_target()
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_playback_end(mark, playback_timeout(seconds))
+        return button_log(self.target)

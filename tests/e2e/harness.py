@@ -140,6 +140,7 @@ class Window:
     pid: int
     visible: bool
     foreground: bool
+    iconic: bool
     rect: tuple[int, int, int, int]
     client: tuple[int, int, int, int]
     close_box: Optional[tuple[int, int]]
@@ -168,6 +169,7 @@ class Window:
             pid=d["pid"],
             visible=d["visible"],
             foreground=d["foreground"],
+            iconic=d["iconic"],
             rect=tuple(d["rect"]),
             client=tuple(d["client"]),
             close_box=tuple(d["close"]) if d["close"] else None,
@@ -584,6 +586,11 @@ class Session:
         there is none, Wine's own move loop does not follow xdotool's drag of the caption."""
         if self._wintext("--move", str(x), str(y), title).returncode != 0:
             raise HarnessError(f"could not move window {title!r}")
+
+    def minimize_window(self, title: str) -> None:
+        """Minimises the window as its caption's minimise box would."""
+        if self._wintext("--minimize", title).returncode != 0:
+            raise HarnessError(f"could not minimise window {title!r}")
 
     def post_close(self, title: str) -> bool:
         """Posts WM_CLOSE to the window, as the system would for a close request."""

@@ -21,11 +21,6 @@ def title_of(s: d.Snapshot) -> str:
 class EverydayTest(d.AppTestCase):
     TARGET = TARGET
 
-    def fresh_target(self) -> None:
-        self.target.stop()
-        self.target = self.session.start_click_target(*TARGET)
-        self.addCleanup(self.target.stop)
-
     def record_one_click(self) -> int:
         """F6, one click in the target, F6; returns the watch mark taken before."""
         mark = self.app.watch.mark()

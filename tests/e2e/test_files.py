@@ -67,13 +67,7 @@ class FilesTest(d.AppTestCase):
         # Waited for as well: which of the two lines the window sets first is not the point here.
         self.app.wait_info(re.escape(info), mark=mark)
 
-        self.target.stop()
-        self.target = self.session.start_click_target(*TARGET)
-        self.addCleanup(self.target.stop)
-        mark = self.app.watch.mark()
-        self.app.hotkey("F7")
-        self.app.wait_playback_end(mark, d.playback_timeout(2))
-        self.assertEqual(d.button_log(self.target), recorded)
+        self.assertEqual(self.replay_into_fresh_target(2), recorded)
 
     def test_loading_a_broken_file_shows_the_error_and_keeps_the_recording(self):
         self.record_clicks()

@@ -26,11 +26,6 @@ class PlaybackTest(d.AppTestCase):
     TARGET = TARGET
     TARGET_MOVES = True
 
-    def fresh_target(self) -> None:
-        self.target.stop()
-        self.target = self.session.start_click_target(*TARGET, moves=True)
-        self.addCleanup(self.target.stop)
-
     def record_slow_drag(self, seconds: float = 4.0) -> tuple[list[tuple[int, int]], float]:
         """Records a left-button drag that holds the button down for about that long; returns its path
         and how long the button was down as the target saw it, in ms."""
@@ -228,12 +223,8 @@ class PlaybackTest(d.AppTestCase):
             self.app.wait_recorded(mark)
         finally:
             s.up(h.LEFT)
-        self.fresh_target()
         self.app.type_into("times", "3", before=True)
-        mark = self.app.watch.mark()
-        self.app.hotkey("F7")
-        self.app.wait_playback_end(mark, d.playback_timeout(3 * 1.0))
-        self.assertEqual(d.button_log(self.target),
+        self.assertEqual(self.replay_into_fresh_target(3 * 1.0),
                          [("WM_LBUTTONDOWN", *path[0]), ("WM_LBUTTONUP", *path[-1])] * 3)
 
     def test_repeat_two_with_a_pause_plays_two_passes(self):

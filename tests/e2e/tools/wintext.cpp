@@ -117,10 +117,11 @@ void describe(HWND hwnd) {
     gui.cbSize = sizeof gui;
     if (GetGUIThreadInfo(thread, &gui)) children.focus = gui.hwndFocus;
     EnumChildWindows(hwnd, add_child, reinterpret_cast<LPARAM>(&children));
-    char head[160];
-    std::snprintf(head, sizeof head, "{\"hwnd\":%llu,\"pid\":%lu,\"visible\":%s,\"foreground\":%s,",
+    char head[192];
+    std::snprintf(head, sizeof head, "{\"hwnd\":%llu,\"pid\":%lu,\"visible\":%s,\"foreground\":%s,\"iconic\":%s,",
                   static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(hwnd)), pid,
-                  IsWindowVisible(hwnd) ? "true" : "false", GetForegroundWindow() == hwnd ? "true" : "false");
+                  IsWindowVisible(hwnd) ? "true" : "false", GetForegroundWindow() == hwnd ? "true" : "false",
+                  IsIconic(hwnd) ? "true" : "false");
     print(std::string(head) + "\"title\":" + json_string(window_text(hwnd)) + ",\"class\":" +
           json_string(class_name(hwnd)) + ",\"rect\":" + json_rect(window) + ",\"client\":" + json_rect(client) +
           ",\"close\":" + close_box(hwnd, window, client) + ",\"children\":[" + children.json + "]}");
@@ -138,7 +139,7 @@ BOOL CALLBACK list_one(HWND hwnd, LPARAM) {
 }
 
 int usage() {
-    std::fputs("usage: wintext [--wait SECONDS | --close | --move X Y] TITLE | wintext --list\n", stderr);
+    std::fputs("usage: wintext [--wait SECONDS | --close | --minimize | --move X Y] TITLE | wintext --list\n", stderr);
     return 2;
 }
 
@@ -160,6 +161,13 @@ int main() {
         HWND hwnd = tool::find_window(argv[2]);
         if (!hwnd) return 1;
         return PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
+    }
+    if (first == L"--minimize") {
+        // As the caption's minimise box does.
+        if (argc != 3) return usage();
+        HWND hwnd = tool::find_window(argv[2]);
+        if (!hwnd) return 1;
+        return PostMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0) ? 0 : 1;
     }
     if (first == L"--move") {
         if (argc != 5) return usage();
