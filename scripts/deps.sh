@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
     # native build and unit tests
     g++ cmake make ninja-build git python3
-    libgtest-dev libgmock-dev googletest libbenchmark-dev rapidjson-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev rapidjson-dev libfmt-dev libfast-float-dev
     # fuzzing: clang with libFuzzer's runtime
     clang libclang-rt-14-dev
     # the Windows exe, cross-compiled and statically linked

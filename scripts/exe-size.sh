@@ -2,12 +2,14 @@
 # Prints Quorvel.exe's size and what takes it: the bytes each library, and the biggest object files,
 # bring into the exe, read from the link map the build writes beside it.
 #   scripts/exe-size.sh [BUILD_DIR] [N]     (default build/windows, the 15 biggest objects)
-# Exits 1 when the exe is over the limit of 1 MiB (QUORVEL_EXE_LIMIT bytes).
+# Prints it beside the goal of 512 KiB; exits 1 when the exe is over the limit of 1 MiB
+# (QUORVEL_EXE_LIMIT bytes).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/windows}
 top=${2:-15}
 limit=${QUORVEL_EXE_LIMIT:-1048576}
+goal=524288
 exe=$build/Quorvel.exe
 map=$build/Quorvel.map
 [[ -f $exe && -f $map ]] || { echo "exe-size: no $exe or $map (build the windows preset first)" >&2; exit 2; }
@@ -60,6 +62,8 @@ print(f"\nThe {top} biggest objects (KiB):")
 for obj, size in by_object.most_common(top):
     print(f"  {size / 1024:8.1f}  {obj}")
 PY
+awk -v size="$size" -v goal="$goal" 'BEGIN { printf "goal <= %d bytes (512 KiB): %s (%.2fx the goal)\n", goal,
+    size <= goal ? "met" : "not met", size / goal }'
 if ((size > limit)); then
     echo "exe-size: Quorvel.exe is $size bytes, over the limit of $limit" >&2
     exit 1

@@ -1,14 +1,12 @@
 #include "app/app.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
 #include <cstdio>
 #include <string>
-#include <system_error>
 
 #include "app/options.h"
 #include "hotkeys/hotkeys.h"
+#include "model/decimal.h"
 #include "model/recording.h"
 #include "os/file_system.h"
 #include "player/player.h"
@@ -20,20 +18,9 @@ namespace {
 
 constexpr double QUIT_WAIT_SECONDS = 1.0;
 
-constexpr int MAX_DECIMALS = 2;
-
-std::string fixed(double value, int decimals) {
-    // to_chars rounds the exact binary value, the same on every C runtime. The buffer holds the
-    // largest double in full (309 digits before the point) with its sign and decimals.
-    char buf[1 + DBL_MAX_10_EXP + 1 + 1 + MAX_DECIMALS];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "?";  // only more decimals than MAX_DECIMALS could get here
-    return std::string(buf, end);
-}
-
 }  // namespace
 
-std::string speed_label(double value) { return fixed(value, 2) + "×"; }
+std::string speed_label(double value) { return fixed_decimals(value, 2) + "×"; }
 
 std::string file_work_status(bool loading, std::string_view name) {
     return std::string(loading ? "Loading " : "Saving ") + std::string(name) + "\u2026";
@@ -61,7 +48,7 @@ std::string title_state_of(std::string_view status) {
 std::string info_text(const RecordingSummary& s) {
     if (s.events == 0) return NO_RECORDING_INFO;
     return std::to_string(s.events) + " events · " + std::to_string(s.clicks) + " clicks · " +
-           fixed(s.duration, 1) + " s";
+           fixed_decimals(s.duration, 1) + " s";
 }
 
 App::App(View& view, Platform& platform)
@@ -173,7 +160,7 @@ bool App::_check_recorder() {
         if (restores.count != _restores_shown) {
             _restores_shown = restores.count;
             _set_status("Recording — Windows removed the mouse hook; it was put back after " +
-                            fixed(restores.last_gap, 1) + " s without input",
+                            fixed_decimals(restores.last_gap, 1) + " s without input",
                         Tone::warning);
         }
         return false;

@@ -85,41 +85,6 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
-bool is_below_one(std::string_view number) {
-    std::size_t i = number.empty() || number[0] != '-' ? 0 : 1;
-    long long lead = 0;  // power of ten of the first significant digit
-    bool found = false;
-    long long int_digits = 0;
-    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
-        if (!found && number[i] != '0') {
-            found = true;
-            lead = -int_digits;
-        }
-        ++int_digits;
-    }
-    if (found) lead += int_digits - 1;
-    if (i < number.size() && number[i] == '.') {
-        long long frac_digits = 0;
-        for (++i; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
-            ++frac_digits;
-            if (!found && number[i] != '0') {
-                found = true;
-                lead = -frac_digits;
-            }
-        }
-    }
-    long long exp = 0;
-    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
-        ++i;
-        bool negative = false;
-        if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
-        for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i)
-            exp = std::min(exp * 10 + (number[i] - '0'), 1'000'000'000LL);
-        if (negative) exp = -exp;
-    }
-    return lead + exp < 0;
-}
-
 void mask_huge_numbers(std::string& text) {
     const std::size_t size = text.size();
     auto digits = [&](std::size_t& i) {

@@ -34,10 +34,6 @@ inline std::size_t number_length(std::string_view text, std::size_t at) {
     return i - at;
 }
 
-// Whether a number that from_chars found out of range is a tiny one (it reads as zero, as
-// Python reads it) rather than one beyond the largest double.
-bool is_below_one(std::string_view number);
-
 // A file's text as it may appear in a message: short, printable and valid UTF-8. A lone
 // surrogate is shown as Python shows it (\udc00), any other stray byte as \xNN.
 std::string quoted(std::string_view text);

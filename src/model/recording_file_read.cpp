@@ -8,6 +8,8 @@
 #include <optional>
 #include <system_error>
 
+#include <fast_float/fast_float.h>
+
 #include "model/recording_file_python.h"
 #include "model/recording_file_rapidjson.h"
 
@@ -18,7 +20,7 @@ namespace {
 // Not in situ: the parse leaves the file's text as it was, so that it can run over the buffer the
 // file was read into, and a fault is still told from the text the user wrote. Strings and numbers
 // are copied to the parser's small stack one at a time instead. A masked copy (see parse_once) is
-// parsed in situ, where the loader finds each number's place by its pointer.
+// parsed the same way, by the same code: the loader finds each number's place where the stream is.
 constexpr unsigned PARSE_FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag;
 
@@ -88,7 +90,7 @@ inline Number scan(std::string_view text) {
 }
 
 // Times as recorded, such as 1234.5678: digits that fit in 53 bits over a power of ten up to
-// 10^22 are both exact doubles, so one division rounds correctly. Anything else goes to from_chars.
+// 10^22 are both exact doubles, so one division rounds correctly. Anything else goes to fast_float.
 inline bool exact_decimal(const Number& n, double& out) {
     static constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -168,9 +170,9 @@ std::size_t count_record_starts(std::string_view s) {
 class Loader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Loader> {
 public:
     // `original`, when given, is the file as read, to take numbers from where the parsed copy
-    // holds a stand-in (see python_json::mask_huge_numbers); `base` is where that copy begins.
-    Loader(std::vector<Event>& out, const char* base, std::string_view original)
-        : _out(out), _base(base), _original(original) {}
+    // holds a stand-in (see python_json::mask_huge_numbers); `stream` reads that copy.
+    Loader(std::vector<Event>& out, const rapidjson::StringStream& stream, std::string_view original)
+        : _out(out), _stream(stream), _original(original) {}
 
     std::string error;
     // Whether the fault lies where the parse stopped, so that the message needs that place.
@@ -181,7 +183,9 @@ public:
     bool Bool(bool) { return _scalar(Value::boolean, {}); }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
         if (!_original.empty()) [[unlikely]] {
-            const std::size_t at = static_cast<std::size_t>(s - _base);
+            // RapidJSON reads a string stream through a copy of its own and puts it back once the
+            // number is done: while it hands the number over, the stream stands at its start.
+            const std::size_t at = _stream.Tell();
             s = _original.data() + at;
             n = static_cast<rapidjson::SizeType>(python_json::number_length(_original, at));
         }
@@ -363,11 +367,11 @@ private:
             _event.t = t;
             return true;
         }
+        // Correctly rounded, as Python reads it: beyond the largest double it is infinite, below the
+        // smallest it is zero, with its sign.
         const char* last = text.data() + text.size();
-        auto r = std::from_chars(text.data(), last, t);
-        if (r.ec == std::errc::result_out_of_range && python_json::is_below_one(text))
-            t = text[0] == '-' ? -0.0 : 0.0;
-        else if (r.ec != std::errc{} || r.ptr != last || !std::isfinite(t))
+        const auto r = fast_float::from_chars(text.data(), last, t);
+        if (r.ec != std::errc{} || r.ptr != last || !std::isfinite(t))
             return _fail_event("the time " + shortened(text) + " is not a finite number");
         _event.t = t;
         return true;
@@ -394,9 +398,8 @@ private:
         if (!n.whole()) {
             // Out of range is the first problem of 1000000000000.0: a whole form would not mend it.
             double value = 0.0;
-            const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (r.ec == std::errc::result_out_of_range ? !python_json::is_below_one(text) : value < lo || value > hi)
-                return outside();
+            fast_float::from_chars(text.data(), text.data() + text.size(), value);
+            if (value < lo || value > hi) return outside();
             return _fail_event(std::string(name) + " " + shortened(text) + " is not a whole number");
         }
         if (!n.fits_int64()) return outside();
@@ -428,7 +431,7 @@ private:
     }
 
     std::vector<Event>& _out;
-    const char* _base;
+    const rapidjson::StringStream& _stream;
     std::string_view _original;
     State _state = State::top;
     bool _events_seen = false;
@@ -445,20 +448,12 @@ struct ParseOutcome {
 // One parse of `text` into `events`: the file itself or, `masked`, a copy of it with the numbers
 // the parser cannot take replaced. The UTF-8 check reads up to three bytes after a lead byte
 // without looking for the NUL the stream stops at, so `text` has PARSE_PADDING NULs past its end.
-ParseOutcome parse_once(std::string_view bytes, char* text, bool masked, std::vector<Event>& events) {
-    Loader loader(events, text, masked ? bytes : std::string_view{});
+ParseOutcome parse_once(std::string_view bytes, const char* text, bool masked, std::vector<Event>& events) {
+    rapidjson::StringStream stream(text);
+    Loader loader(events, stream, masked ? bytes : std::string_view{});
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, StackAllocator> reader;
-    rapidjson::ParseResult parsed;
-    std::size_t end = 0;
-    if (masked) {
-        rapidjson::InsituStringStream stream(text);
-        parsed = reader.Parse<PARSE_FLAGS | rapidjson::kParseInsituFlag>(stream, loader);
-        end = stream.Tell();
-    } else {
-        rapidjson::StringStream stream(text);
-        parsed = reader.Parse<PARSE_FLAGS>(stream, loader);
-        end = stream.Tell();
-    }
+    const rapidjson::ParseResult parsed = reader.Parse<PARSE_FLAGS>(stream, loader);
+    const std::size_t end = stream.Tell();
     ParseOutcome out;
     out.code = parsed.Code();
     if (parsed.IsError()) {

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+// Only its shortest-digits algorithm, from the headers: no formatting machinery, no library.
+#define FMT_HEADER_ONLY
+#include <fmt/format.h>
+
 namespace quorvel {
 
 namespace {
@@ -21,24 +25,15 @@ char* put_float(char* o, double t) {
     // Python's json.dumps writes these too; the recorder never produces them.
     if (std::isnan(t)) return put(o, "NaN");
     if (std::isinf(t)) return put(o, t < 0 ? "-Infinity" : "Infinity");
+    if (std::signbit(t)) *o++ = '-';
+    if (t == 0) return put(o, "0.0");
 
-    char sci[40];
-    const char* end = std::to_chars(sci, sci + sizeof sci, t, std::chars_format::scientific).ptr;
-    const char* p = sci;
-    if (*p == '-') {
-        *o++ = '-';
-        ++p;
-    }
-    char digits[24];
-    int n = 0;
-    digits[n++] = *p++;
-    if (*p == '.')
-        for (++p; *p != 'e'; ++p) digits[n++] = *p;
-    ++p;  // 'e'
-    const bool exp_negative = *p++ == '-';
-    int exp = 0;
-    for (; p < end; ++p) exp = exp * 10 + (*p - '0');
-    if (exp_negative) exp = -exp;
+    // Dragonbox: the shortest significand that reads back, the nearest of them to the exact value
+    // (which is also what Python's repr picks), with no trailing zeros.
+    const auto shortest = fmt::detail::dragonbox::to_decimal(std::fabs(t));
+    char digits[24] = {};
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, shortest.significand).ptr - digits);
+    const int exp = shortest.exponent + n - 1;  // of the first digit
 
     const int decpt = exp + 1;  // digits before the decimal point
     if (decpt > -4 && decpt <= 16) {

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cfloat>
-#include <cstdlib>
 #include <limits>
 #include <string>
 #include <system_error>
+
+#include <fast_float/fast_float.h>
 
 namespace quorvel::ui {
 
@@ -99,15 +100,10 @@ std::optional<double> parse_decimal(std::string_view text) {
         if (skip_digits(s, i) == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
+    // Correctly rounded; beyond the range it is infinite or zero, as strtod has it.
     double value = 0.0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    (void)end;
-    if (ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone here; strtod says which way it fell (0 or HUGE_VAL).
-        value = std::min(std::strtod(std::string(s).c_str(), nullptr), DBL_MAX);
-    } else if (ec != std::errc()) {
-        return std::nullopt;
-    }
+    if (fast_float::from_chars(s.data(), s.data() + s.size(), value).ec != std::errc()) return std::nullopt;
+    value = std::min(value, DBL_MAX);
     return negative ? -value : value;
 }
 

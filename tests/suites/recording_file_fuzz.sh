@@ -15,7 +15,7 @@ trap '[[ $keep == 1 ]] || rm -rf "$work"' EXIT
 export UBSAN_OPTIONS="suppressions=$fuzz/ubsan.supp:halt_on_error=1:print_stacktrace=1"
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -fsanitize-recover=pointer-overflow -I"$root/src" \
-    "$fuzz/recording_file_fuzz.cpp" "$root"/src/model/recording_file_*.cpp "$root/src/model/event.cpp" \
+    "$fuzz/recording_file_fuzz.cpp" "$root"/src/model/recording_file_*.cpp "$root/src/model/event.cpp" "$root/src/model/decimal.cpp" \
     -o "$work/recording_file_fuzz"
 
 mkdir "$work/corpus"

@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 g++ -std=c++20 -O2 -Wall -Wextra -I"$root/src" \
-    "$here/recording_file_gen.cpp" "$root"/src/model/recording_file_*.cpp "$root/src/model/event.cpp" \
+    "$here/recording_file_gen.cpp" "$root"/src/model/recording_file_*.cpp "$root/src/model/event.cpp" "$root/src/model/decimal.cpp" \
     -o "$work/recording_file_gen"
 
 # The checker itself must fail a generator that writes nothing, or leaves out its last answer.
