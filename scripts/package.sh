@@ -3,8 +3,9 @@
 #   dist/Quorvel-<version>-windows-x64.zip   Quorvel.exe and README.txt
 #   dist/SHA256SUMS                          the zip's SHA-256, as sha256sum writes it
 #   scripts/package.sh [--build DIR] [--dist DIR]   (default build/windows and dist)
-# The version is the CMake project's. The zip holds the same bytes on every run for one exe: fixed
-# order, fixed time stamps and attributes.
+# The version is the CMake project's. The zip holds the same bytes on every run for one commit: fixed
+# order and attributes, and every file dated with the commit's time (UTC), or with SOURCE_DATE_EPOCH
+# where that is set, as for a tree that is no git checkout.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build/windows
@@ -29,12 +30,16 @@ cmake --build "$build" --target Quorvel -j"${QUORVEL_JOBS:-4}" >/dev/null
 version=$(sed -nE 's/^project\(Quorvel VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 [[ -n $version ]] || { echo "package: no version in CMakeLists.txt's project()" >&2; exit 1; }
 name=Quorvel-$version-windows-x64.zip
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || true)}
+[[ $epoch =~ ^[0-9]+$ ]] || { echo "package: no commit to date the files by; set SOURCE_DATE_EPOCH" >&2; exit 1; }
 mkdir -p "$dist"
 
-python3 - "$build/Quorvel.exe" assets/read-me.txt.in "$version" "$dist/$name" <<'PY'
-import os, sys, zipfile
+python3 - "$build/Quorvel.exe" assets/read-me.txt.in "$version" "$dist/$name" "$epoch" <<'PY'
+import os, sys, time, zipfile
 
-exe, readme, version, out = sys.argv[1:]
+exe, readme, version, out, epoch = sys.argv[1:]
+# A zip's times have no zone and two-second steps; unzip shows them as they are.
+when = time.gmtime(int(epoch))[:6]
 text = open(readme, encoding="utf-8").read().replace("@PROJECT_VERSION@", version)
 # A heading's underline is as long as the heading, whatever length the version gives the title.
 lines = text.split("\n")
@@ -48,7 +53,7 @@ entries = [("Quorvel.exe", open(exe, "rb").read()), ("README.txt", text.encode("
 tmp = out + ".tmp"
 with zipfile.ZipFile(tmp, "w") as z:
     for name, data in entries:
-        info = zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0))
+        info = zipfile.ZipInfo(name, date_time=when)
         info.compress_type = zipfile.ZIP_DEFLATED
         info.create_system = 0  # MS-DOS attributes: no Unix owner or mode in the zip
         info.external_attr = 0x20  # FILE_ATTRIBUTE_ARCHIVE

@@ -39,12 +39,24 @@ missing=$(for word in "Quorvel $version" F6 F7 F8 Esc recordings "Windows 7" Sma
 done | tr '\n' ',')
 check "README.txt tells the version, hotkeys, folder, systems and SmartScreen" "$([[ -z $missing ]] && echo ok)" "lacks $missing"
 missing=$(for words in "counts down three seconds" "F8 or Esc cancels" "to end the recording" "Replay cursor movement" \
-                       "upper case"; do
-    grep -qF "$words" <<<"$(tr '\n' ' ' <<<"$readme" | tr -s ' ')" || echo "$words"
+                       "-eq (-split (Get-Content SHA256SUMS -Raw))[0]" "answers True"; do
+    grep -qF -- "$words" <<<"$(tr '\n' ' ' <<<"$readme" | tr -s ' ')" || echo "$words"
 done | tr '\n' ',')
-check "README.txt gives the tips on use and the checksum's case" "$([[ -z $missing ]] && echo ok)" "lacks $missing"
+check "README.txt gives the tips on use and the checksum's one line" "$([[ -z $missing ]] && echo ok)" "lacks $missing"
 short=$(awk 'prev != "" && /^[=-]+$/ && length($0) != length(prev) { print prev } { prev = $0 }' <<<"$readme")
 check "every heading of README.txt is underlined in full" "$([[ -z $short ]] && echo ok)" "$short"
+
+commit_time=$(TZ=UTC git -C "$root" log -1 --format=%cd --date=format-local:'%Y %m %d %H %M %S')
+dates=$(python3 - "$zip" <<'PY'
+import sys, zipfile
+# Two-second steps: the odd second of a commit is stored as the even one before it.
+print(" ".join(sorted({" ".join(f"{v:02d}" for v in i.date_time) for i in zipfile.ZipFile(sys.argv[1]).infolist()})))
+PY
+)
+y=${commit_time% *}; s=${commit_time##* }
+want="$y $(printf %02d $((10#$s / 2 * 2)))"
+check "the zip's files carry the date of the commit they were built from" "$([[ $dates == "$want" ]] && echo ok)" \
+    "dated $dates, the commit $commit_time (UTC)"
 
 "$root/scripts/package.sh" --build "$build" --dist "$work/again" >/dev/null 2>&1
 sleep 1
