@@ -103,7 +103,9 @@ class PlayerEndToEndTest(h.SessionTestCase):
 
     def test_speed_two_halves_the_gaps(self):
         times = [0.0, 0.3, 0.6, 0.9]
-        events = [(t, "ld" if i % 2 == 0 else "lu", 400, 300) for i, t in enumerate(times)]
+        # The two clicks far enough apart to be no double-click: on one spot, 300 ms would make one
+        # of them, and the second would wait until just beyond the double-click time instead.
+        events = [(t, "ld" if i % 2 == 0 else "lu", 400 + 100 * (i // 2), 300) for i, t in enumerate(times)]
         self.replay(events, "--speed", "2")
         got = self.buttons(4)
         self.assert_gaps(got, times, speed=2.0)
