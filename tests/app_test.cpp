@@ -121,29 +121,239 @@ TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {
     EXPECT_EQ(view.title_states, (std::vector<std::string>{"Recording", ""}));
 }
 
-// Only what can act looks as if it could: recording and playing exclude each other, Stop ends
-// either, Clear waits for both.
-TEST_F(AppTest, ButtonsThatWouldDoNothingAreShownDisabledInEachState) {
-    using Disabled = std::map<ButtonId, bool>;
-    const auto state = [&](bool record, bool play, bool stop, bool clear) {
-        return Disabled{{ButtonId::record, record}, {ButtonId::play, play}, {ButtonId::stop, stop},
-                        {ButtonId::clear, clear}};
+// What a command did, as a user would see it.
+struct Seen {
+    int destroys, questions, save_dialogs, open_dialogs, boxes, stops;
+    Phase phase;
+    std::string status;
+};
+
+Seen seen(AppTest& t) {
+    return {t.view.destroys, static_cast<int>(t.view.questions.size()), t.view.save_dialogs, t.view.open_dialogs,
+            static_cast<int>(t.view.info_boxes.size() + t.view.error_boxes.size()), t.waiter.interrupts(),
+            t.app->phase(), t.view.status};
+}
+
+std::string what_it_did(const Seen& before, const Seen& after) {
+    if (after.destroys > before.destroys) return "closes";
+    std::vector<std::string> parts;
+    if (before.phase == Phase::playing && after.stops > before.stops) parts.emplace_back("stops the playback");
+    if (after.questions > before.questions) parts.emplace_back("asks");
+    if (after.save_dialogs > before.save_dialogs) parts.emplace_back("save dialog");
+    if (after.open_dialogs > before.open_dialogs) parts.emplace_back("open dialog");
+    if (after.boxes > before.boxes) parts.emplace_back("box");
+    if (after.phase != before.phase) parts.push_back("-> " + std::string(phase_name(after.phase)));
+    if (parts.empty() && after.status != before.status) parts.push_back("\"" + after.status + "\"");
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : ", ") + part;
+    return joined.empty() ? "nothing" : joined;
+}
+
+// The controller's whole behaviour in one place: every phase (with the file work beside it) and
+// every command, what the command does there, whether the rule lets it act, and that its control
+// looks muted exactly where the rule refuses. The questions are answered Cancel and the dialogs
+// cancelled, unless a row says otherwise.
+TEST_F(AppTest, EveryCommandInEveryPhaseDoesWhatTheRuleSaysAndLooksMutedWhereItDoesNothing) {
+    using enum AppCommand;
+    constexpr AppCommand COMMANDS[] = {record, play, stop, abort, save, load, clear, close, load_result, save_result};
+    const std::map<AppCommand, ButtonId> BUTTON_OF{{record, ButtonId::record}, {play, ButtonId::play},
+                                                   {stop, ButtonId::stop},     {save, ButtonId::save},
+                                                   {load, ButtonId::load},     {clear, ButtonId::clear}};
+    struct Cell {
+        bool may;
+        const char* does;  // nothing: a result that cannot come in this phase, whose verdict alone is checked
     };
-    EXPECT_EQ(view.disabled, state(false, false, true, false)) << "at rest";
-    app->toggle_record();
-    EXPECT_EQ(view.disabled, state(false, true, false, true)) << "recording";
-    app->toggle_record();
-    EXPECT_EQ(view.disabled, state(false, false, true, false)) << "after the recording";
-    view.options.fixed = true;
-    Gate countdown;
-    waiter.at(0.5, countdown.at_player());
-    app->toggle_play();
-    ASSERT_TRUE(countdown.wait_reached());
-    EXPECT_EQ(view.disabled, state(true, false, false, true)) << "playing";
-    countdown.release();
-    app->stop_all();
-    finish_playback();
-    EXPECT_EQ(view.disabled, state(false, false, true, false)) << "after the playback";
+    const Cell REFUSED{false, "nothing"};
+    const Cell NO_JOB{true, nullptr};  // a result with no file work in flight: the verdict alone
+    const Cell NO_JOB_REFUSED{false, nullptr};
+    // Runs `act` once, from within the next modal call that `hook` stands for.
+    const auto once_inside = [](std::function<void()>& hook, const std::function<void()>& act) {
+        hook = [&hook, &act] {
+            const std::function<void()>& run = act;  // outlives this closure, which the next line ends
+            hook = nullptr;
+            run();
+        };
+    };
+    // Brings the controller to its phase and runs `act` there: from within the question or the
+    // dialog for the phases that hold one open. Whatever it leaves running, it ends.
+    using Run = std::function<void(AppTest&, const std::function<void()>& act)>;
+    struct Row {
+        const char* name;
+        Phase phase;
+        Run run;
+        Cell cells[std::size(COMMANDS)];
+    };
+    files.files["/r/big.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [1.0, "lu", 1, 2, 0]]})";
+    std::function<void()> finish_job;  // lets the file work in flight end, and takes its result
+    const auto hold_file_work = [&](std::function<void()>& hook) {
+        auto gate = std::make_shared<Gate>();
+        hook = [gate, wait = gate->at_player()] { wait(); };
+        finish_job = [this, gate] {
+            gate->release();
+            finish_file_work();
+        };
+        return gate;
+    };
+    const Row rows[] = {
+        {"idle, nothing recorded", Phase::idle, [](AppTest&, auto& act) { act(); },
+         {{true, "-> recording"}, {true, "box"}, REFUSED, REFUSED, {false, "box"},
+          {true, "open dialog"}, REFUSED, {true, "closes"}, NO_JOB, NO_JOB}},
+        {"idle, a recording no file holds", Phase::idle,
+         [](AppTest& t, auto& act) {
+             t.record_clicks(1);
+             act();
+             if (t.app->phase() == Phase::playing) t.finish_playback();
+         },
+         {{true, "-> recording"}, {true, "-> playing"}, REFUSED, REFUSED, {true, "save dialog"},
+          {true, "asks"}, {true, "asks"}, {true, "asks"}, NO_JOB, NO_JOB}},
+        {"recording", Phase::recording,
+         [](AppTest& t, auto& act) {
+             t.app->toggle_record();
+             ASSERT_TRUE(t.hooks.wait_for_hook(2s));
+             t.hooks.inject(wm::LBUTTONDOWN, {1, 1});
+             act();
+         },
+         {{true, "-> idle"}, REFUSED, {true, "-> idle"}, REFUSED, {false, "box"},
+          {false, "box"}, REFUSED, {true, "asks, -> idle"}, NO_JOB_REFUSED, NO_JOB}},
+        {"playing", Phase::playing,
+         [](AppTest& t, auto& act) {
+             t.record_clicks(1);
+             std::atomic<bool> held{false};
+             t.waiter.at(0.5, [&] {
+                 held = true;
+                 t.waiter.hold_until_stopped(10.0);
+             });
+             t.app->toggle_play();
+             ASSERT_TRUE(eventually([&] { return held.load(); }));
+             act();
+             t.app->player().stop();
+             t.finish_playback();
+         },
+         {REFUSED, {true, "stops the playback"}, {true, "stops the playback"},
+          {true, "stops the playback"}, {true, "save dialog"}, {true, "stops the playback, asks, -> idle"},
+          REFUSED, {true, "stops the playback, asks, -> idle"}, NO_JOB, NO_JOB}},
+        {"asking (the close's question is open)", Phase::asking,
+         [&](AppTest& t, auto& act) {
+             t.record_clicks(1);
+             once_inside(t.view.on_box, act);
+             t.app->quit();
+         },
+         {REFUSED, REFUSED, REFUSED, REFUSED, REFUSED,
+          REFUSED, REFUSED, REFUSED, NO_JOB_REFUSED, NO_JOB_REFUSED}},
+        {"saving first (the question's Save dialog is open)", Phase::saving_first,
+         [&](AppTest& t, auto& act) {
+             t.record_clicks(1);
+             t.view.close_answer = CloseAnswer::save;
+             once_inside(t.view.on_dialog, act);
+             t.app->quit();
+         },
+         {REFUSED, REFUSED, REFUSED, REFUSED, REFUSED,
+          REFUSED, REFUSED, REFUSED, NO_JOB_REFUSED, NO_JOB}},
+        {"saving first (the close waits for its save)", Phase::saving_first,
+         [&](AppTest& t, auto& act) {
+             t.record_clicks(1);
+             t.view.close_answer = CloseAnswer::save;
+             t.view.save_answer = "/r/first.json";
+             auto gate = hold_file_work(t.files.on_write);
+             t.app->quit();
+             ASSERT_TRUE(gate->wait_reached());
+             act();
+             gate->release();
+         },
+         {REFUSED, REFUSED, REFUSED, REFUSED, REFUSED,
+          REFUSED, REFUSED, REFUSED, NO_JOB_REFUSED, {true, "closes"}}},
+        {"idle, loading beside a recording no file holds", Phase::idle,
+         [&](AppTest& t, auto& act) {
+             t.record_clicks(1);
+             t.view.close_answer = CloseAnswer::discard;
+             t.view.open_answer = "/r/big.json";
+             auto gate = hold_file_work(t.files.on_read);
+             t.app->load();
+             ASSERT_TRUE(gate->wait_reached());
+             t.view.close_answer = CloseAnswer::cancel;
+             t.view.open_answer.reset();
+             act();
+             if (t.app->phase() == Phase::playing) t.finish_playback();
+             gate->release();
+         },
+         {{true, "box"}, {true, "-> playing"}, REFUSED, REFUSED, {true, "box"}, {true, "box"},
+          {true, "box"}, {true, "asks"}, {true, "\"Loaded big.json\""}, NO_JOB}},
+        {"idle, saving", Phase::idle,
+         [&](AppTest& t, auto& act) {
+             t.record_clicks(1);
+             t.view.save_answer = "/r/macro.json";
+             auto gate = hold_file_work(t.files.on_write);
+             t.app->save();
+             ASSERT_TRUE(gate->wait_reached());
+             t.view.save_answer.reset();
+             act();
+             if (t.app->phase() == Phase::playing) t.finish_playback();
+             gate->release();
+             t.finish_file_work();
+         },
+         {{true, "box"}, {true, "-> playing"}, REFUSED, REFUSED, {true, "box"}, {true, "box"},
+          {true, "box"}, {true, "-> saving first"}, NO_JOB, {true, "\"Saved macro.json\""}}},
+        {"closed", Phase::closed,
+         [](AppTest& t, auto& act) {
+             t.record_and_save();
+             t.app->quit();
+             act();
+         },
+         {REFUSED, REFUSED, REFUSED, REFUSED, REFUSED,
+          REFUSED, REFUSED, REFUSED, NO_JOB_REFUSED, NO_JOB_REFUSED}},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t i = 0; i < std::size(COMMANDS); ++i) {
+            const AppCommand command = COMMANDS[i];
+            const Cell& cell = row.cells[i];
+            SCOPED_TRACE(std::string(row.name) + " × " + std::string(command_name(command)));
+            view.on_box = nullptr;
+            view.on_dialog = nullptr;
+            view.close_answer = CloseAnswer::cancel;
+            view.save_answer.reset();
+            view.open_answer.reset();
+            // The workers are out of the file system once the controller has gone, and only then
+            // are their gates let go.
+            app.reset();
+            files.on_read = nullptr;
+            files.on_write = nullptr;
+            finish_job = nullptr;
+            app = std::make_unique<App>(view, platform);
+            bool acted = false;
+            row.run(*this, [&] {
+                acted = true;
+                EXPECT_EQ(app->phase(), row.phase);
+                EXPECT_EQ(app->may(command), cell.may);
+                // A closed window has no look left.
+                const auto button = BUTTON_OF.find(command);
+                if (button != BUTTON_OF.end() && row.phase != Phase::closed) {
+                    EXPECT_EQ(view.disabled[button->second], !cell.may) << "muted where it does nothing";
+                }
+                if (!cell.does) return;
+                const Seen before = seen(*this);
+                switch (command) {
+                case record: app->on_button(ButtonId::record); break;
+                case play: app->on_button(ButtonId::play); break;
+                case stop: app->on_button(ButtonId::stop); break;
+                case abort:
+                    app->cmd_q().put(Command::abort);
+                    app->on_commands();
+                    break;
+                case save: app->on_button(ButtonId::save); break;
+                case load: app->on_button(ButtonId::load); break;
+                case clear: app->on_button(ButtonId::clear); break;
+                case close: app->quit(); break;
+                case load_result:
+                case save_result:
+                    ASSERT_TRUE(finish_job) << "no file work in flight";
+                    finish_job();
+                    break;
+                }
+                EXPECT_EQ(what_it_did(before, seen(*this)), cell.does);
+            });
+            EXPECT_TRUE(acted);
+        }
+    }
 }
 
 TEST_F(AppTest, AClickOnOurOwnWindowEndsTheRecordingWithoutBeingPartOfIt) {
@@ -478,6 +688,8 @@ TEST_F(AppTest, AStopKeyEndsAPlaybackFromTheHotkeysThreadWhileTheWindowThreadIsH
 }
 
 TEST_F(AppTest, ALoadRunsOffTheWindowThreadSaysWhatItDoesAndRefusesWhatWouldConflict) {
+    record_and_save();  // Save and Clear have something to act on, and Load nothing to ask about
+    view.statuses.clear();
     files.files["/r/big.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [1.0, "lu", 1, 2, 0]]})";
     view.open_answer = "/r/big.json";
     Gate reading;
@@ -506,29 +718,20 @@ TEST_F(AppTest, ALoadRunsOffTheWindowThreadSaysWhatItDoesAndRefusesWhatWouldConf
     EXPECT_EQ(view.status, "Cleared");
 }
 
-TEST_F(AppTest, ASaveRunsOffTheWindowThreadAndARecordingMayEndMeanwhileButNotBegin) {
-    app->toggle_record();
-    ASSERT_TRUE(hooks.wait_for_hook(2s));
-    hooks.inject(wm::LBUTTONDOWN, {1, 2});
-    hooks.inject(wm::LBUTTONUP, {1, 2});
+TEST_F(AppTest, ASaveRunsOffTheWindowThreadAndNoRecordingBeginsMeanwhile) {
+    record_clicks(1);
     view.save_answer = "/opt/quorvel/recordings/macro.json";
     Gate writing;
     files.on_write = writing.at_player();
     app->save();
     ASSERT_TRUE(writing.wait_reached());
     EXPECT_EQ(view.status, "Saving macro.json\u2026");
-    hooks.inject(wm::RBUTTONDOWN, {3, 4});  // the recording goes on meanwhile
-    app->toggle_record();  // and ends: nothing of the save conflicts with that
-    EXPECT_FALSE(app->recorder().recording());
     app->toggle_record();  // a new one would empty the list while the status says "Saving"
     EXPECT_FALSE(app->recorder().recording());
     EXPECT_EQ(view.info_boxes, std::vector<std::string>{file_work_busy(false, "macro.json")});
     writing.release();
     finish_file_work();
     EXPECT_EQ(view.status, "Saved macro.json");
-    // The right button still down at the end gets its release.
-    EXPECT_EQ(app->recording().summary().events, 4u);
-    // The copy taken when Save was pressed.
     EXPECT_EQ(read_recording(files.files.at("/opt/quorvel/recordings/macro.json")).events.size(), 2u);
 }
 
@@ -717,19 +920,24 @@ TEST_F(AppTest, LoadWaitsForARecordingToEndSoThatTwoTimelinesNeverMix) {
     EXPECT_EQ(app->recording().summary().events, 0u);
 }
 
-TEST_F(AppTest, ADialogAnsweredAfterTheWindowWasClosedStartsNoFileWork) {
-    // The close reaches App from within the dialog's loop; the answer comes after it.
+TEST_F(AppTest, ACloseWhileADialogIsOpenWaitsToBeAskedAgainAndTheDialogsAnswerActs) {
+    // One question at a time: the close reaches App from within the dialog's loop, and nothing opens
+    // over the dialog.
     record_clicks(1);
     files.files["/r/good.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [0.6, "lu", 1, 2, 0]]})";
     view.save_answer = "/opt/quorvel/recordings/macro.json";
     view.open_answer = "/r/good.json";
     view.on_dialog = [&] { app->quit(); };
     app->save();
-    EXPECT_EQ(view.destroys, 1);
+    finish_file_work();
+    EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 1u);
     app->load();
-    EXPECT_FALSE(app->file_work().busy());
-    EXPECT_EQ(files.files.count("/opt/quorvel/recordings/macro.json"), 0u);
-    EXPECT_EQ(app->recording().summary().events, 2u);
+    finish_file_work();
+    EXPECT_EQ(view.status, "Loaded good.json");
+    EXPECT_EQ(view.close_questions, 0);
+    EXPECT_EQ(view.destroys, 0);
+    view.on_dialog = nullptr;
+    app->quit();
     EXPECT_EQ(view.destroys, 1);
 }
 
@@ -830,6 +1038,31 @@ TEST(TitleStateOf, JoinsThePlayersPartsWithoutASecondDash) {
     EXPECT_EQ(title_state_of("Playing \u2014 pass 2 of 3"), "Playing pass 2 of 3");
     EXPECT_EQ(title_state_of("Playing \u2014 pass 7"), "Playing pass 7");
     EXPECT_EQ(title_state_of("Starting in 3\u2026"), "Starting in 3\u2026");
+}
+
+TEST_F(AppTest, SaveSuggestsAFilesNameOnlyWhileTheRecordingIsStillWhatThatFileHolds) {
+    platform.local_time = [] { return LocalTime{2026, 12, 31, 17, 53, 4}; };
+    const std::string dated = "recording 2026-12-31 17-53-04.json";
+    files.files["/r/moved.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [0.6, "lu", 1, 2, 0]]})";
+    view.open_answer = "/r/moved.json";
+    app->load();
+    finish_file_work();
+    app->save();  // cancelled
+    EXPECT_EQ(view.dialog_names.back(), "moved.json");
+    app->clear();
+    record_clicks(1);
+    app->save();
+    EXPECT_EQ(view.dialog_names.back(), dated) << "Enter, Enter would write the new recording over moved.json";
+    view.save_answer = "/r/new.json";
+    app->save();
+    finish_file_work();
+    app->save();
+    EXPECT_EQ(view.dialog_names.back(), "new.json");
+    finish_file_work();
+    record_clicks(1);  // a new recording replaces the saved one
+    view.save_answer.reset();
+    app->save();
+    EXPECT_EQ(view.dialog_names.back(), dated);
 }
 
 TEST_F(AppTest, FileDialogsSuggestThisRunsLastFileAndOpenWhereItWent) {
@@ -970,6 +1203,8 @@ TEST_F(AppTest, WhileTheCloseQuestionIsOpenNoRecordingCanEmptyWhatItIsAbout) {
     int closes = 0;
     view.on_box = [&] {
         app->toggle_record();  // F6 behind the question
+        app->cmd_q().put(Command::play);  // F7 from another program
+        app->tick();
         app->quit();           // a second close request
         ++closes;
     };
@@ -978,7 +1213,61 @@ TEST_F(AppTest, WhileTheCloseQuestionIsOpenNoRecordingCanEmptyWhatItIsAbout) {
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(view.close_questions, 1);
     EXPECT_FALSE(app->recorder().recording());
+    EXPECT_FALSE(app->player().playing());
+    EXPECT_TRUE(mouse.sent().empty());
     EXPECT_EQ(app->recording().summary().events, 2u);
+}
+
+TEST_F(AppTest, ACloseDuringALoadDropsItAndAsksAboutTheRecordingAsItWas) {
+    record_clicks(4);
+    files.files["/r/big.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [1.0, "lu", 1, 2, 0]]})";
+    view.open_answer = "/r/big.json";
+    Gate reading;
+    files.on_read = reading.at_player();
+    app->load();  // "Don't save" to the Load's own question
+    ASSERT_TRUE(reading.wait_reached());
+    view.close_answer = CloseAnswer::save;
+    view.save_answer = "/r/kept.json";
+    app->quit();
+    EXPECT_EQ(view.questions, (std::vector<std::string>{SAVE_BEFORE_LOAD, SAVE_BEFORE_CLOSE}));
+    reading.release();
+    finish_file_work();  // the save; the load's outcome never comes
+    EXPECT_EQ(view.destroys, 1);
+    EXPECT_EQ(read_recording(files.files.at("/r/kept.json")).events.size(), 8u);
+    for (const std::string& status : view.statuses) EXPECT_NE(status, "Loaded big.json");
+    EXPECT_EQ(view.info, info_text(app->recording().summary()));
+    EXPECT_EQ(app->recording().summary().events, 8u);
+}
+
+TEST_F(AppTest, ACancelledCloseAfterADroppedLoadKeepsTheWindowAndLoadsAgain) {
+    record_clicks(1);
+    files.files["/r/big.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [1.0, "lu", 1, 2, 0]]})";
+    view.open_answer = "/r/big.json";
+    Gate reading;
+    files.on_read = reading.at_player();
+    app->load();
+    ASSERT_TRUE(reading.wait_reached());
+    view.close_answer = CloseAnswer::cancel;
+    app->quit();
+    EXPECT_EQ(view.status, "Stopped loading big.json");
+    EXPECT_FALSE(app->file_work().busy());
+    reading.release();
+    // Nothing of the dropped load lands; a new one starts beside it (through the open gate) and does.
+    view.close_answer = CloseAnswer::discard;
+    app->load();
+    finish_file_work();
+    EXPECT_EQ(view.status, "Loaded big.json");
+    EXPECT_EQ(view.info, "2 events · 1 clicks · 1.0 s");
+}
+
+TEST_F(AppTest, TheRepeatCountLooksMutedWhileForeverIsTicked) {
+    EXPECT_FALSE(view.repeat_disabled);
+    view.options.forever = true;
+    app->on_option_changed();
+    EXPECT_TRUE(view.repeat_disabled);
+    view.options.forever = false;
+    app->on_option_changed();
+    EXPECT_FALSE(view.repeat_disabled);
 }
 
 TEST_F(AppTest, CloseStopsAPlaybackBeforeItAsks) {

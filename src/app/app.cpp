@@ -51,6 +51,34 @@ std::string info_text(const RecordingSummary& s) {
            fixed_decimals(s.duration, 1) + " s";
 }
 
+std::string_view phase_name(Phase phase) {
+    switch (phase) {
+    case Phase::idle: return "idle";
+    case Phase::recording: return "recording";
+    case Phase::playing: return "playing";
+    case Phase::asking: return "asking";
+    case Phase::saving_first: return "saving first";
+    case Phase::closed: return "closed";
+    }
+    return "?";
+}
+
+std::string_view command_name(AppCommand command) {
+    switch (command) {
+    case AppCommand::record: return "Record";
+    case AppCommand::play: return "Play";
+    case AppCommand::stop: return "Stop";
+    case AppCommand::abort: return "Esc";
+    case AppCommand::save: return "Save";
+    case AppCommand::load: return "Load";
+    case AppCommand::clear: return "Clear";
+    case AppCommand::close: return "close";
+    case AppCommand::load_result: return "a load's result";
+    case AppCommand::save_result: return "a save's result";
+    }
+    return "?";
+}
+
 App::App(View& view, Platform& platform)
     : _view(view),
       _platform(platform),
@@ -66,7 +94,8 @@ App::App(View& view, Platform& platform)
     // A read-only program folder must not stop the program; the dialogs then start in Documents.
     _dialog_dir = _platform.files.create_directories(_rec_dir) ? _rec_dir : _platform.files.documents_folder();
     _view.listen(this);
-    _show_state("");
+    _forever = _view.option_texts().forever;
+    _show_controls();
     // A stop key reaches the player from the hotkeys' own thread, whatever holds the window's: the
     // window still takes the command from the queue, to end a recording and to show the stop.
     _hotkeys = std::make_unique<Hotkeys>(_cmd_q, _platform.keys, [this](Command command) {
@@ -85,6 +114,101 @@ App::~App() {
     _rec.reset();
 }
 
+bool App::may(AppCommand command) const {
+    using enum AppCommand;
+    switch (_phase) {
+    case Phase::closed:
+        return false;
+    case Phase::asking:
+        // Nothing starts behind the question, and one question is open at a time; nothing runs behind
+        // it either, for the stop keys to end.
+        return false;
+    case Phase::saving_first:
+        // Nothing starts until the save has ended; a close only makes the save's end close the window
+        // instead of going on to a Load or a Clear.
+        return command == save_result || (command == close && _asked_for != close);
+    case Phase::idle:
+    case Phase::recording:
+    case Phase::playing:
+        break;
+    }
+    const bool recording = _phase == Phase::recording;
+    const bool playing = _phase == Phase::playing;
+    switch (command) {
+    // Recording and playing exclude each other; each command ends its own.
+    case record: return !playing;
+    case play: return !recording;
+    case stop: return recording || playing;
+    case abort: return playing;
+    // A recording in progress is no whole yet, and a file loaded into it would mix two timelines.
+    case save: return !recording && !_recording->empty();
+    case load: return !recording;
+    case clear: return !recording && !playing && !_recording->empty();
+    // One question at a time: a close under an open box or dialog waits to be asked again.
+    case close: return _modals == 0;
+    case load_result: return !recording;
+    case save_result: return true;
+    }
+    return false;
+}
+
+void App::_enter(Phase phase) {
+    _phase = phase;
+    if (phase == Phase::closed) return;
+    // The player's statuses name the playing state once they come.
+    std::string title = phase == Phase::recording ? "Recording" : phase == Phase::playing ? "Starting" : "";
+    if (title != _title_state) {
+        _title_state = std::move(title);
+        _view.set_title_state(_title_state);
+    }
+    _show_controls();
+}
+
+void App::_show_controls() {
+    if (_phase == Phase::closed) return;
+    const bool recording = _phase == Phase::recording;
+    if (_recording_look_shown != recording) {
+        _recording_look_shown = recording;
+        if (recording)
+            _view.set_button_look(ButtonId::record, RECORDING_LABEL, Tone::active);
+        else
+            _view.set_button_look(ButtonId::record, RECORD_LABEL, Tone::idle);
+    }
+    // Until its "done" is shown the button reads "■ Stop" and acts as Stop, so a replayed click on
+    // Play at the very end of a recording cannot start the playback over and over.
+    const bool playing = _phase == Phase::playing;
+    if (_playing_look_shown != playing) {
+        _playing_look_shown = playing;
+        if (playing)
+            _view.set_button_look(ButtonId::play, STOP_LABEL, Tone::warning);
+        else
+            _view.set_button_look(ButtonId::play, PLAY_LABEL, Tone::idle);
+    }
+    // What would do nothing is shown so: the muted look reads the same rule as the commands.
+    constexpr std::pair<ButtonId, AppCommand> BUTTONS[] = {
+        {ButtonId::record, AppCommand::record}, {ButtonId::play, AppCommand::play},
+        {ButtonId::stop, AppCommand::stop},     {ButtonId::save, AppCommand::save},
+        {ButtonId::load, AppCommand::load},     {ButtonId::clear, AppCommand::clear}};
+    for (const auto& [id, command] : BUTTONS) {
+        const bool on = may(command);
+        const auto [shown, first] = _enabled_shown.try_emplace(id, on);
+        if (!first && shown->second == on) continue;
+        shown->second = on;
+        _view.set_enabled(id, on);
+    }
+    // Forever plays until stopped, whatever the count says.
+    if (_repeat_shown != !_forever) {
+        _repeat_shown = !_forever;
+        _view.set_option_enabled(&OptionTexts::repeat, !_forever);
+    }
+}
+
+void App::on_option_changed() {
+    if (_phase == Phase::closed) return;
+    _forever = _view.option_texts().forever;
+    _show_controls();
+}
+
 void App::_set_status(std::string_view text, Tone tone) {
     _status_text = text;
     _status_tone = tone;
@@ -92,7 +216,7 @@ void App::_set_status(std::string_view text, Tone tone) {
 }
 
 void App::_check_elevated() {
-    const bool busy = _recording_look || _playing_look;
+    const bool busy = _phase == Phase::recording || _phase == Phase::playing;
     // Process ids are reused: what was learnt holds for one recording or playback.
     if (!busy) _elevation.forget();
     const std::string* program = busy ? _elevation.blocked_foreground() : nullptr;
@@ -106,6 +230,8 @@ void App::_check_elevated() {
 }
 
 void App::_refresh_info() {
+    // What may() reads of the recording (is it empty?) changes with it.
+    _show_controls();
     // Unchanged text is not sent again: a still mouse during a recording should cost no repaint.
     std::string text = info_text(_recording->summary());
     if (text == _info_shown) return;
@@ -113,47 +239,20 @@ void App::_refresh_info() {
     _view.set_info(_info_shown);
 }
 
-void App::_show_record_look(bool recording) {
-    _recording_look = recording;
-    if (recording)
-        _view.set_button_look(ButtonId::record, RECORDING_LABEL, Tone::active);
-    else
-        _view.set_button_look(ButtonId::record, RECORD_LABEL, Tone::idle);
-    _show_state(recording ? "Recording" : "");
-}
-
-void App::_show_play_look(bool playing) {
-    _playing_look = playing;
-    if (playing)
-        _view.set_button_look(ButtonId::play, STOP_LABEL, Tone::warning);
-    else
-        _view.set_button_look(ButtonId::play, PLAY_LABEL, Tone::idle);
-    // The player's first status names the state; until it comes the playback is starting.
-    _show_state(playing ? "Starting" : "");
-}
-
-void App::_show_state(std::string title_state) {
-    if (title_state != _title_state) {
-        _title_state = std::move(title_state);
-        _view.set_title_state(_title_state);
-    }
-    // Recording and playing exclude each other, Stop ends either, Clear waits for both: what would
-    // do nothing is shown so. Save and Load act, or say why not, in every state.
-    const bool busy = _recording_look || _playing_look;
-    const std::vector<std::pair<ButtonId, bool>> enabled{{ButtonId::record, !_playing_look},
-                                                         {ButtonId::play, !_recording_look},
-                                                         {ButtonId::stop, busy},
-                                                         {ButtonId::clear, !busy}};
-    for (const auto& [id, on] : enabled) {
-        const auto [shown, first] = _enabled_shown.try_emplace(id, on);
-        if (!first && shown->second == on) continue;
-        shown->second = on;
-        _view.set_enabled(id, on);
-    }
+template <class Fn>
+auto App::_modal(Fn&& call) {
+    struct Open {
+        int& count;
+        explicit Open(int& c) : count(c) { ++count; }
+        ~Open() { --count; }
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+    } open(_modals);
+    return call();
 }
 
 bool App::_check_recorder() {
-    if (!_recording_look) return false;
+    if (_phase != Phase::recording) return false;
     if (_rec->recording()) {
         // Windows removed the hook and the recorder put it back: the recording goes on, with a hole.
         const HookRestores restores = _rec->hook_restores();
@@ -167,7 +266,7 @@ bool App::_check_recorder() {
     }
     // The recorder ended without being asked: the hook could not be installed or its loop failed.
     ++_version;
-    _show_record_look(false);
+    _enter(Phase::idle);
     _refresh_info();
     _set_status(IDLE_STATUS, Tone::idle);
     _box(Box::error, _rec->error().value_or("The recording stopped unexpectedly."));
@@ -175,37 +274,36 @@ bool App::_check_recorder() {
 }
 
 void App::toggle_record() {
-    if (_player->playing() || _playing_look) return;
-    // A recording that failed on its own is what this press meant to end: its box says why, and a
-    // new recording would empty the events it kept.
-    if (_check_recorder()) return;
-    if (!_rec->recording() && _refused_for_file_work()) return;
-    if (_rec->recording()) {
-        _rec->stop();
-        ++_version;
-        _show_record_look(false);
-        // The info line first: whoever reads the status's "Recorded" then finds the info line of the
-        // same recording, not the last count taken while it went on.
-        _refresh_info();
-        _set_status("Recorded " + std::to_string(_recording->summary().events) + " events", Tone::success);
-    } else {
-        // A new recording would empty the one the close question is about.
-        if (_asking_close) return;
-        _rec->start();
-        ++_version;
-        _restores_shown = 0;
-        _show_record_look(true);
-        _set_status(RECORDING_STATUS, Tone::active);
+    if (!may(AppCommand::record)) return;
+    if (_phase == Phase::recording) {
+        // A recording that failed on its own is what this press meant to end: its box says why, and a
+        // new recording would empty the events it kept.
+        if (!_check_recorder()) _end_recording();
+        return;
     }
+    if (_refused_for_file_work()) return;
+    _rec->start();
+    ++_version;
+    _restores_shown = 0;
+    _enter(Phase::recording);
+    _set_status(RECORDING_STATUS, Tone::active);
+}
+
+void App::_end_recording() {
+    _rec->stop();
+    ++_version;
+    _enter(Phase::idle);
+    // The info line first: whoever reads the status's "Recorded" then finds the info line of the
+    // same recording, not the last count taken while it went on.
+    _refresh_info();
+    _set_status("Recorded " + std::to_string(_recording->summary().events) + " events", Tone::success);
 }
 
 PlaybackOptions App::_opts() { return gather_options(_view.option_texts()); }
 
 void App::toggle_play() {
-    if (_rec->recording()) return;
-    // Until its "done" is shown the button reads "■ Stop" and acts as Stop, so a replayed click on
-    // Play at the very end of a recording cannot start the playback over and over.
-    if (_player->playing() || _playing_look) {
+    if (!may(AppCommand::play)) return;
+    if (_phase == Phase::playing) {
         _player->stop();
         return;
     }
@@ -226,12 +324,13 @@ void App::_begin_play(const PlaybackOptions& opts, Events events) {
     std::uint64_t playback = _player->start(std::move(events), opts);
     if (playback == 0) return;
     _playback = playback;
-    _show_play_look(true);
+    _enter(Phase::playing);
 }
 
 void App::stop_all() {
+    if (!may(AppCommand::stop)) return;
     _player->stop();
-    if (_rec->recording()) toggle_record();
+    if (_phase == Phase::recording) _end_recording();
 }
 
 void App::on_button(ButtonId id) {
@@ -251,21 +350,44 @@ bool App::_refused_for_file_work() {
     return true;
 }
 
-bool App::save() {
-    if (_refused_for_file_work()) return false;
-    if (_recording->empty()) {
+void App::_say_why_not(AppCommand command) {
+    // Muted buttons take no clicks: these are for a press that came as the state changed.
+    const bool recording = _phase == Phase::recording;
+    if (recording && command == AppCommand::save)
+        _box(Box::info, STOP_RECORDING_TO_SAVE);
+    else if (recording && command == AppCommand::load)
+        _box(Box::info, STOP_RECORDING_TO_LOAD);
+    else if (command == AppCommand::save && (_phase == Phase::idle || _phase == Phase::playing))
         _box(Box::info, NOTHING_TO_SAVE);
+}
+
+bool App::save() {
+    if (!may(AppCommand::save)) {
+        _say_why_not(AppCommand::save);
         return false;
     }
+    if (_refused_for_file_work()) return false;
+    return _save_dialog();
+}
+
+bool App::_save_dialog() {
     // Taken before the dialog, which re-enters App (view.h): what is saved is what there was when Save
     // was pressed, not a recording begun meanwhile.
     std::vector<Event> events = _recording->copy();
     const std::uint64_t version = _version;
+    // A file's name only while the recording is still what that file holds: Enter, Enter in the
+    // dialog must not write a new recording over the one it was loaded from.
+    const bool still_the_file = !_file_name.empty() && _version == _stored_version;
     const std::string suggested =
-        _file_name.empty() ? dated_file_name(_platform.local_time ? _platform.local_time() : LocalTime{}) : _file_name;
-    auto path = _view.ask_save_path(_dialog_dir, suggested);
+        still_the_file ? _file_name : dated_file_name(_platform.local_time ? _platform.local_time() : LocalTime{});
+    auto path = _modal([&] { return _view.ask_save_path(_dialog_dir, suggested); });
     // A window closed meanwhile starts no file work: nobody would see how it ends.
-    if (!path || _quitting) return false;
+    if (_phase == Phase::closed) return false;
+    // A cancelled dialog after the question's Save keeps the window and its work, as Cancel does.
+    if (!path || _refused_for_file_work()) {
+        if (_phase == Phase::saving_first) _enter(Phase::idle);
+        return false;
+    }
     _remember_folder(*path);
     const std::string name = _platform.files.base_name(*path);
     _before_file_status = {_status_text, _status_tone};
@@ -289,18 +411,27 @@ void App::_remember_folder(const std::string& path) {
 bool App::_unsaved() const { return !_recording->empty() && _version != _stored_version; }
 
 void App::load() {
+    if (!may(AppCommand::load)) {
+        _say_why_not(AppCommand::load);
+        return;
+    }
     if (_refused_for_file_work()) return;
-    if (_rec->recording()) {
-        _box(Box::info, STOP_RECORDING_TO_LOAD);
+    if (_unsaved()) {
+        _ask_first(AppCommand::load);
         return;
     }
-    auto path = _view.ask_open_path(_dialog_dir, _file_name);
-    if (!path || _quitting) return;
+    _load_dialog();
+}
+
+void App::_load_dialog() {
+    auto path = _modal([&] { return _view.ask_open_path(_dialog_dir, _file_name); });
+    if (!path || _phase == Phase::closed) return;
     // The dialog re-entered App (view.h): a hotkey may have started a recording meanwhile.
-    if (_rec->recording()) {
-        _box(Box::info, STOP_RECORDING_TO_LOAD);
+    if (!may(AppCommand::load)) {
+        _say_why_not(AppCommand::load);
         return;
     }
+    if (_refused_for_file_work()) return;
     _remember_folder(*path);
     const std::string name = _platform.files.base_name(*path);
     _before_file_status = {_status_text, _status_tone};
@@ -312,34 +443,95 @@ void App::load() {
 void App::_file_phase() {
     std::optional<FileOutcome> outcome = _file_work->take();
     if (!outcome) return;
+    if (!may(outcome->loading ? AppCommand::load_result : AppCommand::save_result)) return;
     if (outcome->error) {
         // Nothing changed: the status line says again what it said, unless something has said more since.
         if (_status_text == _file_status) _set_status(_before_file_status.first, _before_file_status.second);
+        // A close, a Load or a Clear waited for this save; if it failed, the window stays with the
+        // work still in it.
+        if (_phase == Phase::saving_first) _enter(Phase::idle);
         _box(Box::error, *outcome->error);
-    } else if (outcome->loading) {
-        _file_name = outcome->name;
+        return;
+    }
+    _file_name = outcome->name;
+    if (outcome->loading) {
         _recording->replace(outcome->events);
         _stored_version = ++_version;
         _refresh_info();
         // A playback in progress replays the copy it took when it began, not this file.
-        const bool playing = _player->playing() || _playing_look;
+        const bool playing = _phase == Phase::playing;
         _set_status("Loaded " + outcome->name + (playing ? LOADED_DURING_PLAYBACK : ""), Tone::success);
-    } else {
-        _file_name = outcome->name;
-        _stored_version = _saving_version;
-        _set_status("Saved " + outcome->name, Tone::success);
+        return;
     }
-    // A close waited for this save; if it failed, the window stays with the work still in it.
-    if (std::exchange(_close_when_saved, false) && !outcome->error) quit();
+    _stored_version = _saving_version;
+    _set_status("Saved " + outcome->name, Tone::success);
+    if (_phase == Phase::saving_first) {
+        const AppCommand asked_for = _asked_for;
+        _enter(Phase::idle);
+        _go_on(asked_for);
+    }
 }
 
 void App::clear() {
-    if (_rec->recording() || _player->playing() || _playing_look) return;
+    if (!may(AppCommand::clear)) return;
     if (_refused_for_file_work()) return;
+    if (_unsaved()) {
+        _ask_first(AppCommand::clear);
+        return;
+    }
+    _clear_now();
+}
+
+void App::_clear_now() {
     _recording->clear();
     ++_version;
     _refresh_info();
     _set_status("Cleared", Tone::idle);
+}
+
+void App::_stop_for_question() {
+    if (_phase == Phase::playing) {
+        _player->stop();
+        _player->wait_idle(QUIT_WAIT_SECONDS);
+        // Its "done" is not waited for: nothing of the playback is left to show behind the question.
+        _enter(Phase::idle);
+        _set_status(IDLE_STATUS, Tone::idle);
+    }
+    if (_phase == Phase::recording) _end_recording();
+}
+
+void App::_ask_first(AppCommand command) {
+    _stop_for_question();
+    const char* question = command == AppCommand::close  ? SAVE_BEFORE_CLOSE
+                           : command == AppCommand::load ? SAVE_BEFORE_LOAD
+                                                         : SAVE_BEFORE_CLEAR;
+    _asked_for = command;
+    _enter(Phase::asking);
+    const CloseAnswer answer = _modal([&] { return _view.ask_save_before(question); });
+    if (_phase != Phase::asking) return;
+    switch (answer) {
+    case CloseAnswer::cancel:
+        _enter(Phase::idle);
+        break;
+    case CloseAnswer::discard:
+        _enter(Phase::idle);
+        _go_on(command);
+        break;
+    case CloseAnswer::save:
+        // Its dialog cancelled returns to idle; once the file is written, _file_phase goes on.
+        _enter(Phase::saving_first);
+        _save_dialog();
+        break;
+    }
+}
+
+void App::_go_on(AppCommand command) {
+    switch (command) {
+    case AppCommand::close: _shut_down(); break;
+    case AppCommand::load: _load_dialog(); break;
+    case AppCommand::clear: _clear_now(); break;
+    default: break;
+    }
 }
 
 void App::_command_phase() {
@@ -349,7 +541,9 @@ void App::_command_phase() {
             case Command::play: toggle_play(); break;
             case Command::stop: stop_all(); break;
             // Esc stops a playback only: a recording goes on.
-            case Command::abort: _player->stop(); break;
+            case Command::abort:
+                if (may(AppCommand::abort)) _player->stop();
+                break;
         }
     }
 }
@@ -358,15 +552,19 @@ void App::_status_phase() {
     // Only what waits as the phase begins: a player that posts faster than the window can show
     // must not hold the tick, or no command would ever run again.
     for (const StatusMessage& msg : _status_q.take_all()) {
-        // Messages of an earlier playback may still wait here when a new one has begun.
-        if (msg.playback != _playback) continue;
+        // Messages of an earlier playback may still wait here when a new one has begun, and a
+        // playback stopped for a question has nothing more to show.
+        if (msg.playback != _playback || _phase != Phase::playing) continue;
         if (msg.type == StatusMessage::Type::done) {
-            _show_play_look(false);
+            _enter(Phase::idle);
             _set_status(IDLE_STATUS, Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
             if (!msg.error.empty()) _box(Box::error, msg.error);
         } else {
-            _show_state(title_state_of(msg.text));
+            if (std::string title = title_state_of(msg.text); title != _title_state) {
+                _title_state = std::move(title);
+                _view.set_title_state(_title_state);
+            }
             const bool countdown = msg.type == StatusMessage::Type::countdown;
             _set_status(countdown ? msg.text + COUNTDOWN_HINT : msg.text, msg.tone);
         }
@@ -374,29 +572,29 @@ void App::_status_phase() {
 }
 
 void App::on_wake() {
-    if (_closed) return;
+    if (_phase == Phase::closed) return;
     _file_phase();
-    if (_quitting) return;
+    if (_phase == Phase::closed) return;
     _command_phase();
     _status_phase();
 }
 
 void App::on_commands() {
-    if (!_quitting) _command_phase();
+    if (_phase != Phase::closed) _command_phase();
 }
 
 void App::tick() {
-    if (_closed) return;
+    if (_phase == Phase::closed) return;
     // Scheduled first: a box opened below re-enters App (view.h), and the window must go on showing
     // statuses and the recording's count behind it.
     _view.schedule_tick(TICK_MS);
     _file_phase();
-    if (_quitting) return;
+    if (_phase == Phase::closed) return;
     _check_recorder();
     _command_phase();
     _status_phase();
     _check_elevated();
-    if (_rec->recording()) _refresh_info();
+    if (_phase == Phase::recording) _refresh_info();
 }
 
 void App::_box(Box kind, std::string text) {
@@ -409,11 +607,13 @@ void App::_box(Box kind, std::string text) {
     _box_open = true;
     for (;;) {
         _box_shown = std::move(box);
-        if (_box_shown.first == Box::info)
-            _view.info_box(_box_shown.second);
-        else
-            _view.error_box(_box_shown.second);
-        if (_boxes_waiting.empty() || _quitting) break;
+        _modal([&] {
+            if (_box_shown.first == Box::info)
+                _view.info_box(_box_shown.second);
+            else
+                _view.error_box(_box_shown.second);
+        });
+        if (_boxes_waiting.empty() || _phase == Phase::closed) break;
         box = std::move(_boxes_waiting.front());
         _boxes_waiting.erase(_boxes_waiting.begin());
     }
@@ -425,33 +625,35 @@ void App::_box(Box kind, std::string text) {
 void App::on_error(std::string_view text) { _box(Box::error, std::string(text)); }
 
 void App::quit() {
-    if (_quitting || _asking_close) return;
-    if (_may_close()) _shut_down();
-}
-
-bool App::_may_close() {
-    // Nothing goes on clicking behind the question, and a recording ends so that the question is
-    // about all of it.
-    _player->stop();
-    _player->wait_idle(QUIT_WAIT_SECONDS);
-    if (_rec->recording()) toggle_record();
-    if (_file_work->busy() && !_file_work->loading()) {
-        // Nothing is left half-written: the window closes once the save has worked.
-        _close_when_saved = true;
-        return false;
+    if (!may(AppCommand::close)) return;
+    if (_phase == Phase::saving_first) {
+        // The save under way closes the window once it is written, instead of going on to a Load or
+        // a Clear.
+        _asked_for = AppCommand::close;
+        return;
     }
-    if (!_unsaved()) return true;
-    _asking_close = true;
-    const CloseAnswer answer = _view.ask_save_before_close();
-    _asking_close = false;
-    if (answer == CloseAnswer::discard) return true;
-    // Save closes the window once the file is written; a cancelled dialog keeps it, as Cancel does.
-    if (answer == CloseAnswer::save) _close_when_saved = save();
-    return false;
+    _stop_for_question();
+    if (_file_work->busy() && _file_work->loading()) {
+        // The question is about the recording as it is, not about a file that has not come yet.
+        const std::string name = _file_work->name();
+        _file_work->abandon_load();
+        _set_status("Stopped loading " + name, Tone::idle);
+        _show_controls();
+    }
+    if (_file_work->busy()) {
+        // Nothing is left half-written: the window closes once the save has worked.
+        _asked_for = AppCommand::close;
+        _enter(Phase::saving_first);
+        return;
+    }
+    if (_unsaved())
+        _ask_first(AppCommand::close);
+    else
+        _shut_down();
 }
 
 void App::_shut_down() {
-    _quitting = true;
+    _phase = Phase::closed;
     // Nothing may be left held down: the player's clean-up runs before the process can end.
     _player->stop();
     _player->wait_idle(QUIT_WAIT_SECONDS);
@@ -459,7 +661,6 @@ void App::_shut_down() {
     _hotkeys->stop();
     // A load in progress is abandoned; a save never gets here before it has finished.
     _file_work->abandon_load();
-    _closed = true;
     _view.destroy();
 }
 

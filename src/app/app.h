@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,8 @@ inline constexpr char NOTHING_TO_REPLAY[] =
     "Nothing to replay.\n\nThe recording holds only pointer moves, and \u201cReplay cursor movement\u201d is "
     "off.\n\nTick \u201cReplay cursor movement\u201d, or record some clicks.";
 inline constexpr char NOTHING_TO_SAVE[] = "Nothing to save yet.";
+// A recording in progress is not yet a whole: what it would write is only the events so far.
+inline constexpr char STOP_RECORDING_TO_SAVE[] = "Stop the recording (F6, F8 or Stop) before saving.";
 // A file loaded into a recording in progress would mix two timelines in one list.
 inline constexpr char STOP_RECORDING_TO_LOAD[] =
     "A recording is in progress.\n\nStop it (F6, F8 or Stop) before loading a file.";
@@ -75,6 +78,25 @@ struct Platform {
 
 inline constexpr int TICK_MS = 60;
 
+// The controller's one state. It moves only where a command acts, the recorder or the player reports,
+// or a question or the file worker answers; every command asks may() first, and the window's muted
+// controls are those that may() refuses. The file work in progress lies beside it (FileWork::busy).
+enum class Phase {
+    idle,          // nothing runs and nothing is asked
+    recording,     // from Record until the recording ends, by a command or by itself
+    playing,       // from Play, countdown included, until the playback's "done" has been shown
+    asking,        // the question about an unsaved recording is open, before a close, a Load or a Clear
+    saving_first,  // it was answered Save: its dialog, then the save; once written, what was asked goes on
+    closed,        // the window is gone, or going
+};
+
+// Everything that asks the controller to act: the buttons and hotkeys, the close request, and the
+// file worker's two results.
+enum class AppCommand { record, play, stop, abort, save, load, clear, close, load_result, save_result };
+
+std::string_view phase_name(Phase phase);
+std::string_view command_name(AppCommand command);
+
 class App final : public ViewEvents {
 public:
     App(View& view, Platform& platform);
@@ -92,11 +114,16 @@ public:
     void clear();
     void quit() override;
     void on_button(ButtonId id) override;
+    void on_option_changed() override;
     void tick() override;
     // Runs the queued commands and shows the queued statuses now, without waiting for the tick.
     void on_wake() override;
     void on_commands() override;
     void on_error(std::string_view text) override;
+
+    // The rule every command and every control's look reads: whether `command` would act now.
+    bool may(AppCommand command) const;
+    Phase phase() const { return _phase; }
 
     const std::string& rec_dir() const { return _rec_dir; }
     Recorder& recorder() { return *_rec; }
@@ -107,11 +134,20 @@ public:
     CommandQueue& cmd_q() { return _cmd_q; }
 
 private:
+    void _enter(Phase phase);
+    // The buttons' looks, the title's state and which controls are muted, as the phase and may() say.
+    void _show_controls();
     void _set_status(std::string_view text, Tone tone);
     enum class Box { info, error };
     // A box re-enters App (view.h), so a box asked for while another is open waits for it to close:
     // they never pile up on the screen, and an equal one is not repeated.
     void _box(Box kind, std::string text);
+    // Every modal call goes through here, so that a close knows one is open; the caller reads the
+    // phase again once it returns.
+    template <class Fn>
+    auto _modal(Fn&& call);
+    // What a refused Save or Load says, where the button could have been pressed.
+    void _say_why_not(AppCommand command);
     void _refresh_info();
     void _begin_play(const PlaybackOptions& opts, Events events);
     PlaybackOptions _opts();
@@ -121,16 +157,22 @@ private:
     bool _refused_for_file_work();
     // Applies what a finished Load or Save came to.
     void _file_phase();
-    void _show_play_look(bool playing);
-    void _show_record_look(bool recording);
-    // The title's state and which buttons can act, after either look changed.
-    void _show_state(std::string title_state);
+    void _end_recording();
+    // Before a question: nothing goes on clicking behind it, and a recording ends so that the
+    // question is about all of it.
+    void _stop_for_question();
+    // Asks the question about the unsaved recording before `command` (close, load or clear), and
+    // goes on as answered.
+    void _ask_first(AppCommand command);
+    // What the question was asked for, once nothing is left to save.
+    void _go_on(AppCommand command);
+    bool _save_dialog();
+    void _load_dialog();
+    void _clear_now();
     // The next file dialogs open where this one went.
     void _remember_folder(const std::string& path);
     // True when the recording holds events that no Save has written and no Load has read.
     bool _unsaved() const;
-    // Asks about unsaved work on a close; true when the window may close now.
-    bool _may_close();
     void _shut_down();
     // Notices a recording that ended by itself and returns the window to idle; true when it did.
     bool _check_recorder();
@@ -149,27 +191,33 @@ private:
     std::unique_ptr<Player> _player;
     std::unique_ptr<Hotkeys> _hotkeys;
     std::unique_ptr<FileWork> _file_work;
+
+    Phase _phase = Phase::idle;
+    // In asking and saving_first: what the question was asked before (close, load or clear).
+    AppCommand _asked_for = AppCommand::close;
+    int _modals = 0;  // modal calls open now: a close waits for none of them to be answered under it
+
     // What the status line showed before "Loading …" or "Saving …", to come back when it fails.
     std::string _file_status;
     std::pair<std::string, Tone> _before_file_status;
     std::string _rec_dir;
     std::string _dialog_dir;
-    std::string _file_name;  // this run's last file saved or loaded: the next dialogs' suggestion
+    std::string _file_name;  // this run's last file saved or loaded: the dialogs' suggestion while it holds the recording
     // The recording's version, raised whenever its events change as a whole (a recording begins or
     // ends, a Load, a Clear), and the version last saved or loaded; a Save takes its version with
     // its copy.
     std::uint64_t _version = 0;
     std::uint64_t _stored_version = 0;
     std::uint64_t _saving_version = 0;
-    bool _close_when_saved = false;  // a close waits for the save in progress, and happens if it works
-    bool _asking_close = false;
-    std::string _title_state;
-    std::map<ButtonId, bool> _enabled_shown;  // what the window was told, so that it is told only changes
     std::uint64_t _playback = 0;  // the playback whose "done" the window waits for
-    bool _recording_look = false;
-    // From the start of a playback until its "done" has been shown: the window is playing even
-    // after the player's thread has finished, so a replayed click on Record cannot start a recording.
-    bool _playing_look = false;
+
+    // What the window was told, so that it is told only changes.
+    std::string _title_state;
+    std::map<ButtonId, bool> _enabled_shown;
+    std::optional<bool> _repeat_shown;
+    bool _recording_look_shown = false;  // the window starts with both buttons' idle looks
+    bool _playing_look_shown = false;
+    bool _forever = false;  // the Forever box, as the window last said
     std::string _info_shown;
     int _restores_shown = 0;  // hook restores of the current recording already told
     ElevationCheck _elevation;
@@ -179,8 +227,6 @@ private:
     bool _box_open = false;
     std::pair<Box, std::string> _box_shown;  // the box open now
     std::vector<std::pair<Box, std::string>> _boxes_waiting;
-    bool _quitting = false;
-    bool _closed = false;  // the window has been destroyed
 };
 
 }  // namespace quorvel

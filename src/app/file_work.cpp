@@ -51,46 +51,52 @@ struct FileWork::Shared {
     }
 };
 
-FileWork::FileWork(FileSystem& files, std::function<void()> done)
-    : _files(files), _shared(std::make_shared<Shared>()) {
-    _shared->done = std::move(done);
+FileWork::FileWork(FileSystem& files, std::function<void()> done) : _files(files), _done(std::move(done)) {}
+
+namespace {
+
+// What the parse still touches it owns (its bytes, its events and the shared state), but the file
+// system is the owner's owner's: the thread is let go only once it is out of it.
+template <class Shared>
+void let_go(std::thread& thread, Shared& shared) {
+    std::unique_lock lock(shared.mutex);
+    shared.changed.wait(lock, [&] { return !shared.in_files; });
+    lock.unlock();
+    thread.detach();
 }
 
+}  // namespace
+
 FileWork::~FileWork() {
-    if (!_thread.joinable()) return;
-    if (!_loading) {
+    if (_thread.joinable() && !_loading) {
         {
             std::lock_guard lock(_shared->mutex);
             _shared->done = nullptr;
         }
         _thread.join();
-        return;
+    } else if (_thread.joinable()) {
+        abandon_load();
+        if (_thread.joinable()) _abandoned.emplace_back(std::move(_thread), _shared);
     }
-    abandon_load();
-    std::unique_lock lock(_shared->mutex);
-    _shared->changed.wait(lock, [this] { return !_shared->in_files; });
-    lock.unlock();
-    // What the parse still touches it owns: its bytes, its events and the shared state.
-    _thread.detach();
+    for (auto& [thread, shared] : _abandoned) let_go(thread, *shared);
 }
 
 void FileWork::abandon_load() {
     if (!_busy || !_loading) return;
-    std::lock_guard lock(_shared->mutex);
-    _shared->abandoned = true;
-    _shared->done = nullptr;
+    {
+        std::lock_guard lock(_shared->mutex);
+        _shared->abandoned = true;
+        _shared->done = nullptr;
+    }
+    _abandoned.emplace_back(std::move(_thread), std::move(_shared));
     _busy = false;
 }
 
 void FileWork::_start(std::string name, bool loading, std::function<void(Shared&)> job) {
     // The last job has handed over its outcome and is at most returning.
     if (_thread.joinable()) _thread.join();
-    {
-        std::lock_guard lock(_shared->mutex);
-        _shared->in_files = true;
-        _shared->finished = false;
-        _shared->outcome = {};
-    }
+    _shared = std::make_shared<Shared>();
+    _shared->done = _done;
     _thread = std::thread([shared = _shared, job = std::move(job)] { job(*shared); });
     _busy = true;
     _loading = loading;

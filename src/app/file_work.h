@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/event.h"
@@ -49,7 +50,8 @@ public:
     void save(std::string path, std::string name, std::vector<Event> events);
     // The outcome once the worker has finished; busy() is false after it.
     std::optional<FileOutcome> take();
-    // A load in progress is given up: its outcome never comes, and `done` is not called again.
+    // A load in progress is given up: its outcome never comes, and `done` does not run for it. The
+    // next job starts at once, beside it.
     void abandon_load();
 
 private:
@@ -57,8 +59,11 @@ private:
     void _start(std::string name, bool loading, std::function<void(Shared&)> job);
 
     FileSystem& _files;
-    std::shared_ptr<Shared> _shared;
+    std::function<void()> _done;
+    std::shared_ptr<Shared> _shared;  // the job's, each its own
     std::thread _thread;
+    // Loads given up, let go once they are out of the file system (at the latest by the destructor).
+    std::vector<std::pair<std::thread, std::shared_ptr<Shared>>> _abandoned;
     bool _busy = false;
     bool _loading = false;
     std::string _name;

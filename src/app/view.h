@@ -35,8 +35,10 @@ inline constexpr char RECORD_LABEL[] = "● Record";
 inline constexpr char RECORDING_LABEL[] = "● Recording";
 inline constexpr char PLAY_LABEL[] = "▶ Play";
 inline constexpr char STOP_LABEL[] = "■ Stop";  // the Stop button's, and Play's while a playback runs
-// Asked once when the window is closed with a recording that was neither saved nor loaded.
+// Asked before a close, a Load or a Clear would drop a recording that was neither saved nor loaded.
 inline constexpr char SAVE_BEFORE_CLOSE[] = "Save the recording before closing?";
+inline constexpr char SAVE_BEFORE_LOAD[] = "Save the recording before loading another?";
+inline constexpr char SAVE_BEFORE_CLEAR[] = "Save the recording before clearing it?";
 
 enum class CloseAnswer { save, discard, cancel };  // "Save", "Don't save", "Cancel"
 
@@ -58,6 +60,9 @@ public:
     virtual void quit() = 0;
     // The window's own code failed: shown as the controller shows every box, one at a time.
     virtual void on_error(std::string_view text) = 0;
+    // A check box was ticked or cleared (the texts are read only when Play is pressed); a listener
+    // that shows nothing of the options needs nothing of it.
+    virtual void on_option_changed() {}
 
 protected:
     ~ViewEvents() = default;
@@ -67,12 +72,13 @@ protected:
 // listens from its construction to its destruction. State only the window needs (which mode row is
 // shown, the speed slider's label) never comes this way.
 //
-// The modal calls re-enter the controller. info_box, error_box, ask_save_before_close, ask_play_anyway,
+// The modal calls re-enter the controller. info_box, error_box, ask_save_before, ask_play_anyway,
 // ask_save_path and ask_open_path return only when the user answers, and until then their loop goes on
 // handling the window's messages: the tick, the wake (the hotkeys' commands, the workers' statuses and file
 // outcomes) and a close all reach ViewEvents before the call returns, and may themselves make a modal call.
-// So a caller of one must expect, once it returns, that a recording or a playback started or ended, a file
-// work finished, the window was closed, or another modal call was asked for meanwhile.
+// So a caller of one must read the controller's state again once it returns: a recording or a playback
+// may have started or ended, a file work finished, the window been closed, or another modal call been
+// asked for meanwhile.
 class View {
 public:
     virtual ~View() = default;
@@ -89,12 +95,14 @@ public:
     virtual void set_title_state(std::string_view state) = 0;
     // A control that would do nothing in the current state is shown disabled and takes no clicks.
     virtual void set_enabled(ButtonId id, bool enabled) = 0;
+    // The same for the option field that shows `field` (the repeat count while Forever is ticked).
+    virtual void set_option_enabled(std::string OptionTexts::* field, bool enabled) = 0;
     // Modal, and re-entering (above).
     virtual void info_box(std::string_view text) = 0;
     virtual void error_box(std::string_view text) = 0;
-    // Modal and re-entering (above): SAVE_BEFORE_CLOSE, with its three answers; closing the box is
-    // Cancel.
-    virtual CloseAnswer ask_save_before_close() = 0;
+    // Modal and re-entering (above): SAVE_BEFORE_CLOSE, _LOAD or _CLEAR, with its three answers;
+    // closing the box is Cancel.
+    virtual CloseAnswer ask_save_before(std::string_view question) = 0;
     // Modal and re-entering (above): `text` with PLAY_ANYWAY and Cancel, Cancel the default and what
     // Esc and closing the box give. A box that Windows keeps from the front says in the title and
     // the taskbar that it waits for an answer.

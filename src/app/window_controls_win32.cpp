@@ -130,6 +130,8 @@ void WindowControls::_make(const ControlRow& row, int& next_id, const ui::Box& b
                                      .checked = decl.start});
                 if constexpr (radio)
                     toggle->on_click = [this, option = decl.option, value = decl.value] { _choose(option, value); };
+                else
+                    toggle->on_click = [this] { _handlers.on_option_change(); };
                 made.toggle = toggle.get();
                 made.control = std::move(toggle);
             } else if constexpr (std::is_same_v<Decl, EntryDecl>) {
@@ -261,6 +263,21 @@ HWND WindowControls::nearest_focus(HWND from) const {
         if (can_take(i + d)) return order[static_cast<std::size_t>(i + d)];
     }
     return nullptr;
+}
+
+void WindowControls::set_option_enabled(std::string OptionTexts::*field, bool enabled) {
+    for (const Made& made : _controls) {
+        const auto* entry = std::get_if<EntryDecl>(&made.row->what);
+        const auto* spin = std::get_if<SpinDecl>(&made.row->what);
+        if (!(entry && entry->option == field) && !(spin && spin->option == field)) continue;
+        for (HWND window : made.windows()) {
+            // A disabled control keeps no focus: the keys move on to the nearest one that can act.
+            if (!enabled && GetFocus() == window)
+                if (HWND next = nearest_focus(window)) SetFocus(next);
+            EnableWindow(window, enabled ? TRUE : FALSE);
+            InvalidateRect(window, nullptr, TRUE);
+        }
+    }
 }
 
 OptionTexts WindowControls::option_texts() const {

@@ -32,6 +32,7 @@ public:
     };
     struct Handlers {
         std::function<void(ButtonId)> on_button;
+        std::function<void()> on_option_change;  // a check box was ticked or cleared
         std::function<void(const ui::Entry&)> on_focus_change;  // the frame to paint again
     };
 
@@ -63,6 +64,8 @@ public:
     // The control nearest to `from` in the tab order that can take the focus (shown, enabled, a tab
     // stop), the one before it first; nullptr when none can.
     HWND nearest_focus(HWND from) const;
+    // Mutes the field that shows `field`, or lets it act again; the focus leaves it first.
+    void set_option_enabled(std::string OptionTexts::* field, bool enabled);
 
 private:
     // One row of the table, made: a spin box is two windows, every other kind one. The typed

@@ -71,6 +71,7 @@ MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
       _theme(_frame.hwnd()),
       _controls(_frame.hwnd(), _theme,
                 {.on_button = [this](ButtonId id) { _to_controller([&](ViewEvents& events) { events.on_button(id); }); },
+                 .on_option_change = [this] { _to_controller([](ViewEvents& events) { events.on_option_changed(); }); },
                  .on_focus_change = [this](const ui::Entry& entry) { _invalidate_frame_of(entry); }},
                 [this](ui::Size want) { return _fit_to_layout(want); }) {
     _wake_target.store(hwnd());
@@ -383,16 +384,20 @@ void MainWindow::set_enabled(ButtonId id, bool enabled) {
     EnableWindow(button, enabled ? TRUE : FALSE);
 }
 
-CloseAnswer MainWindow::ask_save_before_close() {
+void MainWindow::set_option_enabled(std::string OptionTexts::* field, bool enabled) {
+    if (hwnd()) _controls.set_option_enabled(field, enabled);
+}
+
+CloseAnswer MainWindow::ask_save_before(std::string_view asked) {
     ui::Question question;
     question.owner = hwnd();
     question.title = ui::widen(APP_NAME);
-    question.text = ui::widen(SAVE_BEFORE_CLOSE);
+    question.text = ui::widen(asked);
     question.icon = TD_WARNING_ICON;
     question.answers = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Don't save"}};
     question.default_answer = SAVE_ANSWER;
     question.fallback_type = MB_YESNOCANCEL | MB_ICONWARNING;
-    question.fallback_note = L"Yes saves it, No closes without saving.";
+    question.fallback_note = L"Yes saves it, No goes on without saving.";
     question.fallback_answers = {{IDYES, SAVE_ANSWER}, {IDNO, DISCARD_ANSWER}};
     const int pressed = ui::ask(question);
     if (pressed == SAVE_ANSWER) return CloseAnswer::save;

@@ -54,9 +54,10 @@ public:
     OptionTexts option_texts() override;
     void set_title_state(std::string_view state) override;
     void set_enabled(ButtonId id, bool enabled) override;
+    void set_option_enabled(std::string OptionTexts::* field, bool enabled) override;
     void info_box(std::string_view text) override;
     void error_box(std::string_view text) override;
-    CloseAnswer ask_save_before_close() override;
+    CloseAnswer ask_save_before(std::string_view question) override;
     PlayAnswer ask_play_anyway(std::string_view text) override;
     void cancel_question() override;
     std::optional<std::string> ask_save_path(const std::string& folder, const std::string& name) override;

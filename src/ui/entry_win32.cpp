@@ -25,7 +25,8 @@ void Entry::command(WORD code) {
 }
 
 HBRUSH Entry::background(HDC dc) {
-    SetTextColor(dc, theme::INK);
+    // A disabled field says so as a muted button does, on its own background.
+    SetTextColor(dc, IsWindowEnabled(_hwnd) ? theme::INK : theme::DISABLED_BUTTON.ink);
     SetBkColor(dc, theme::BG);
     return _theme.brush(theme::BG);
 }

@@ -83,7 +83,10 @@ void SpinArrows::_draw(HDC dc, const RECT& client) {
         const int tip = part < 0 ? mid - height / 2 : mid + height / 2;
         const int foot = part < 0 ? tip + height : tip - height;
         const POINT triangle[] = {{left, foot}, {left + base, foot}, {left + base / 2, tip}};
-        SelectGuard fill(dc, _theme.brush(_pressed_half == part ? theme::INK : theme::INK2));
+        const theme::Color ink = !IsWindowEnabled(_hwnd) ? theme::DISABLED_BUTTON.ink
+                                 : _pressed_half == part ? theme::INK
+                                                         : theme::INK2;
+        SelectGuard fill(dc, _theme.brush(ink));
         Polygon(dc, triangle, 3);
     }
 }

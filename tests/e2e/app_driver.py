@@ -30,6 +30,8 @@ MAIN_CLASS = "QuorvelMainWindow"
 DIALOG_CLASS = "#32770"  # message boxes and the file dialogs
 SAVE_TITLE = "Save recording"
 SAVE_BEFORE_CLOSE = "Save the recording before closing?"
+SAVE_BEFORE_LOAD = "Save the recording before loading another?"
+SAVE_BEFORE_CLEAR = "Save the recording before clearing it?"
 LOAD_TITLE = "Load recording"
 
 # Under Wine the poller sees a key only if it is down across one of its 20 ms polls.
@@ -476,16 +478,25 @@ class QuorvelApp:
 
         return found(self.wait(lambda s: found(s) is not None, timeout, f"dialog {title!r}", mark))
 
-    def wait_close_question(self, mark: Optional[int] = None) -> dict:
-        """The question a close with an unsaved recording asks, once its three buttons are there."""
-        def complete(w: dict) -> bool:
-            buttons = {c["text"].replace("&", "") for c in w["children"] if c["class"] == "Button" and c["visible"]}
-            return self.box_is_complete(w) and {"Save", "Don't save", "Cancel"} <= buttons
+    @classmethod
+    def is_save_question(cls, w: dict) -> bool:
+        """A question about an unsaved recording, once its three buttons are there."""
+        buttons = {c["text"].replace("&", "") for c in w["children"] if c["class"] == "Button" and c["visible"]}
+        return cls.box_is_complete(w) and {"Save", "Don't save", "Cancel"} <= buttons
 
-        box = self.wait_dialog(mark=mark, condition=complete)
-        if self.dialog_text(box) != SAVE_BEFORE_CLOSE:
-            raise h.HarnessError(f"the close asked {self.dialog_text(box)!r}")
+    def wait_save_question(self, question: str, mark: Optional[int] = None) -> dict:
+        """The question a close, a Load or a Clear asks before it drops an unsaved recording."""
+        box = self.wait_dialog(mark=mark, condition=self.is_save_question)
+        if self.dialog_text(box) != question:
+            raise h.HarnessError(f"asked {self.dialog_text(box)!r} instead of {question!r}")
         return box
+
+    def wait_close_question(self, mark: Optional[int] = None) -> dict:
+        return self.wait_save_question(SAVE_BEFORE_CLOSE, mark)
+
+    def questions_since(self, mark: int) -> int:
+        """How many questions about an unsaved recording have opened since mark, each counted once."""
+        return len({w["hwnd"] for s in self.watch.since(mark) for w in s.dialogs() if self.is_save_question(w)})
 
     def wait_no_dialog(self, title: str = h.APP_TITLE, timeout: float = 15.0) -> None:
         self.wait(lambda s: not any(d["title"] == title for d in s.dialogs()), timeout, f"dialog {title!r} to go")

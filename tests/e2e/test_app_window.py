@@ -69,17 +69,18 @@ class WidgetLookTest(d.AppTestCase):
 
     def test_focus_shows_after_tab_and_not_after_a_click(self):
         move = self.app.control(r"Replay cursor movement.*")
-        save = self.app.button("Save")
+        # Tab passes over Save, muted with nothing recorded, to Load.
+        load = self.app.button("Load")
         self.app.click_control(r"Replay cursor movement.*")
         self.app.wait(lambda s: s.main()["foreground"], 10, "the window in front")
         time.sleep(0.5)
         shot = self.session.screenshot("clicked")
         # A focus rectangle runs along a check box's top row and 3 px inside a button.
         self.assertTrue(self.row_is(shot, move, 0, d.PANEL), "focus shown after a click")
-        self.assertTrue(self.row_is(shot, save, 3, d.SECONDARY))
+        self.assertTrue(self.row_is(shot, load, 3, d.SECONDARY))
         self.session.key("Tab")
-        h.wait_until(lambda: not self.row_is(self.session.screenshot(save=False), save, 3, d.SECONDARY), 5,
-                     "a focus rectangle on Save after Tab", interval=0.2)
+        h.wait_until(lambda: not self.row_is(self.session.screenshot(save=False), load, 3, d.SECONDARY), 5,
+                     "a focus rectangle on Load after Tab", interval=0.2)
         shot = self.session.screenshot("tabbed")
         self.assertTrue(self.row_is(shot, move, 0, d.PANEL), "the focus rectangle stayed behind")
 

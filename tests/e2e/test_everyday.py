@@ -89,6 +89,9 @@ class EverydayTest(d.AppTestCase):
 
     def test_during_a_playback_record_and_clear_are_disabled_and_a_load_says_the_playback_goes_on(self):
         self.record_one_click()
+        # Saved, so that the Load has no unsaved recording to ask about (and stop the playback for).
+        self.app.use_file_dialog("Save", d.SAVE_TITLE, "one.json")
+        self.app.wait_status("Saved one.json", timeout=30)
         # A long pause after the first pass: time to act while the playback goes on and sends nothing.
         self.app.type_into("times", "2", before=True)
         self.app.type_into("Pause between passes", "60")

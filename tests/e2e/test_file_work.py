@@ -23,7 +23,7 @@ class FileWorkTest(d.AppTestCase):
     def test_a_large_load_says_what_it_does_and_refuses_what_would_conflict_meanwhile(self):
         mark = self.start_loading_big()
         # Parsing three million events takes the worker more than a second; the window answers at once.
-        self.app.click_button("Clear")
+        self.app.click_button("Load")
         box = self.app.wait_dialog(mark=mark)
         self.assertEqual(self.app.dialog_text(box).replace("\r\n", "\n"),
                          "Still loading big.json.\n\nWait for it to finish, then try again.")

@@ -76,8 +76,15 @@ class FilesTest(d.AppTestCase):
             with self.subTest(file=name):
                 (self.app.recordings / f"{name}.json").write_bytes(content)
                 mark = self.app.watch.mark()
-                self.use_file_dialog("Load", d.LOAD_TITLE, f"{name}.json")
-                box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
+                # The recording is no file's: the Load asks first, and "Don't save" goes on to the dialog.
+                self.app.click_button("Load")
+                self.app.press_dialog_button(self.app.wait_save_question(d.SAVE_BEFORE_LOAD, mark), "Don't save")
+                self.app.wait_file_dialog(d.LOAD_TITLE)
+                self.app.type_into_open_dialog(d.LOAD_TITLE, f"{name}.json")
+                self.session.key("Return")
+                self.app.wait_no_dialog(d.LOAD_TITLE)
+                box = self.app.wait_dialog(h.APP_TITLE, mark=mark, condition=lambda w: self.app.box_is_complete(w)
+                                           and not self.app.is_save_question(w))
                 message = self.app.dialog_text(box)
                 # Closed before the checks, so that one wrong message does not block the next file.
                 self.app.press_dialog_button(box, "OK")
@@ -93,39 +100,35 @@ class FilesTest(d.AppTestCase):
         self.app.wait_status("Loaded long.json")
         self.app.wait_info("1 events · 1 clicks · " + "%.1f" % 1e62 + " s")
 
-    def test_save_with_nothing_recorded_shows_an_information_box_and_no_dialog(self):
+    def test_save_with_nothing_recorded_looks_muted_and_a_click_on_it_opens_nothing(self):
+        self.app.wait_button_colour("Save", d.PANEL)
         mark = self.app.watch.mark()
         self.app.click_button("Save")
-        box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
-        self.assertEqual(self.app.dialog_text(box), "Nothing to save yet.")
-        self.app.press_dialog_button(box, "OK")
-        self.app.wait_no_dialog()
+        self.app.wait_input_handled()
         seen = {w["title"] for s in self.app.watch.since(mark) for w in s.dialogs()}
-        self.assertNotIn(d.SAVE_TITLE, seen)
+        self.assertEqual(seen, set())
         self.assertEqual(list(self.app.recordings.iterdir()), [])
         self.assertEqual(self.app.status, "Idle")
 
-    def test_load_during_a_recording_asks_to_stop_it_first_and_the_recording_goes_on(self):
+    def test_load_during_a_recording_looks_muted_and_the_recording_goes_on(self):
         self.record_clicks()
         # The poller must see F6 up between the two presses (it samples every 20 ms).
         time.sleep(0.2)
         mark = self.app.watch.mark()
         self.app.hotkey("F6")
         self.app.wait_status("Recording — move and click normally", mark=mark)
+        # A file loaded into a recording would mix two timelines.
+        self.app.wait_button_colour("Load", d.PANEL)
         self.app.click_button("Load")
-        box = self.app.wait_dialog(h.APP_TITLE, mark=mark)
-        self.assertEqual(self.app.dialog_text(box),
-                         "A recording is in progress.\n\nStop it (F6, F8 or Stop) before loading a file.")
-        self.app.press_dialog_button(box, "OK")
-        self.app.wait_no_dialog()
-        seen = {w["title"] for s in self.app.watch.since(mark) for w in s.dialogs()}
-        self.assertNotIn(d.LOAD_TITLE, seen)
+        self.app.wait_input_handled()
+        self.assertEqual([w["title"] for s in self.app.watch.since(mark) for w in s.dialogs()], [])
         self.assertTrue(self.app.recording())
         mark = self.app.watch.mark()
         self.app.hotkey("F6")
         _, shot = self.app.wait_recorded(mark)
-        # Not the first recording's three clicks, nor a loaded file's; and the clicks on Load and on OK
-        # landed on Quorvel's own windows, which a recording leaves out with the moves that led to them.
+        # Not the first recording's three clicks, nor a loaded file's; and the clicks on Load and on the
+        # timing choices landed on Quorvel's own window, which a recording leaves out with the moves that
+        # led to them.
         self.assertRegex(d.QuorvelApp.info_of(shot), r"^(No recording yet|\d+ events · 0 clicks · .*)$")
 
     def device_refusal(self, name: str, device: str) -> str:
@@ -146,8 +149,7 @@ class FilesTest(d.AppTestCase):
                 self.app.press_dialog_button(box, "OK")
                 self.app.wait_no_dialog()
                 self.assertEqual(message, f"Could not load “{name}”.\n\n" + self.device_refusal(name, device))
-                self.app.click_button("Clear")
-                self.app.wait_status("Cleared", mark=mark)
+                self.assertEqual(self.app.status, "Idle")
 
     def test_saving_as_a_device_name_is_refused_with_a_message_that_says_so(self):
         self.record_clicks()

@@ -141,8 +141,8 @@ class TwoMonitorWindowTest(h.SessionTestCase):
             with self.subTest(monitor=monitor):
                 self.put_window_at(*corner)
                 self.assertEqual(self.session.monitor_of(self.main_rect()), monitor)
-                # With nothing recorded, Save says so in a message box.
-                self.assertEqual(self.dialog_monitor("Save", h.APP_TITLE, "OK"), monitor)
+                # With nothing recorded, Play says so in a message box.
+                self.assertEqual(self.dialog_monitor("Play", h.APP_TITLE, "OK"), monitor)
                 self.assertEqual(self.dialog_monitor("Load", d.LOAD_TITLE, "Cancel"), monitor)
                 self.assertEqual(self.app.status, "Idle")
 

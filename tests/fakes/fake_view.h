@@ -45,8 +45,12 @@ public:
         title_states.emplace_back(state);
     }
     void set_enabled(ButtonId id, bool enabled) override { disabled[id] = !enabled; }
-    CloseAnswer ask_save_before_close() override {
-        ++close_questions;
+    void set_option_enabled(std::string OptionTexts::* field, bool enabled) override {
+        if (field == &OptionTexts::repeat) repeat_disabled = !enabled;
+    }
+    CloseAnswer ask_save_before(std::string_view question) override {
+        questions.emplace_back(question);
+        if (question == SAVE_BEFORE_CLOSE) ++close_questions;
         if (on_box) on_box();
         return close_answer;
     }
@@ -91,8 +95,10 @@ public:
     std::string title_state;  // "" at rest
     std::vector<std::string> title_states;
     std::map<ButtonId, bool> disabled;  // as last set; a button never set is enabled
-    int close_questions = 0;
-    CloseAnswer close_answer = CloseAnswer::discard;
+    bool repeat_disabled = false;
+    std::vector<std::string> questions;  // every question before a close, a Load or a Clear
+    int close_questions = 0;             // the close's alone
+    CloseAnswer close_answer = CloseAnswer::discard;  // the answer to each of them
     std::vector<std::string> play_questions;
     PlayAnswer play_answer = PlayAnswer::cancel;  // unless cancel_question came while it was open
     bool question_open = false;

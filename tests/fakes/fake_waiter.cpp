@@ -68,6 +68,12 @@ bool FakeWaiter::hold_until_interrupted(double limit) {
 void FakeWaiter::interrupt(const std::atomic<bool>& stop) {
     std::lock_guard lock(_mutex);
     _interrupted.insert(&stop);
+    ++_interrupts;
+}
+
+int FakeWaiter::interrupts() const {
+    std::lock_guard lock(_mutex);
+    return _interrupts;
 }
 
 void FakeWaiter::set_send_cost(double seconds) {

@@ -45,6 +45,7 @@ public:
     // sleeps do; a wait whose deadline has passed returns at once.
     void set_oversleep(double seconds);
     std::vector<FakeWait> waits() const;
+    int interrupts() const;  // calls of interrupt(): a player's stops
     int begins() const;
     int ends() const;
 
@@ -57,6 +58,7 @@ private:
     std::vector<FakeWait> _waits;
     int _begins = 0;
     int _ends = 0;
+    int _interrupts = 0;
     std::set<const std::atomic<bool>*> _interrupted;  // since their wait began
 };
 
