@@ -37,6 +37,11 @@ std::optional<bool> next_is_down(KeyStateOs& keys, int vk) {
 
 // A hotkey acts on its press: a key held down is down while it is held, not only once it is let go.
 TEST(KeyStateOsWin32, APressComesAsDownWhileTheKeyIsHeldAndTheReleaseAsUp) {
+    // Wine makes raw keyboard input only while some window is in front: one of ours, on this thread.
+    const HWND front = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 8, 8, nullptr,
+                                       nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(front, nullptr);
+    SetForegroundWindow(front);
     auto keys = make_key_state_os();
     ASSERT_TRUE(keys->watch_keys());
     const int f6 = VK("F6");
@@ -45,6 +50,7 @@ TEST(KeyStateOsWin32, APressComesAsDownWhileTheKeyIsHeldAndTheReleaseAsUp) {
     send_key(f6, false);
     EXPECT_EQ(next_is_down(*keys, f6), false);
     keys->unwatch_keys();
+    DestroyWindow(front);
 }
 
 }  // namespace
