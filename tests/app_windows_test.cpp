@@ -6,13 +6,9 @@
 #include <thread>
 
 #include "app/app.h"
-#include "fakes/fake_file_system.h"
-#include "fakes/fake_hook_os.h"
 #include "fakes/fake_integrity_os.h"
-#include "fakes/fake_key_state_os.h"
-#include "fakes/fake_mouse_os.h"
+#include "fakes/fake_platform.h"
 #include "fakes/fake_view.h"
-#include "fakes/fake_waiter.h"
 #include "gate.h"
 #include "player/player.h"
 #include "recorder/capture.h"
@@ -23,20 +19,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class AppWindowsTest : public ::testing::Test {
+class AppWindowsTest : public ::testing::Test, protected FakePlatform {
 protected:
     FakeView view;
-    std::shared_ptr<FakeHookOs> hooks_owner = std::make_shared<FakeHookOs>();
-    FakeHookOs& hooks = *hooks_owner;
-    FakeMouseOs mouse;
-    FakeWaiter waiter;
-    FakeKeyStateOs keys;
-    FakeFileSystem files;
     FakeIntegrityOs integrity;
-    Platform platform{hooks_owner, mouse, waiter, keys, files, "/opt/quorvel", &integrity};
     std::unique_ptr<App> app;
 
     void SetUp() override {
+        platform.integrity = &integrity;
         integrity.add(20, INTEGRITY_HIGH, "regedit.exe");
         integrity.add(30, INTEGRITY_MEDIUM, "notepad.exe");
         integrity.set_foreground(FakeIntegrityOs::SELF);

@@ -566,6 +566,199 @@ TEST(Player, BehindStaleMovesAreSkippedPressesNever) {
     }
 }
 
+// ---- Double-clicks at any speed: the fake tells what a window of class style CS_DBLCLKS receives.
+
+// "down" or "double" for each press that went out, and the gaps between the presses.
+std::vector<std::string> press_messages(Rig& r) {
+    std::vector<std::string> out;
+    for (const SentInput& s : r.mouse.sent())
+        if (s.input.dwFlags & (mouseeventf::LEFTDOWN | mouseeventf::RIGHTDOWN | mouseeventf::MIDDLEDOWN | mouseeventf::XDOWN))
+            out.push_back(s.double_click ? "double" : "down");
+    return out;
+}
+
+std::vector<double> press_gaps(Rig& r) {
+    std::vector<double> out;
+    double last = -1.0;
+    for (const SentInput& s : r.mouse.sent()) {
+        if (!(s.input.dwFlags & (mouseeventf::LEFTDOWN | mouseeventf::RIGHTDOWN | mouseeventf::MIDDLEDOWN | mouseeventf::XDOWN)))
+            continue;
+        if (last >= 0.0) out.push_back(s.t - last);
+        last = s.t;
+    }
+    return out;
+}
+
+// What the recording asks for, in order, at its pixels: nothing is dropped, and a stretched or
+// shortened pair keeps its releases where they were.
+std::vector<std::string> as_recorded(const std::vector<Event>& events) {
+    std::vector<std::string> out;
+    for (const Event& e : events)
+        out.push_back(std::string(kind_name(e.kind)) + " " + std::to_string(e.x) + "," + std::to_string(e.y));
+    return out;
+}
+
+// A press that Windows paired with the one before it stays paired at every speed, and one it did not
+// stays unpaired. Windows' defaults: 500 ms, 4 x 4 pixels; a scaled pair is kept 100 ms inside the
+// time (400 ms), an unpaired press 50 ms beyond it (550 ms).
+TEST(PlayerDoubleClick, PairsStayPairsAndSingleClicksStaySingleAtEverySpeed) {
+    struct Case {
+        const char* name;
+        DoubleClick settings;
+        std::vector<Event> events;
+        std::vector<std::string> presses;         // as Windows made them of the recording
+        std::vector<std::vector<double>> gaps;    // between the presses at 0.25x, 1x, 4x and 20x
+    };
+    const double speeds[] = {0.25, 1.0, 4.0, 20.0};
+    auto click = [](double t, std::int32_t x = 100, std::int32_t y = 100, Kind down = Kind::left_down) {
+        return std::vector<Event>{ev(t, down, x, y), ev(t + 0.06, static_cast<Kind>(static_cast<int>(down) + 1), x, y)};
+    };
+    auto clicks = [](std::initializer_list<std::vector<Event>> parts) {
+        std::vector<Event> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const Case cases[] = {
+        {"a double-click", {}, clicks({click(0.1), click(0.25)}), {"down", "double"},
+         {{0.4}, {0.15}, {0.0375}, {0.0075}}},
+        {"two clicks 700 ms apart", {}, clicks({click(0.1), click(0.8)}), {"down", "down"},
+         {{2.8}, {0.7}, {0.55}, {0.55}}},
+        {"a triple-click, judged press by press", {}, clicks({click(0.1), click(0.25), click(0.4)}),
+         {"down", "double", "down"},
+         {{0.4, 0.4}, {0.15, 0.15}, {0.0375, 0.0375}, {0.0075, 0.0075}}},
+        {"a double-click, then a click on the spot 700 ms later", {}, clicks({click(0.1), click(0.25), click(0.95)}),
+         {"down", "double", "down"},
+         {{0.4, 2.8}, {0.15, 0.7}, {0.0375, 0.55}, {0.0075, 0.55}}},
+        {"two buttons", {}, clicks({click(0.1), click(0.25, 100, 100, Kind::right_down)}), {"down", "down"},
+         {{0.6}, {0.15}, {0.0375}, {0.0075}}},
+        {"the second press outside the rectangle", {}, clicks({click(0.1), click(0.25, 103, 100)}), {"down", "down"},
+         {{0.6}, {0.15}, {0.0375}, {0.0075}}},
+        {"the user's settings, read at Play: 300 ms, 16 x 16",
+         {0.3, 16, 16},
+         clicks({click(0.1), click(0.25, 106, 104), click(0.95, 106, 104)}),
+         {"down", "double", "down"},
+         {{0.2, 2.8}, {0.15, 0.7}, {0.0375, 0.35}, {0.0075, 0.35}}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(speeds[i]) + "x");
+            Rig r;
+            r.mouse.set_double_click(c.settings);
+            PlaybackOptions o;
+            o.speed = speeds[i];
+            r.play(c.events, o);
+            EXPECT_EQ(r.sent(), as_recorded(c.events));
+            EXPECT_EQ(press_messages(r), c.presses);
+            expect_times(press_gaps(r), c.gaps[i]);
+        }
+    }
+}
+
+// The release inside a slowed pair keeps its share of the shortened time; the rest of the pass
+// moves on by a stretch, keeping its own gaps after it.
+TEST(PlayerDoubleClick, AShortenedPairKeepsItsReleaseBetweenAndAStretchMovesTheRestOn) {
+    struct Case {
+        const char* name;
+        double speed;
+        std::vector<Event> events;
+        std::vector<double> stamps;
+    };
+    const Case cases[] = {
+        {"a double-click at 0.25x: 600 ms of pair made 400",
+         0.25,
+         {ev(0.1, Kind::left_down, 9, 9), ev(0.16, Kind::left_up, 9, 9), ev(0.25, Kind::left_down, 9, 9),
+          ev(0.31, Kind::left_up, 9, 9)},
+         {3.4, 3.56, 3.8, 4.04}},
+        {"two clicks at 20x, then a wheel step",
+         20.0,
+         {ev(0.1, Kind::left_down, 9, 9), ev(0.16, Kind::left_up, 9, 9), ev(0.8, Kind::left_down, 9, 9),
+          ev(0.86, Kind::left_up, 9, 9), ev(0.96, Kind::wheel, 9, 9, -120)},
+         {3.005, 3.008, 3.555, 3.558, 3.563}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        PlaybackOptions o;
+        o.speed = c.speed;
+        r.play(c.events, o);
+        expect_times(r.sent_times(), c.stamps);
+    }
+}
+
+// The first press goes out late (its send takes 40-45 ms, short of a stall): catching up with the
+// schedule would bring the second into the double-click time of the first. It waits instead, for
+// the recorded gap at 1x and until just beyond the time when sped up, counted from the late press.
+TEST(PlayerDoubleClick, CatchingUpNeverBringsAnUnpairedPressIntoTheTime) {
+    struct Case {
+        double speed;
+        double second;      // recorded time of the second press; the first is at 0.4
+        double first_late;  // how long the first press's send takes
+        double gap;         // between the presses as they went out
+    };
+    const Case cases[] = {{1.0, 0.92, 0.04, 0.52}, {4.0, 2.52, 0.045, 0.55}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("at " + std::to_string(c.speed) + "x");
+        Rig r;
+        int sends = 0;
+        r.mouse.on_send([&](const MouseInput&) { r.waiter.set_send_cost(++sends == 1 ? c.first_late : 0.0); });
+        PlaybackOptions o;
+        o.speed = c.speed;
+        r.play({ev(0.4, Kind::left_down, 5, 5), ev(0.46, Kind::left_up, 5, 5), ev(c.second, Kind::left_down, 5, 5),
+                ev(c.second + 0.06, Kind::left_up, 5, 5)},
+               o);
+        EXPECT_EQ(press_messages(r), (std::vector<std::string>{"down", "down"}));
+        expect_times(press_gaps(r), {c.gap});
+    }
+}
+
+// The fixed interval is the user's choice: clicks recorded far apart, replayed 100 ms apart, arrive
+// as a double-click, as the README says.
+TEST(PlayerDoubleClick, TheFixedIntervalKeepsItsIntervalEvenIntoADoubleClick) {
+    Rig r;
+    PlaybackOptions o;
+    o.fixed = true;
+    o.interval = 0.1;
+    r.play({ev(0.1, Kind::left_down, 5, 5), ev(0.16, Kind::left_up, 5, 5), ev(2.0, Kind::left_down, 5, 5),
+            ev(2.06, Kind::left_up, 5, 5)},
+           o);
+    EXPECT_EQ(press_messages(r), (std::vector<std::string>{"down", "double"}));
+    expect_times(press_gaps(r), {0.2});
+}
+
+TEST(PlayerDoubleClick, APressIsJudgedAgainstThePressBeforeItAsWindowsDoes) {
+    struct Case {
+        const char* name;
+        Event before, press;
+        DoubleClick settings;
+        Pairing want;
+    };
+    const DoubleClick odd{0.5, 5, 3};
+    const Case cases[] = {
+        {"on the spot, within the time", ev(0.0, Kind::left_down, 10, 10), ev(0.5, Kind::left_down, 10, 10), {},
+         Pairing::within},
+        {"on the spot, beyond the time", ev(0.0, Kind::left_down, 10, 10), ev(0.5001, Kind::left_down, 10, 10), {},
+         Pairing::beyond},
+        {"on the rectangle's edge, its corner", ev(0.0, Kind::left_down, 10, 10), ev(0.1, Kind::left_down, 8, 12), {},
+         Pairing::within},
+        {"a pixel past its right edge", ev(0.0, Kind::left_down, 10, 10), ev(0.1, Kind::left_down, 13, 10), {},
+         Pairing::apart},
+        {"a pixel past its top edge, beyond the time", ev(0.0, Kind::left_down, 10, 10), ev(0.9, Kind::left_down, 10, 7),
+         {}, Pairing::apart},
+        {"an odd width keeps its half pixel: 2 of 2.5", ev(0.0, Kind::right_down, 10, 10), ev(0.1, Kind::right_down, 12, 11),
+         odd, Pairing::within},
+        {"3 of 2.5", ev(0.0, Kind::right_down, 10, 10), ev(0.1, Kind::right_down, 13, 10), odd, Pairing::apart},
+        {"another button", ev(0.0, Kind::left_down, 10, 10), ev(0.1, Kind::middle_down, 10, 10), {}, Pairing::apart},
+        {"the other extra button", ev(0.0, Kind::x1_down, 10, 10), ev(0.1, Kind::x2_down, 10, 10), {}, Pairing::apart},
+        {"an extra button twice", ev(0.0, Kind::x2_down, 10, 10), ev(0.1, Kind::x2_down, 10, 10), {}, Pairing::within},
+        {"a press without a position may land anywhere", ev(0.0, Kind::left_down, 10, 10),
+         no_pos(0.7, Kind::left_down), {}, Pairing::beyond},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pairing(c.before, c.press, c.settings), c.want);
+    }
+}
+
 // A click at one moment, forever, no pause: nothing ever waits, every pass posts its status and
 // nobody takes them. The backlog stays bounded at sixteen: the oldest statuses in order, the newest
 // last.

@@ -59,6 +59,7 @@ public:
         return _real.virtual_desktop();
     }
     std::vector<MonitorRect> monitors() override { return _real.monitors(); }
+    DoubleClick double_click() override { return _real.double_click(); }
 
     std::vector<double> times;
     std::vector<double> costs;  // seconds each event spent in the output
@@ -120,6 +121,7 @@ public:
     Point cursor_pos() override { return {}; }
     VirtualDesktop virtual_desktop() override { return {0, 0, 1920, 1080}; }
     std::vector<MonitorRect> monitors() override { return {{0, 0, 1920, 1080}}; }
+    DoubleClick double_click() override { return {}; }
 };
 
 // The timing the schedule replaced, for comparison: each wait runs from when the previous one

@@ -245,23 +245,31 @@ ui::Label& WindowControls::label(Role role) const {
     throw std::logic_error("The window has no such label.");
 }
 
-HWND WindowControls::nearest_focus(HWND from) const {
+std::vector<HWND> WindowControls::_tab_order() const {
     std::vector<HWND> order;
     for (const Made& made : _controls)
         for (HWND window : made.windows()) order.push_back(window);
+    return order;
+}
+
+bool WindowControls::can_take_focus(HWND hwnd) const {
+    const std::vector<HWND> order = _tab_order();
+    // Its own style, not IsWindowVisible: a hidden window's controls can hold the focus too.
+    const LONG_PTR wanted = WS_VISIBLE | WS_TABSTOP;
+    return hwnd && std::find(order.begin(), order.end(), hwnd) != order.end() &&
+           (GetWindowLongPtrW(hwnd, GWL_STYLE) & (wanted | WS_DISABLED)) == wanted;
+}
+
+HWND WindowControls::nearest_focus(HWND from) const {
+    const std::vector<HWND> order = _tab_order();
     const auto at = std::find(order.begin(), order.end(), from);
-    if (at == order.end()) return nullptr;
-    const auto can_take = [&](std::ptrdiff_t i) {
-        if (i < 0 || i >= static_cast<std::ptrdiff_t>(order.size())) return false;
-        const HWND window = order[static_cast<std::size_t>(i)];
-        return IsWindowVisible(window) && IsWindowEnabled(window) &&
-               (GetWindowLongPtrW(window, GWL_STYLE) & WS_TABSTOP) != 0;
-    };
+    if (!from || at == order.end()) return nullptr;
     const std::ptrdiff_t i = at - order.begin();
-    for (std::ptrdiff_t d = 1; d < static_cast<std::ptrdiff_t>(order.size()); ++d) {
-        if (can_take(i - d)) return order[static_cast<std::size_t>(i - d)];
-        if (can_take(i + d)) return order[static_cast<std::size_t>(i + d)];
-    }
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(order.size());
+    for (std::ptrdiff_t d = 1; d < n; ++d)
+        for (const std::ptrdiff_t j : {i - d, i + d})
+            if (j >= 0 && j < n && can_take_focus(order[static_cast<std::size_t>(j)]))
+                return order[static_cast<std::size_t>(j)];
     return nullptr;
 }
 

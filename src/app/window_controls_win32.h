@@ -61,8 +61,10 @@ public:
     // The table's button with this window, or nullptr.
     ui::ThemedButton* button_of(HWND hwnd) const;
     ui::Label& label(Role role) const;
-    // The control nearest to `from` in the tab order that can take the focus (shown, enabled, a tab
-    // stop), the one before it first; nullptr when none can.
+    // One of the table's windows that can take the focus: shown, enabled, a tab stop.
+    bool can_take_focus(HWND hwnd) const;
+    // The control nearest to `from` in the tab order that can take the focus, the one before it
+    // first; nullptr when none can, or `from` is none of the table's.
     HWND nearest_focus(HWND from) const;
     // Mutes the field that shows `field`, or lets it act again; the focus leaves it first.
     void set_option_enabled(std::string OptionTexts::* field, bool enabled);
@@ -94,6 +96,8 @@ private:
     // The labels that show `option`, in its words.
     void _show_value(double OptionTexts::*option, double value);
     const Made* _find(ButtonId id) const;
+    // Every window of the table, in its order.
+    std::vector<HWND> _tab_order() const;
 
     HWND _parent;
     ui::Theme& _theme;

@@ -80,6 +80,7 @@ MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
     SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
 
     _root = _controls.lay_out();
+    _last_focus = _controls.button(ButtonId::record).hwnd();
     _built = true;
     _frame.reflect(true);
 }
@@ -306,6 +307,19 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         // Without a maximise box the keyboard and the caption still ask; the compact window says no.
         if ((wp & 0xFFF0) == SC_MAXIMIZE) return 0;
         break;
+    case WM_ACTIVATE:
+        // As a dialog does: the control that has the focus as the window goes to the back (behind a
+        // box, another program) has it again when the window comes to the front (WM_SETFOCUS).
+        if (LOWORD(wp) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(hwnd, focus)) _last_focus = focus;
+        }
+        break;
+    case WM_SETFOCUS:
+        // The frame itself takes no keys: the focus it is given (by its activation, first of all)
+        // goes on to the control that last had it, the first time Record.
+        if (const HWND target = _focus_target()) SetFocus(target);
+        return 0;
     case WM_CLOSE:
         if (_events) _to_controller([](ViewEvents& events) { events.quit(); });
         else DestroyWindow(hwnd);
@@ -379,13 +393,20 @@ void MainWindow::_show_title(std::string_view state) {
 void MainWindow::set_enabled(ButtonId id, bool enabled) {
     if (!hwnd()) return;
     const HWND button = _controls.button(id).hwnd();
-    // A disabled control keeps no focus: the keys move on to the next one that can act.
-    if (!enabled && GetFocus() == button) SendMessageW(hwnd(), WM_NEXTDLGCTL, 0, FALSE);
+    // Windows drops the focus of a control it disables: the keys would reach nothing. The focus goes
+    // first to the nearest control that can act (after Stop, Play).
+    if (!enabled && GetFocus() == button)
+        if (const HWND next = _controls.nearest_focus(button)) SetFocus(next);
     EnableWindow(button, enabled ? TRUE : FALSE);
 }
 
 void MainWindow::set_option_enabled(std::string OptionTexts::* field, bool enabled) {
     if (hwnd()) _controls.set_option_enabled(field, enabled);
+}
+
+HWND MainWindow::_focus_target() const {
+    if (_controls.can_take_focus(_last_focus)) return _last_focus;
+    return _controls.nearest_focus(_last_focus);
 }
 
 CloseAnswer MainWindow::ask_save_before(std::string_view asked) {
@@ -394,7 +415,7 @@ CloseAnswer MainWindow::ask_save_before(std::string_view asked) {
     question.title = ui::widen(APP_NAME);
     question.text = ui::widen(asked);
     question.icon = TD_WARNING_ICON;
-    question.answers = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Don't save"}};
+    question.answers = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Do&n't save"}};
     question.default_answer = SAVE_ANSWER;
     question.fallback_type = MB_YESNOCANCEL | MB_ICONWARNING;
     question.fallback_note = L"Yes saves it, No goes on without saving.";

@@ -74,6 +74,8 @@ private:
     void _to_controller(Fn&& fn);
     // An error of the window's own.
     void _report(std::string_view text);
+    // The control the focus goes back to: the last one that had it, or the nearest that can act.
+    HWND _focus_target() const;
     void _run_wake();
     void _show_title(std::string_view state);
     void _flash(DWORD flags);
@@ -95,6 +97,7 @@ private:
     std::atomic<HWND> _wake_target{nullptr};  // the window's handle as other threads may read it
     std::atomic<bool> _wake_pending{false};    // a wake is posted or timed and has not run yet
     int _tick_period = -1;                     // of the running tick timer; -1 while none runs
+    HWND _last_focus = nullptr;                // the control with the focus when the window last went back
     std::string _title_state;                  // as the controller last set it
     HWND _question = nullptr;                  // the box of ask_play_anyway while it is open
     // Freed only after the window that shows them is gone (the frame is destroyed first).

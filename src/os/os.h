@@ -31,6 +31,15 @@ struct MonitorRect {
     friend bool operator==(const MonitorRect&, const MonitorRect&) = default;
 };
 
+// When Windows makes two presses of one button a double-click: the second within `time` seconds of
+// the first (GetDoubleClickTime) and inside the rectangle of `width` x `height` pixels centred on it
+// (SM_CXDOUBLECLK x SM_CYDOUBLECLK). The values are Windows' defaults.
+struct DoubleClick {
+    double time = 0.5;
+    std::int32_t width = 4;
+    std::int32_t height = 4;
+};
+
 // One MOUSEINPUT, as SendInput takes it.
 struct MouseInput {
     std::int32_t dx = 0;
@@ -53,6 +62,7 @@ public:
     // The monitors connected now (EnumDisplayMonitors), in virtual-desktop pixels; empty when Windows
     // would not say. The virtual desktop is only their bounding box: it has holes where none is.
     virtual std::vector<MonitorRect> monitors() = 0;
+    virtual DoubleClick double_click() = 0;                // as the user has set it now
 };
 
 // One key going down or up, as raw keyboard input reports it; a held key's auto-repeat is more downs.

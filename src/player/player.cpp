@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "os/mouse_output.h"
 #include "os/waiter.h"
@@ -87,6 +88,8 @@ void Player::_run(const Events& events, const PlaybackOptions& opts) {
     _elevation.forget();
     // One schedule from the countdown to the last pass: passes and pauses keep time with each other.
     _schedule = Schedule(_waiter.now());
+    // As the user has set it when Play is pressed.
+    _pairs = PairTiming(_mouse.double_click(), std::max(MIN_SPEED, opts.speed));
     char text[64];
     // Passes that send nothing take no time either: they would follow each other without end.
     bool go = sends_input(events, opts);
@@ -141,13 +144,17 @@ void Player::_play_once(const Events& events, const PlaybackOptions& opts) {
     }
     double prev = 0.0;
     _event_count = events.size();
+    _pairs.new_pass();
     for (std::size_t index = 0; index < events.size(); ++index) {
         const Event& e = events[index];
         if (_stopped()) return;
         if (!replayed(e, opts)) continue;  // prev stays: the next wait covers it
-        const double gap = opts.fixed ? (e.kind == Kind::move ? 0.0 : opts.interval) : (e.t - prev) / speed;
+        // The fixed interval is the user's choice, double-clicks and all.
+        const double gap = opts.fixed ? (e.kind == Kind::move ? 0.0 : opts.interval)
+                                      : _recorded_gap(events, index, prev, speed);
         prev = e.t;
-        const double deadline = _schedule.next(gap, _waiter.now());
+        const double deadline =
+            _schedule.next(gap, _waiter.now(), opts.fixed ? -std::numeric_limits<double>::infinity() : _pairs.earliest(index));
         // Behind, the pointer goes straight to where it should be by now, not along the backlog;
         // looked at again after the wait, which may have woken late.
         if (_stale_move(events, index, opts, speed)) continue;
@@ -181,8 +188,14 @@ void Player::_play_once(const Events& events, const PlaybackOptions& opts) {
                 break;
         }
         if (!sent) return;
-        _schedule.sent(_waiter.now());
+        const double at = _waiter.now();
+        _schedule.sent(at);
+        if (!opts.fixed && is_press(e.kind)) _pairs.pressed(events, index, at);
     }
+}
+
+double Player::_recorded_gap(const Events& events, std::size_t index, double prev, double speed) const {
+    return (events[index].t - prev) / speed * _pairs.scale(index);
 }
 
 bool Player::_press(Button button, std::optional<Point> pos) {
@@ -228,7 +241,7 @@ bool Player::_stale_move(const Events& events, std::size_t index, const Playback
     const Event& next = events[index + 1];
     // Presses, releases and wheel steps are never skipped, nor the move that leads up to one.
     if (next.kind != Kind::move) return false;
-    return _schedule.due_by((next.t - events[index].t) / speed, _waiter.now());
+    return _schedule.due_by(_recorded_gap(events, index + 1, events[index].t, speed), _waiter.now());
 }
 
 std::string Player::_where() const {

@@ -15,6 +15,7 @@
 #include "model/messages.h"
 #include "os/integrity.h"
 #include "os/os.h"
+#include "player/double_click.h"
 #include "player/playback_options.h"
 #include "player/schedule.h"
 
@@ -59,6 +60,8 @@ private:
     // Whether the move at `index` is stale: the move after it is due already, and goes instead.
     bool _stale_move(const Events& events, std::size_t index, const PlaybackOptions& opts,
                      double speed);
+    // The recorded gap before the event at `index`, from `prev`, scaled by the speed and the pairs.
+    double _recorded_gap(const Events& events, std::size_t index, double prev, double speed) const;
     // False when Windows refused the input (see _halt).
     bool _press(Button button, std::optional<Point> pos);
     bool _release(Button button, std::optional<Point> pos);
@@ -88,6 +91,7 @@ private:
     const Event* _event = nullptr;
     std::size_t _event_count = 0;
     Schedule _schedule{0.0};           // playback thread only
+    PairTiming _pairs{DoubleClick{}, 1.0};  // playback thread only; read afresh by each playback
     ElevationCheck _elevation;
     std::mutex _idle_mutex;
     std::condition_variable _idle_cv;

@@ -3,6 +3,7 @@
 // not after it actually went out, so the lateness of a wait or the cost of a send is made up by
 // the next steps instead of adding up over the playback.
 #include <algorithm>
+#include <limits>
 
 namespace quorvel {
 
@@ -16,13 +17,15 @@ class Schedule {
 public:
     explicit Schedule(double start) : _due(start), _sent_due(start), _sent_at(start) {}
 
-    // The moment the next step, `gap` after the one before, should happen, at the time `now`.
-    // Catching up never shortens a gap between two sent steps below half its length: a
-    // double-click stays one, and two clicks apart never merge.
-    double next(double gap, double now) {
+    // The moment the next step, `gap` after the one before, should happen, at the time `now`, and
+    // not before `earliest` (a press kept beyond the double-click time of the one before it).
+    // Catching up never shortens a gap between two sent steps below half its length, so a burst
+    // never follows a delay; a step held back to `earliest` moves the rest on, as a stall does.
+    double next(double gap, double now, double earliest = -std::numeric_limits<double>::infinity()) {
         _due += std::max(0.0, gap);
         const double floor = _sent_at + (_due - _sent_due) / 2;
         if (now - _due > STALL) _due = std::max(now, floor);
+        if (earliest > std::max(_due, floor)) _due = earliest;
         return std::max(_due, floor);
     }
     // Whether a step `gap` after the current one is due by `now` already.

@@ -1,4 +1,5 @@
-// The real synthetic mouse output: SendInput, GetCursorPos, the virtual-desktop metrics and the monitors.
+// The real synthetic mouse output: SendInput, GetCursorPos, the virtual-desktop metrics, the monitors
+// and the double-click settings.
 #include <windows.h>
 
 #include <memory>
@@ -70,6 +71,10 @@ public:
         std::vector<MonitorRect> list;
         if (!EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&list))) list.clear();
         return list;
+    }
+
+    DoubleClick double_click() override {
+        return {GetDoubleClickTime() / 1000.0, GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK)};
     }
 };
 

@@ -604,15 +604,17 @@ def start_key_probe(session: h.Session, x: int, y: int, w: int, hgt: int,
 
 class AppTestCase(h.SessionTestCase):
     """A fresh Quorvel and click target for every case, so no option or recording is left from the
-    case before. Subclasses set TARGET (left, top, width, height) and TARGET_MOVES."""
+    case before. Subclasses set TARGET (left, top, width, height), TARGET_MOVES and TARGET_DBLCLKS."""
 
     TARGET: tuple[int, int, int, int] = (600, 150, 800, 600)
     TARGET_MOVES = False
+    TARGET_DBLCLKS = False
 
     def setUp(self):
         self.app = QuorvelApp.start(self.session)
         self.addCleanup(self.app.stop)
-        self.target = self.session.start_click_target(*self.TARGET, moves=self.TARGET_MOVES)
+        self.target = self.session.start_click_target(*self.TARGET, moves=self.TARGET_MOVES,
+                                                      dblclks=self.TARGET_DBLCLKS)
         self.addCleanup(self.target.stop)
 
     def fresh_target(self) -> None:

@@ -500,14 +500,17 @@ class Session:
 
     def start_click_target(self, x: int, y: int, w: int, h: int, *, title: str = "click_target",
                            colour: str = "#FF00FF", topmost: bool = False, moves: bool = False,
-                           timeout: float = 20.0) -> LoggingProcess:
-        """Opens a click target at (x, y) of w x h and waits until it is on screen."""
+                           dblclks: bool = False, timeout: float = 20.0) -> LoggingProcess:
+        """Opens a click target at (x, y) of w x h and waits until it is on screen; with dblclks its window
+        class has CS_DBLCLKS, so it receives the second press of a double-click as WM_*BUTTONDBLCLK."""
         log = self.artifacts / f"{title}-{len(self._procs)}.log"
         args = [str(x), str(y), str(w), str(h), win_path(log), "--title", title, "--color", colour.lstrip("#")]
         if topmost:
             args.append("--topmost")
         if moves:
             args.append("--moves")
+        if dblclks:
+            args.append("--dblclks")
         p = self._start_logging(self.tool("click_target"), args, log, title)
         p.wait_event("READY", timeout)
         wait_until(lambda: self.screenshot(save=False).pixel(x + w // 2, y + h // 2) == colour.upper(), timeout,

@@ -162,6 +162,47 @@ class EverydayTest(d.AppTestCase):
         n, _ = self.app.wait_recorded(began.index + 1)
         self.assertEqual(n, 0, "the keys were recorded as clicks")
 
+    def wait_focus(self, pattern: str, what: str) -> None:
+        h.wait_until(lambda: re.fullmatch(pattern, (self.focused() or {}).get("text", "")), 10, what, interval=0.1)
+
+    def test_the_focus_is_never_nowhere_after_a_click_on_stop_or_a_box(self):
+        # The click target opened in front: a click on the bare header brings the window back.
+        main = self.app.main()
+        self.session.click(main["client"][0] + 6, main["client"][1] + 4)
+        self.wait_focus(re.escape("● Record"), "the focus on Record, where the window opened with it")
+        # A box gives the focus back to the control that had it.
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_dialog(mark=mark)
+        self.session.key("Return")
+        self.app.wait_no_dialog()
+        self.wait_focus(re.escape("● Record"), "the focus back on Record after the box")
+
+        # Stop, disabled as its click ends the recording, hands the focus to Play.
+        mark = self.app.watch.mark()
+        self.session.key("Return")
+        began = self.app.wait_status("Recording — move and click normally", mark=mark)
+        self.session.click(*CLICK)
+        self.target.wait_event("WM_LBUTTONUP")
+        self.session.click(*self.app.centre(self.app.stop_button()))
+        self.app.wait_recorded(began.index + 1)
+        self.wait_focus(re.escape("▶ Play"), "the focus on Play after Stop")
+
+        # The hotkeys and the keys go on working at once.
+        mark = self.app.watch.mark()
+        self.app.hotkey("F7")
+        self.app.wait_status(re.escape(d.countdown(3)), mark=mark)
+        self.app.hotkey("Escape")
+        self.app.wait_stopped(mark)
+        self.session.key("shift+Tab")
+        self.wait_focus(re.escape("● Record"), "Shift+Tab from Play to Record")
+        mark = self.app.watch.mark()
+        self.session.key("Return")
+        began = self.app.wait_status("Recording — move and click normally", mark=mark)
+        self.session.key("Return")
+        n, _ = self.app.wait_recorded(began.index + 1)
+        self.assertEqual(n, 0, "the keys were recorded as clicks")
+
     # --- file dialogs that help ------------------------------------------------------------------
 
     def name_field(self, title: str) -> str:

@@ -7,6 +7,7 @@ namespace quorvel {
 namespace {
 constexpr std::uint32_t MOVE = 0x0001;
 constexpr std::uint32_t ABSOLUTE = 0x8000;
+constexpr std::uint32_t ANY_DOWN = 0x0002 | 0x0008 | 0x0020 | 0x0080;  // LEFT, RIGHT, MIDDLE, XDOWN
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
@@ -38,6 +39,21 @@ std::optional<std::uint32_t> FakeMouseOs::send_input(const MouseInput& input) {
         } else {
             _cursor.x += input.dx;
             _cursor.y += input.dy;
+        }
+    }
+    // Windows' rule, as documented: a press of the same button within the double-click time of the
+    // one before and inside the rectangle centred on it (PtInRect: its left and top edges count, its
+    // right and bottom ones do not) is a double-click, and the press after a double-click starts afresh.
+    if (const std::uint32_t down = input.dwFlags & ANY_DOWN) {
+        const Press press{down | (input.mouseData << 16), _cursor, _sent.back().t};
+        const std::int32_t half_w = _double_click.width / 2, half_h = _double_click.height / 2;
+        const auto& c = _pair_candidate;
+        if (c && c->button == press.button && press.t - c->t <= _double_click.time && press.at.x >= c->at.x - half_w &&
+            press.at.x < c->at.x + half_w && press.at.y >= c->at.y - half_h && press.at.y < c->at.y + half_h) {
+            _sent.back().double_click = true;
+            _pair_candidate.reset();
+        } else {
+            _pair_candidate = press;
         }
     }
     return std::nullopt;
@@ -86,6 +102,16 @@ void FakeMouseOs::on_send(std::function<void(const MouseInput&)> hook) { _on_sen
 void FakeMouseOs::set_desktop(VirtualDesktop desktop) {
     std::lock_guard lock(_mutex);
     _desktop = desktop;
+}
+
+DoubleClick FakeMouseOs::double_click() {
+    std::lock_guard lock(_mutex);
+    return _double_click;
+}
+
+void FakeMouseOs::set_double_click(DoubleClick settings) {
+    std::lock_guard lock(_mutex);
+    _double_click = settings;
 }
 
 void FakeMouseOs::set_cursor(Point p) {

@@ -1,8 +1,10 @@
 #pragma once
-// MouseOs for native tests: records every input with the time it was sent and moves its pointer as
-// Windows would, so that what a test reads back is where the input really went.
+// MouseOs for native tests: records every input with the time it was sent, moves its pointer as
+// Windows would and tells which presses Windows would make double-clicks, so that what a test reads
+// back is where the input really went and what a window received.
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "os/os.h"
@@ -16,6 +18,8 @@ struct SentInput {
     MouseInput input;
     double t = 0.0;  // on the clock the fake was given
     bool refused = false;
+    // A press that a window of class style CS_DBLCLKS receives as WM_*BUTTONDBLCLK.
+    bool double_click = false;
 };
 
 class FakeMouseOs final : public MouseOs {
@@ -27,6 +31,7 @@ public:
     Point cursor_pos() override;
     VirtualDesktop virtual_desktop() override;
     std::vector<MonitorRect> monitors() override;
+    DoubleClick double_click() override;
 
     // Called on the sending thread before each input is recorded.
     void on_send(std::function<void(const MouseInput&)> hook);
@@ -36,6 +41,7 @@ public:
     int sends() const;  // every send_input call, refused or not
     void set_desktop(VirtualDesktop desktop);
     void set_cursor(Point p);
+    void set_double_click(DoubleClick settings);
     std::vector<SentInput> sent() const;
     int desktop_reads() const;
     // The layout monitors() gives; one 1920x1080 monitor at (0, 0) until set.
@@ -49,6 +55,14 @@ private:
     VirtualDesktop _desktop{0, 0, 1920, 1080};
     Point _cursor{};
     std::vector<SentInput> _sent;
+    DoubleClick _double_click{};
+    // The press a next one may pair with, as Windows keeps it: none after a double-click.
+    struct Press {
+        std::uint32_t button;  // its down flag, and the X button's number
+        Point at;
+        double t;
+    };
+    std::optional<Press> _pair_candidate;
     int _desktop_reads = 0;
     std::vector<MonitorRect> _monitors{{0, 0, 1920, 1080}};
     int _monitor_reads = 0;

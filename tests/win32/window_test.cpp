@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "eventually.h"
 #include "ui/text_draw_win32.h"
 #include "ui/theme.h"
 
@@ -583,13 +585,92 @@ TEST_F(MainWindowTest, ADisabledButtonLooksMutedGivesUpTheFocusAndComesBack) {
     SetFocus(stop);
     w.set_enabled(ButtonId::stop, false);
     EXPECT_FALSE(IsWindowEnabled(stop));
-    EXPECT_NE(GetFocus(), stop) << "the keys went on reaching a button that cannot act";
+    EXPECT_EQ(GetFocus(), w.button_hwnd(ButtonId::play)) << "the focus went elsewhere than the next that can act";
     const Rendering muted(stop);
     EXPECT_EQ(muted.others_in_row(0, theme::DISABLED_EDGE), 0);
     EXPECT_EQ(muted.others_in_row(2, theme::DISABLED_BUTTON.fill), 2) << "the edge at both ends only";
     w.set_enabled(ButtonId::stop, true);
     EXPECT_TRUE(IsWindowEnabled(stop));
     EXPECT_EQ(Rendering(stop).others_in_row(2, theme::SECONDARY), 0);
+}
+
+struct FocusCase {
+    const char* name;
+    ButtonId focused;
+    std::vector<ButtonId> disabled_before;
+    ButtonId expected;
+    friend void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DisabledFocus : public ::testing::WithParamInterface<FocusCase>, public MainWindowTest {};
+
+TEST_P(DisabledFocus, AFocusedButtonThatIsDisabledHandsTheFocusToTheNearestThatCanAct) {
+    const FocusCase& c = GetParam();
+    MainWindow& w = open();
+    for (ButtonId id : c.disabled_before) w.set_enabled(id, false);
+    SetFocus(w.button_hwnd(c.focused));
+    w.set_enabled(c.focused, false);
+    EXPECT_EQ(GetFocus(), w.button_hwnd(c.expected)) << ui::narrow(text_of(GetFocus()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisabledFocus,
+    ::testing::Values(FocusCase{"stop_to_play_before_it", ButtonId::stop, {}, ButtonId::play},
+                      FocusCase{"record_to_play_after_it", ButtonId::record, {}, ButtonId::play},
+                      FocusCase{"play_to_record_before_it", ButtonId::play, {}, ButtonId::record},
+                      FocusCase{"clear_to_load_before_it", ButtonId::clear, {}, ButtonId::load},
+                      FocusCase{"stop_past_a_disabled_play_to_record", ButtonId::stop, {ButtonId::play}, ButtonId::record}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Answers the first box the window opens, from another thread, once the box is up.
+class BoxAnswer {
+public:
+    explicit BoxAnswer(HWND owner) : _thread([this, owner] { _answer(owner); }) {}
+    ~BoxAnswer() { _thread.join(); }
+    bool answered() const { return _answered; }
+
+private:
+    void _answer(HWND owner) {
+        HWND box = nullptr;
+        _answered = eventually([&] {
+            box = nullptr;
+            EnumThreadWindows(
+                GetWindowThreadProcessId(owner, nullptr),
+                [](HWND hwnd, LPARAM lp) -> BOOL {
+                    auto& found = *reinterpret_cast<std::pair<HWND, HWND>*>(lp);
+                    if (GetWindow(hwnd, GW_OWNER) != found.first || !IsWindowVisible(hwnd)) return TRUE;
+                    found.second = hwnd;
+                    return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&(_found = {owner, nullptr})));
+            box = _found.second;
+            return box != nullptr;
+        });
+        if (_answered) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+
+    std::pair<HWND, HWND> _found;
+    std::atomic<bool> _answered{false};
+    std::thread _thread;
+};
+
+TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnRecordAndABoxGivesItBack) {
+    MainWindow& w = open();
+    w.show(SW_SHOWNORMAL);
+    ASSERT_TRUE(eventually([&] {
+        MSG msg{};
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) w.dispatch(msg);
+        return GetActiveWindow() == w.hwnd();
+    }));
+    EXPECT_EQ(GetFocus(), w.button_hwnd(ButtonId::record));
+    const HWND save = w.button_hwnd(ButtonId::save);
+    SetFocus(save);
+    {
+        BoxAnswer answer(w.hwnd());
+        w.info_box("Nothing recorded yet.");
+        EXPECT_TRUE(answer.answered());
+    }
+    EXPECT_EQ(GetFocus(), save) << ui::narrow(text_of(GetFocus()));
 }
 
 TEST_F(MainWindowTest, TheTitleShowsTheStateAfterTheNameAndTheWindowCannotBeMaximised) {

@@ -1,6 +1,7 @@
 // A target window for the end-to-end tests: it sits where it is told and logs every mouse message it
 // receives, in screen coordinates, one flushed line each, so a test can read what reached a program.
-//   click_target.exe X Y WIDTH HEIGHT LOGFILE [--title T] [--color RRGGBB] [--topmost] [--moves]
+//   click_target.exe X Y WIDTH HEIGHT LOGFILE [--title T] [--color RRGGBB] [--topmost] [--moves] [--dblclks]
+// With --dblclks its class has CS_DBLCLKS, so the second press of a double-click comes as WM_*BUTTONDBLCLK.
 // Log lines: "<ms> <message> <screen x> <screen y> [<detail>]", where ms counts from start-up,
 // detail is the wheel delta or the X button number; "<ms> READY <left> <top> <right> <bottom>" comes first,
 // "<ms> CLOSED" last.
@@ -99,7 +100,8 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: click_target X Y WIDTH HEIGHT LOGFILE [--title T] [--color RRGGBB] [--topmost] [--moves]\n");
+    std::fprintf(stderr, "usage: click_target X Y WIDTH HEIGHT LOGFILE [--title T] [--color RRGGBB] [--topmost] [--moves] "
+                         "[--dblclks]\n");
     return 2;
 }
 
@@ -116,6 +118,7 @@ int main() {
     const wchar_t* log_path = argv[5];
     std::wstring title = L"click_target";
     bool topmost = false;
+    bool dblclks = false;
     for (int i = 6; i < argc; ++i) {
         std::wstring arg = argv[i];
         if (arg == L"--title" && i + 1 < argc) {
@@ -127,6 +130,8 @@ int main() {
             topmost = true;
         } else if (arg == L"--moves") {
             g_log_moves = true;
+        } else if (arg == L"--dblclks") {
+            dblclks = true;
         } else {
             return usage();
         }
@@ -142,7 +147,9 @@ int main() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = window_proc;  // no CS_DBLCLKS: every press arrives as a plain button-down
+    // Without CS_DBLCLKS every press arrives as a plain button-down.
+    wc.style = dblclks ? CS_DBLCLKS : 0;
+    wc.lpfnWndProc = window_proc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = L"QuorvelClickTarget";
