@@ -30,6 +30,34 @@ std::wstring first_text(const LabelDecl& decl) {
 }
 ui::LabelStyle label_style(const LabelDecl& decl) { return {decl.font, decl.ink, decl.fill, decl.chars, decl.center}; }
 
+// The size of the control a row makes (of a spin box's arrows, with `arrows`).
+ui::Size measure_row(ui::Theme& theme, const ControlRow& row, bool arrows) {
+    return std::visit(
+        [&](const auto& decl) {
+            using Decl = std::decay_t<decltype(decl)>;
+            if constexpr (std::is_same_v<Decl, LabelDecl>)
+                return ui::Label::measure(theme, first_text(decl), label_style(decl));
+            else if constexpr (std::is_same_v<Decl, ButtonDecl>)
+                return ui::ThemedButton::measure(theme, {.chars = decl.chars});
+            else if constexpr (std::is_same_v<Decl, CheckDecl> || std::is_same_v<Decl, RadioDecl>)
+                return ui::Toggle::measure(theme, {.text = ui::widen(decl.text)});
+            else if constexpr (std::is_same_v<Decl, EntryDecl> || std::is_same_v<Decl, SpinDecl>)
+                return arrows ? ui::SpinArrows::measure(theme) : ui::Entry::measure(theme, {.chars = decl.chars});
+            else
+                return ui::Slider::measure(theme);
+        },
+        row.what);
+}
+
+// Calls visit(node, leaf) for each of the layout's leaves.
+template <class Visit>
+void for_each_leaf(TableLayout& layout, Visit&& visit) {
+    ui::for_each_node(layout.root, [&](ui::Node& node) {
+        if (node.flow == ui::Flow::leaf && node.control >= 0)
+            visit(node, layout.leaves[static_cast<std::size_t>(node.control)]);
+    });
+}
+
 }  // namespace
 
 std::vector<HWND> WindowControls::Made::windows() const {
@@ -37,22 +65,24 @@ std::vector<HWND> WindowControls::Made::windows() const {
     return {control->hwnd()};
 }
 
-WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, const Fit& fit)
-    : _parent(parent), _theme(theme), _handlers(std::move(handlers)) {
+TableLayout WindowControls::measured(ui::Theme& theme) {
     const std::vector<ControlRow>& table = control_table();
     TableLayout layout = quorvel::lay_out(table);
+    for_each_leaf(layout, [&](ui::Node& node, const LeafOf& leaf) {
+        node.natural = measure_row(theme, table[leaf.row], leaf.arrows);
+    });
+    return layout;
+}
+
+WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, Fitted fitted)
+    : _parent(parent), _theme(theme), _handlers(std::move(handlers)) {
+    const std::vector<ControlRow>& table = control_table();
+    TableLayout& layout = fitted.layout;
     // Each window made at its place takes no move after, which would be messages to every control.
-    const auto each_leaf = [&](auto&& visit) {
-        ui::for_each_node(layout.root, [&](ui::Node& node) {
-            if (node.flow == ui::Flow::leaf && node.control >= 0)
-                visit(node, layout.leaves[static_cast<std::size_t>(node.control)]);
-        });
-    };
-    each_leaf([&](ui::Node& node, const LeafOf& leaf) { node.natural = _measure(table[leaf.row], leaf.arrows); });
-    ui::place(layout.root, fit(ui::requested(layout.root)));
+    ui::place(layout.root, fitted.client);
     std::vector<ui::Box> boxes(table.size());
     std::vector<ui::Box> arrows(table.size());
-    each_leaf([&](const ui::Node& node, const LeafOf& leaf) { (leaf.arrows ? arrows : boxes)[leaf.row] = node.box; });
+    for_each_leaf(layout, [&](const ui::Node& node, const LeafOf& leaf) { (leaf.arrows ? arrows : boxes)[leaf.row] = node.box; });
 
     const OptionTexts start = default_option_texts();
     _controls.reserve(table.size());
@@ -82,24 +112,6 @@ WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers,
 
     for (const ControlRow& row : table)
         if (const RadioDecl* radio = radio_of(row); radio && radio->start) _choose(radio->option, radio->value);
-}
-
-ui::Size WindowControls::_measure(const ControlRow& row, bool arrows) {
-    return std::visit(
-        [&](const auto& decl) {
-            using Decl = std::decay_t<decltype(decl)>;
-            if constexpr (std::is_same_v<Decl, LabelDecl>)
-                return ui::Label::measure(_theme, first_text(decl), label_style(decl));
-            else if constexpr (std::is_same_v<Decl, ButtonDecl>)
-                return ui::ThemedButton::measure(_theme, {.chars = decl.chars});
-            else if constexpr (std::is_same_v<Decl, CheckDecl> || std::is_same_v<Decl, RadioDecl>)
-                return ui::Toggle::measure(_theme, {.text = ui::widen(decl.text)});
-            else if constexpr (std::is_same_v<Decl, EntryDecl> || std::is_same_v<Decl, SpinDecl>)
-                return arrows ? ui::SpinArrows::measure(_theme) : ui::Entry::measure(_theme, {.chars = decl.chars});
-            else
-                return ui::Slider::measure(_theme);
-        },
-        row.what);
 }
 
 void WindowControls::_make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown) {

@@ -36,13 +36,18 @@ public:
         std::function<void(const ui::Entry&)> on_focus_change;  // the frame to paint again
     };
 
-    // Sizes the parent for what the layout asks for, and says the client box to lay it out in.
-    using Fit = std::function<ui::Box(ui::Size requested)>;
+    // The table's layout with each control measured from its row at the theme's dpi: what the window
+    // is sized for before it, or any control, exists.
+    static TableLayout measured(ui::Theme& theme);
+    // The table as measured() and the client box it fills.
+    struct Fitted {
+        TableLayout layout;
+        ui::Box client;
+    };
 
-    // Measures the table's controls from their rows and lays them out before any exists, has the
-    // parent sized by `fit`, then makes each control at its place and, on a line of an option's other
-    // value, hidden: at start-up no control moves, and none is shown or hidden after it is made.
-    WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, const Fit& fit);
+    // Makes each control at its place in `fitted` and, on a line of an option's other value, hidden:
+    // at start-up no control moves, and none is shown or hidden after it is made.
+    WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, Fitted fitted);
     WindowControls(const WindowControls&) = delete;
     WindowControls& operator=(const WindowControls&) = delete;
 
@@ -86,8 +91,6 @@ private:
         std::vector<HWND> windows() const;
     };
 
-    // The size of the control a row makes (of a spin box's arrows, with `arrows`).
-    ui::Size _measure(const ControlRow& row, bool arrows);
     // Makes a row's control at `box` (a spin box's arrows at `arrows`), shown or not.
     void _make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown);
     // Chooses the radio buttons of `option` that give it `value` (the one of its group that Tab

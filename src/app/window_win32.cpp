@@ -65,15 +65,18 @@ ui::FileDialogArgs file_dialog(ui::FileDialog kind, const std::string& folder, c
 MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
     : _instance(instance),
       _app_dir(std::move(app_dir)),
-      _frame(instance, {MAIN_WINDOW_CLASS, ui::widen(APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, {480, 640}},
+      // Measured before the window exists, so that it is made at its size and its controls at theirs.
+      _theme(system_dpi()),
+      _layout(WindowControls::measured(_theme)),
+      _frame(instance,
+             {MAIN_WINDOW_CLASS, ui::widen(APP_NAME).c_str(), WINDOW_STYLE, WINDOW_EX_STYLE, _size_for(ui::requested(_layout.root))},
              [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return _handle(hwnd, msg, wp, lp); },
              [this](std::string_view text) { _report(text); }),
-      _theme(_frame.hwnd()),
       _controls(_frame.hwnd(), _theme,
                 {.on_button = [this](ButtonId id) { _to_controller([&](ViewEvents& events) { events.on_button(id); }); },
                  .on_option_change = [this] { _to_controller([](ViewEvents& events) { events.on_option_changed(); }); },
                  .on_focus_change = [this](const ui::Entry& entry) { _invalidate_frame_of(entry); }},
-                [this](ui::Size want) { return _fit_to_layout(want); }) {
+                _fit()) {
     _wake_target.store(hwnd());
     _load_icon();
     // Focus cues stay hidden until the keyboard is used, whatever input started the program.
@@ -130,15 +133,25 @@ void MainWindow::_measure() {
     _laid_out = {};  // new sizes want a new layout, at any client size
 }
 
-ui::Box MainWindow::_fit_to_layout(ui::Size want) {
+SIZE MainWindow::_size_for(ui::Size want) {
     _min_client = {std::max(MIN_CLIENT_WIDTH, want.w), want.h};
-    const SIZE outer = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
-    SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
+}
+
+WindowControls::Fitted MainWindow::_fit() {
+    // Opened on a monitor of another dpi than the system's, the window is measured again at its own.
+    if (const UINT own = dpi_for_window(hwnd()); own != dpi()) {
+        _theme.set_dpi(own);
+        _theme.release_old_fonts();
+        _layout = WindowControls::measured(_theme);
+        const SIZE outer = _size_for(ui::requested(_layout.root));
+        SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     _grow_to_minimum();
     RECT client{};
     GetClientRect(hwnd(), &client);
     _laid_out = {client.right, client.bottom};
-    return {0, 0, client.right, client.bottom};
+    return {std::move(_layout), {0, 0, client.right, client.bottom}};
 }
 
 void MainWindow::_grow_to_minimum() {
@@ -331,13 +344,11 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void MainWindow::_on_dpi_changed(UINT dpi, const RECT& suggested) {
-    _theme.set_dpi(hwnd(), dpi);
+    _theme.set_dpi(dpi);
     for (ui::Control* control : _controls.placed()) control->refresh_font();
     _theme.release_old_fonts();
     _measure();
-    const ui::Size want = ui::requested(_root);
-    _min_client = {std::max(MIN_CLIENT_WIDTH, want.w), want.h};
-    const SIZE least = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, this->dpi());
+    const SIZE least = _size_for(ui::requested(_root));
     SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top,
                  std::max<LONG>(suggested.right - suggested.left, least.cx),
                  std::max<LONG>(suggested.bottom - suggested.top, least.cy), SWP_NOZORDER | SWP_NOACTIVATE);

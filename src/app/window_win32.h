@@ -82,8 +82,10 @@ private:
 
     void _load_icon();
     void _measure();
-    // Sizes the window for the layout's `want` and says the client box the controls are placed in.
-    ui::Box _fit_to_layout(ui::Size want);
+    // The window's outer size for the layout's `want`, which the client cannot go below.
+    SIZE _size_for(ui::Size want);
+    // The measured layout and the client box it fills, the window grown to it where it must.
+    WindowControls::Fitted _fit();
     void _grow_to_minimum();
     void _relayout();
     void _paint(HDC dc, const RECT& client);
@@ -103,12 +105,12 @@ private:
     // Freed only after the window that shows them is gone (the frame is destroyed first).
     ui::UniqueIcon _icon_big;
     ui::UniqueIcon _icon_small;
-    ui::TopWindow _frame;
+    // Made before the frame, which is made at the size they ask for.
     ui::Theme _theme;  // at the frame's dpi
-
-    // Set while the controls are made (by _fit_to_layout), so before them.
     ui::Size _min_client;
-    ui::Size _laid_out;  // the client size the controls are placed for
+    ui::Size _laid_out;    // the client size the controls are placed for
+    TableLayout _layout;  // measured before the frame, handed on to the controls as they are made
+    ui::TopWindow _frame;
     WindowControls _controls;
     Node _root;
 };

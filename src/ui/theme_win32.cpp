@@ -23,11 +23,11 @@ const theme::Font& theme_font(FontId id) {
 
 }  // namespace
 
-Theme::Theme(HWND reference) { set_dpi(reference, dpi_for_window(reference)); }
+Theme::Theme(UINT dpi) { set_dpi(dpi); }
 
-void Theme::set_dpi(HWND reference, UINT dpi) {
+void Theme::set_dpi(UINT dpi) {
     _dpi = dpi ? dpi : DEFAULT_DPI;
-    WindowDc dc(reference);
+    const HDC dc = _measuring.get();
     for (std::size_t i = 0; i < FONT_COUNT; ++i) {
         const theme::Font& f = theme_font(static_cast<FontId>(i));
         const bool mono = std::string_view(f.face) == "Consolas";
@@ -36,12 +36,12 @@ void Theme::set_dpi(HWND reference, UINT dpi) {
                                     FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                     static_cast<BYTE>(mono ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS),
                                     widen(f.face).c_str()));
-        SelectGuard keep(dc.get(), font.get());
+        SelectGuard keep(dc, font.get());
         TEXTMETRICW metrics{};
-        GetTextMetricsW(dc.get(), &metrics);
+        GetTextMetricsW(dc, &metrics);
         _line[i] = metrics.tmHeight;
         SIZE size{};
-        GetTextExtentPoint32W(dc.get(), L"0", 1, &size);
+        GetTextExtentPoint32W(dc, L"0", 1, &size);
         _zero[i] = size.cx;
         // The old font stays alive until every control has been given the new one.
         _old_fonts[i] = std::move(_fonts[i]);
@@ -71,7 +71,6 @@ HBRUSH Theme::brush(COLORREF c) {
 }
 
 int Theme::text_width(FontId id, std::wstring_view text) {
-    if (!_measuring) _measuring = UniqueMemoryDc(CreateCompatibleDC(nullptr));
     return static_cast<int>(_text.measure(_measuring.get(), font(id), text).cx);
 }
 

@@ -14,12 +14,12 @@ namespace quorvel::ui {
 
 class Theme {
 public:
-    // At the dpi of `reference`.
-    explicit Theme(HWND reference);
+    // At `dpi`; no window is needed, so the layout can be measured before any exists.
+    explicit Theme(UINT dpi);
 
-    // Makes the fonts for `dpi`; the metrics are read through `reference` (any window on the screen).
-    // The previous fonts live on until release_old_fonts(), once every control has the new ones.
-    void set_dpi(HWND reference, UINT dpi);
+    // Makes the fonts for `dpi`. The previous fonts live on until release_old_fonts(), once every
+    // control has the new ones.
+    void set_dpi(UINT dpi);
     void release_old_fonts();
 
     UINT dpi() const { return _dpi; }
@@ -45,9 +45,9 @@ private:
     std::array<int, FONT_COUNT> _zero{};
     std::map<COLORREF, UniqueBrush> _brushes;
     TextPainter _text;
-    // Texts are measured in a memory DC of the theme's own, made at the first: a window's DC is taken
-    // from the window server each time.
-    UniqueMemoryDc _measuring;
+    // Fonts and texts are measured in a memory DC of the theme's own: a window's DC would be taken from
+    // the window server for each text.
+    UniqueMemoryDc _measuring{CreateCompatibleDC(nullptr)};
 };
 
 }  // namespace quorvel::ui

@@ -37,6 +37,13 @@ UINT dpi_for_window(HWND window) {
     return dpi ? dpi : DEFAULT_DPI;
 }
 
+UINT system_dpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : DEFAULT_DPI;
+}
+
 int font_pixels(int points, UINT dpi) { return MulDiv(points, static_cast<int>(dpi), 72); }
 
 SIZE window_size_for_client(SIZE client, DWORD style, DWORD ex_style, UINT dpi) {

@@ -13,6 +13,10 @@ void set_dpi_aware();
 // GetDpiForWindow where the system has it; DEFAULT_DPI when it is missing or answers 0.
 UINT dpi_for_window(HWND window);
 
+// The system's dpi, which a new window on the primary monitor has; one on another monitor may have
+// its own (dpi_for_window, once it is made).
+UINT system_dpi();
+
 // A font size in points as pixels at `dpi` (9 pt is 12 px at 96 dpi, 18 px at 144 dpi).
 int font_pixels(int points, UINT dpi);
 
