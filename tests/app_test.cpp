@@ -10,12 +10,8 @@
 
 #include "app/app.h"
 #include "eventually.h"
-#include "fakes/fake_file_system.h"
-#include "fakes/fake_hook_os.h"
-#include "fakes/fake_key_state_os.h"
-#include "fakes/fake_mouse_os.h"
+#include "fakes/fake_platform.h"
 #include "fakes/fake_view.h"
-#include "fakes/fake_waiter.h"
 #include "gate.h"
 #include "hotkeys/hotkeys.h"
 #include "model/recording.h"
@@ -32,16 +28,9 @@ using namespace std::chrono_literals;
 
 // The controller with every seam faked; the player runs on virtual time, so a playback started
 // here finishes (or is stopped) without real waiting.
-class AppTest : public ::testing::Test {
+class AppTest : public ::testing::Test, public FakePlatform {
 public:  // for the cases' tables, whose steps take the fixture
     FakeView view;
-    std::shared_ptr<FakeHookOs> hooks_owner = std::make_shared<FakeHookOs>();
-    FakeHookOs& hooks = *hooks_owner;
-    FakeMouseOs mouse;
-    FakeWaiter waiter;
-    FakeKeyStateOs keys;
-    FakeFileSystem files;
-    Platform platform{hooks_owner, mouse, waiter, keys, files, "/opt/quorvel"};
     std::unique_ptr<App> app;
 
     void SetUp() override { app = std::make_unique<App>(view, platform); }
@@ -240,6 +229,15 @@ TEST_F(AppTest, EveryCommandInEveryPhaseDoesWhatTheRuleSaysAndLooksMutedWhereItD
          },
          {REFUSED, REFUSED, REFUSED, REFUSED, REFUSED,
           REFUSED, REFUSED, REFUSED, NO_JOB_REFUSED, NO_JOB_REFUSED}},
+        {"asking before play (the recording reaches beyond the screens)", Phase::asking_play,
+         [&](AppTest& t, auto& act) {
+             t.app->recording().replace(
+                 {make_event(0.0, Kind::left_down, -5, 5), make_event(0.1, Kind::left_up, -5, 5)});
+             once_inside(t.view.on_box, act);
+             t.app->toggle_play();
+         },
+         {REFUSED, REFUSED, {true, "-> idle"}, {true, "-> idle"}, REFUSED,
+          REFUSED, REFUSED, REFUSED, NO_JOB, NO_JOB}},
         {"saving first (the question's Save dialog is open)", Phase::saving_first,
          [&](AppTest& t, auto& act) {
              t.record_clicks(1);

@@ -9,6 +9,7 @@
 #include "model/decimal.h"
 #include "model/recording.h"
 #include "os/file_system.h"
+#include "player/off_screen.h"
 #include "player/player.h"
 #include "recorder/recorder.h"
 
@@ -58,6 +59,7 @@ std::string_view phase_name(Phase phase) {
     case Phase::playing: return "playing";
     case Phase::asking: return "asking";
     case Phase::saving_first: return "saving first";
+    case Phase::asking_play: return "asking before play";
     case Phase::closed: return "closed";
     }
     return "?";
@@ -127,6 +129,11 @@ bool App::may(AppCommand command) const {
         // Nothing starts until the save has ended; a close only makes the save's end close the window
         // instead of going on to a Load or a Clear.
         return command == save_result || (command == close && _asked_for != close);
+    case Phase::asking_play:
+        // Nothing starts behind the question, and nothing else asks: the stop keys answer it Cancel.
+        // The file worker's results still land; a Load's ends the question, which was about the
+        // recording before it.
+        return command == stop || command == abort || command == load_result || command == save_result;
     case Phase::idle:
     case Phase::recording:
     case Phase::playing:
@@ -317,7 +324,26 @@ void App::toggle_play() {
         _box(Box::info, NOTHING_TO_REPLAY);
         return;
     }
+    if (!_on_screens(events, opts)) return;
     _begin_play(opts, std::move(events));
+}
+
+bool App::_on_screens(const Events& events, const PlaybackOptions& opts) {
+    // The auto-clicker clicks where the pointer is, which is always on a screen.
+    if (events.empty()) return true;
+    const OffScreen off = off_screen(events, opts, _platform.mouse.monitors());
+    if (off.outside == 0) return true;
+    _enter(Phase::asking_play);
+    const PlayAnswer answer = _modal([&] { return _view.ask_play_anyway(off_screen_question(off)); });
+    // The box re-entered App (view.h): a stop key or a Load may have ended the question already.
+    if (_phase != Phase::asking_play) return false;
+    _enter(Phase::idle);
+    return answer == PlayAnswer::play;
+}
+
+void App::_cancel_play_question() {
+    _view.cancel_question();
+    _enter(Phase::idle);
 }
 
 void App::_begin_play(const PlaybackOptions& opts, Events events) {
@@ -329,6 +355,10 @@ void App::_begin_play(const PlaybackOptions& opts, Events events) {
 
 void App::stop_all() {
     if (!may(AppCommand::stop)) return;
+    if (_phase == Phase::asking_play) {
+        _cancel_play_question();
+        return;
+    }
     _player->stop();
     if (_phase == Phase::recording) _end_recording();
 }
@@ -455,6 +485,7 @@ void App::_file_phase() {
     }
     _file_name = outcome->name;
     if (outcome->loading) {
+        if (_phase == Phase::asking_play) _cancel_play_question();
         _recording->replace(outcome->events);
         _stored_version = ++_version;
         _refresh_info();
@@ -542,7 +573,11 @@ void App::_command_phase() {
             case Command::stop: stop_all(); break;
             // Esc stops a playback only: a recording goes on.
             case Command::abort:
-                if (may(AppCommand::abort)) _player->stop();
+                if (!may(AppCommand::abort)) break;
+                if (_phase == Phase::asking_play)
+                    _cancel_play_question();
+                else
+                    _player->stop();
                 break;
         }
     }

@@ -87,6 +87,7 @@ enum class Phase {
     playing,       // from Play, countdown included, until the playback's "done" has been shown
     asking,        // the question about an unsaved recording is open, before a close, a Load or a Clear
     saving_first,  // it was answered Save: its dialog, then the save; once written, what was asked goes on
+    asking_play,   // Play asks first: the recording reaches beyond the screens connected now
     closed,        // the window is gone, or going
 };
 
@@ -150,6 +151,11 @@ private:
     void _say_why_not(AppCommand command);
     void _refresh_info();
     void _begin_play(const PlaybackOptions& opts, Events events);
+    // Asks before a playback that would send positions on no monitor connected now; true when it may
+    // start.
+    bool _on_screens(const Events& events, const PlaybackOptions& opts);
+    // Ends the question before a playback as Cancel: a stop key, or a Load that replaced what it was about.
+    void _cancel_play_question();
     PlaybackOptions _opts();
     void _command_phase();
     void _status_phase();
