@@ -278,11 +278,6 @@ LRESULT MainWindow::_handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         _relayout();
         return 0;
-    case WM_CHANGEUISTATE:
-        // As the system does for a top-level window, and where it does not: every control hears.
-        for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            SendMessageW(child, WM_UPDATEUISTATE, wp, lp);
-        break;
     case WM_GETMINMAXINFO: {
         const SIZE least = window_size_for_client({_min_client.w, _min_client.h}, WINDOW_STYLE, WINDOW_EX_STYLE, dpi());
         reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = {least.cx, least.cy};

@@ -57,6 +57,12 @@ std::string TopWindow::current_error_text() {
 
 bool TopWindow::_reflect(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     switch (msg) {
+    case WM_CHANGEUISTATE:
+        // As the system does for a top-level window, and where it does not: every control hears. The
+        // window itself answers too.
+        for (HWND child = GetWindow(_hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            SendMessageW(child, WM_UPDATEUISTATE, wp, lp);
+        return false;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
         if (Control* control = control_of(reinterpret_cast<HWND>(lp)))

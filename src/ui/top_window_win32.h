@@ -40,8 +40,9 @@ public:
     // Goes without ending the message loop.
     void destroy_quietly();
     // While on, the messages a child Control's window sends its parent (WM_CTLCOLOR*, WM_DRAWITEM,
-    // WM_SETCURSOR, WM_COMMAND, WM_NOTIFY, WM_HSCROLL) go to that Control, not to the handler. Off
-    // until every control is made, and again before they go.
+    // WM_SETCURSOR, WM_COMMAND, WM_NOTIFY, WM_HSCROLL) go to that Control, not to the handler, and a
+    // change of the focus cues (WM_CHANGEUISTATE) reaches every child. Off until every control is
+    // made, and again before they go.
     void reflect(bool on) { _reflecting = on; }
 
     // Runs `fn` and reports what it throws: the one path for the errors of the window's own code and

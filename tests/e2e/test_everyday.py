@@ -133,6 +133,15 @@ class EverydayTest(d.AppTestCase):
             self.session.key("Tab")
         raise h.HarnessError(f"Tab never reached {pattern!r}")
 
+    def enter_records_nothing(self) -> None:
+        """Enter on the focused Record starts a recording, Enter again ends it: the keys are no clicks."""
+        mark = self.app.watch.mark()
+        self.session.key("Return")
+        began = self.app.wait_status("Recording — move and click normally", mark=mark)
+        self.session.key("Return")
+        n, _ = self.app.wait_recorded(began.index + 1)
+        self.assertEqual(n, 0, "the keys were recorded as clicks")
+
     def test_tab_arrows_and_enter_work_as_in_any_dialog_and_the_focus_shows(self):
         main = self.app.main()
         left, top = main["client"][0], main["client"][1]
@@ -155,12 +164,7 @@ class EverydayTest(d.AppTestCase):
         shot = self.session.screenshot("focus_ring")
         self.assertTrue(ring_row(shot, 4))
         self.assertFalse(ring_row(shot, 5))
-        mark = self.app.watch.mark()
-        self.session.key("Return")
-        began = self.app.wait_status("Recording — move and click normally", mark=mark)
-        self.session.key("Return")
-        n, _ = self.app.wait_recorded(began.index + 1)
-        self.assertEqual(n, 0, "the keys were recorded as clicks")
+        self.enter_records_nothing()
 
     def wait_focus(self, pattern: str, what: str) -> None:
         h.wait_until(lambda: re.fullmatch(pattern, (self.focused() or {}).get("text", "")), 10, what, interval=0.1)
@@ -196,12 +200,7 @@ class EverydayTest(d.AppTestCase):
         self.app.wait_stopped(mark)
         self.session.key("shift+Tab")
         self.wait_focus(re.escape("● Record"), "Shift+Tab from Play to Record")
-        mark = self.app.watch.mark()
-        self.session.key("Return")
-        began = self.app.wait_status("Recording — move and click normally", mark=mark)
-        self.session.key("Return")
-        n, _ = self.app.wait_recorded(began.index + 1)
-        self.assertEqual(n, 0, "the keys were recorded as clicks")
+        self.enter_records_nothing()
 
     # --- file dialogs that help ------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "ui/gdi_win32.h"
 #include "ui/text_draw_win32.h"
 #include "ui/theme.h"
+#include "app/window_table.h"
 #include "app/window_win32.h"
 #include "win/dpi_win32.h"
 
@@ -52,7 +53,7 @@ SIZE room_for_text(HWND control, int before_text) {
 }
 
 bool push_button(const MainWindow& w, HWND control) {
-    for (ButtonId id : {ButtonId::record, ButtonId::play, ButtonId::stop, ButtonId::save, ButtonId::load, ButtonId::clear})
+    for (ButtonId id : table_buttons())
         if (w.button_hwnd(id) == control) return true;
     return false;
 }

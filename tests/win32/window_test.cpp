@@ -7,8 +7,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,7 +19,6 @@
 #include <variant>
 #include <vector>
 
-#include "eventually.h"
 #include "ui/text_draw_win32.h"
 #include "ui/theme.h"
 
@@ -622,55 +621,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusCase{"stop_past_a_disabled_play_to_record", ButtonId::stop, {ButtonId::play}, ButtonId::record}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Answers the first box the window opens, from another thread, once the box is up.
-class BoxAnswer {
-public:
-    explicit BoxAnswer(HWND owner) : _thread([this, owner] { _answer(owner); }) {}
-    ~BoxAnswer() { _thread.join(); }
-    bool answered() const { return _answered; }
+// What the system does around a box (or a switch to another program): the window goes to the back
+// with the focus where it was, and, back in front, the frame is given the focus. The window is never
+// shown here: a real activation would leave this process in front for the tests that follow, whose
+// keys then go astray under Wine (the e2e cases show real boxes).
+void behind_a_box_and_back(MainWindow& w, const std::function<void()>& meanwhile = [] {}) {
+    SendMessageW(w.hwnd(), WM_ACTIVATE, WA_INACTIVE, 0);
+    meanwhile();
+    SetFocus(w.hwnd());
+}
 
-private:
-    void _answer(HWND owner) {
-        HWND box = nullptr;
-        _answered = eventually([&] {
-            box = nullptr;
-            EnumThreadWindows(
-                GetWindowThreadProcessId(owner, nullptr),
-                [](HWND hwnd, LPARAM lp) -> BOOL {
-                    auto& found = *reinterpret_cast<std::pair<HWND, HWND>*>(lp);
-                    if (GetWindow(hwnd, GW_OWNER) != found.first || !IsWindowVisible(hwnd)) return TRUE;
-                    found.second = hwnd;
-                    return FALSE;
-                },
-                reinterpret_cast<LPARAM>(&(_found = {owner, nullptr})));
-            box = _found.second;
-            return box != nullptr;
-        });
-        if (_answered) PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-
-    std::pair<HWND, HWND> _found;
-    std::atomic<bool> _answered{false};
-    std::thread _thread;
-};
-
-TEST_F(MainWindowTest, TheWindowOpensWithTheFocusOnRecordAndABoxGivesItBack) {
+TEST_F(MainWindowTest, TheFocusStartsOnRecordAndComesBackAfterABoxWhereItWas) {
     MainWindow& w = open();
-    w.show(SW_SHOWNORMAL);
-    ASSERT_TRUE(eventually([&] {
-        MSG msg{};
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) w.dispatch(msg);
-        return GetActiveWindow() == w.hwnd();
-    }));
-    EXPECT_EQ(GetFocus(), w.button_hwnd(ButtonId::record));
+    SetFocus(w.hwnd());
+    EXPECT_EQ(GetFocus(), w.button_hwnd(ButtonId::record)) << "the window opened with the focus elsewhere";
     const HWND save = w.button_hwnd(ButtonId::save);
     SetFocus(save);
-    {
-        BoxAnswer answer(w.hwnd());
-        w.info_box("Nothing recorded yet.");
-        EXPECT_TRUE(answer.answered());
-    }
+    behind_a_box_and_back(w);
     EXPECT_EQ(GetFocus(), save) << ui::narrow(text_of(GetFocus()));
+    // Stop, disabled while the box was up, cannot have it back: the nearest that can act does.
+    SetFocus(w.button_hwnd(ButtonId::stop));
+    behind_a_box_and_back(w, [&] { w.set_enabled(ButtonId::stop, false); });
+    EXPECT_EQ(GetFocus(), w.button_hwnd(ButtonId::play)) << ui::narrow(text_of(GetFocus()));
 }
 
 TEST_F(MainWindowTest, TheTitleShowsTheStateAfterTheNameAndTheWindowCannotBeMaximised) {
