@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "app/look.h"
 #include "eventually.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_view.h"
@@ -497,6 +498,25 @@ TEST_F(AppTest, PlaybackShowsEveryStatusInOrderAndEndsIdle) {
     EXPECT_EQ(view.title_states, (std::vector<std::string>{"Starting", "Starting in 3…", "Starting in 2…",
                                                            "Starting in 1…", "Playing pass 1 of 2",
                                                            "Playing pass 2 of 2", ""}));
+}
+
+// The status line's colour in each state, as the window draws it from the tone it is handed: red while
+// recording, amber in the countdown, green once recorded and while playing, grey at rest.
+TEST_F(AppTest, TheStatusLineIsRedRecordingAmberCountingDownGreenRecordedOrPlayingAndGreyAtRest) {
+    using namespace ui::theme;
+    std::vector<std::pair<std::string, Color>> shown;
+    view.on_status = [&] { shown.emplace_back(view.status, status_ink(view.status_tone)); };
+    record_clicks(1);
+    app->toggle_play();
+    finish_playback();
+    const std::string hint(COUNTDOWN_HINT);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, Color>>{{RECORDING_STATUS, RED},
+                                                                  {"Recorded 2 events", GREEN},
+                                                                  {"Starting in 3\u2026" + hint, AMBER},
+                                                                  {"Starting in 2\u2026" + hint, AMBER},
+                                                                  {"Starting in 1\u2026" + hint, AMBER},
+                                                                  {"Playing \u2014 pass 1 of 1", GREEN},
+                                                                  {IDLE_STATUS, INK3}}));
 }
 
 TEST_F(AppTest, PlayDuringAPlaybackStopsIt) {
@@ -1097,11 +1117,17 @@ TEST_F(AppTest, FileDialogsSuggestThisRunsLastFileAndOpenWhereItWent) {
     app->save();
     expect_dialog("/r", "good.json");
     finish_file_work();
-    view.save_answer = "/top.json";
-    app->save();
-    finish_file_work();
-    app->load();
-    EXPECT_EQ(view.dialog_starts.back(), "/") << "a file at the root keeps the root";
+    // A file at a root keeps the root: "C:" would be the drive's current folder.
+    const auto next_dialog_after_saving = [&](const char* path) {
+        view.save_answer = path;
+        app->save();
+        finish_file_work();
+        app->load();
+        finish_file_work();
+        return view.dialog_starts.back();
+    };
+    EXPECT_EQ(next_dialog_after_saving("/top.json"), "/");
+    EXPECT_EQ(next_dialog_after_saving("C:\\x.json"), "C:\\");
 
     // Nothing is kept for the next run.
     app.reset();
@@ -1141,6 +1167,15 @@ TEST_F(AppTest, CloseAsksOnlyAboutARecordingNoFileHolds) {
         {"recorded again after a save", [](AppTest& t) {
              t.record_and_save();
              t.record_clicks(2);
+         }, true},
+        // The file holds what there was when Save was pressed, not what was recorded behind its dialog.
+        {"recorded again while the save's dialog was open", [](AppTest& t) {
+             t.record_clicks(1);
+             t.view.save_answer = "/r/saved.json";
+             t.view.on_dialog = [&t] { t.record_clicks(2); };
+             t.app->save();
+             t.view.on_dialog = nullptr;
+             t.finish_file_work();
          }, true},
         {"cleared", [](AppTest& t) {
              t.record_clicks(1);

@@ -33,7 +33,8 @@ public:
     std::string join(std::string_view folder, std::string_view name) override {
         return std::string(folder) + "/" + std::string(name);
     }
-    std::string base_name(std::string_view p) override { return std::string(p.substr(p.rfind('/') + 1)); }
+    // Split at either slash, as Windows does, so that a drive's root ("C:\x.json") can be told apart.
+    std::string base_name(std::string_view p) override { return std::string(p.substr(p.find_last_of("/\\") + 1)); }
 
     std::function<void()> on_read;   // before a read, on the reading thread
     std::function<void()> on_write;  // before a write, on the writing thread
