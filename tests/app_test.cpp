@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/look.h"
+#include "app/options.h"
 #include "eventually.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_view.h"
@@ -389,19 +390,19 @@ TEST(InfoText, FormatsCountsAndOneDecimal) {
     EXPECT_EQ(info_text({2, 1, 0.35}), "2 events · 1 clicks · 0.3 s");  // 0.35 lies below 0.35
 }
 
-TEST(InfoText, ShowsAnyLoadedDurationInFullAsPrintfDoes) {
-    // What "%.1f" prints (Python's, which rounds the exact value); times this long load from a file.
+TEST(InfoText, ShowsADurationAsPrintfDoesUpToABillionSecondsAndAsAPowerOfTenBeyond) {
+    // Times this long load from a file; 309 digits would read as nothing to a person.
     struct Case {
         double duration;
         std::string shown;
     };
     const Case cases[] = {
-        {1e62, "100000000000000003502199685943161173046080317798311825604870144.0"},
-        {-DBL_MAX,
-         "-17976931348623157081452742373170435679807056752584499659891747680315726078002853876058955863276687817154"
-         "04589535143824642343213268894641827684675467035375169860499105765512820762454900903893289440758685084551"
-         "33942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368.0"},
-        {1.0000000000000002e16, "10000000000000002.0"},
+        {999999999.94, "999999999.9"},
+        {1e9, "1.0e9"},
+        {9.96e15, "1.0e16"},  // the mantissa's rounding carries into the exponent
+        {1e62, "1.0e62"},
+        {-DBL_MAX, "-1.8e308"},
+        {DBL_MAX, "1.8e308"},
         {2.5e-300, "0.0"},
     };
     for (const Case& c : cases) EXPECT_EQ(info_text({1, 1, c.duration}), "1 events · 1 clicks · " + c.shown + " s");
@@ -898,7 +899,14 @@ TEST_F(AppTest, LoadReplacesTheRecordingOrKeepsItOnAnyFault) {
     EXPECT_EQ(view.info, "3 events · 1 clicks · 1.5 s");
 }
 
-TEST_F(AppTest, ALoadDuringAPlaybackSaysThatThePlaybackGoesOnWithItsOwnCopy) {
+// Moves the player's clock on to `time` (when it is not there yet), and ticks.
+void tick_at(AppTest& t, double time) {
+    const std::atomic<bool> never{false};
+    t.waiter.wait_until(time, never);
+    t.app->tick();
+}
+
+TEST_F(AppTest, ALoadDuringAPlaybackSaysItIsForTheNextPlayAndKeepsSayingItForAFewSeconds) {
     files.files["/r/new.json"] = R"({"version": 1, "events": [[0.5, "ld", 1, 2, 0], [0.6, "lu", 1, 2, 0]]})";
     view.open_answer = "/r/new.json";
     view.options.fixed = true;
@@ -906,19 +914,80 @@ TEST_F(AppTest, ALoadDuringAPlaybackSaysThatThePlaybackGoesOnWithItsOwnCopy) {
     waiter.at(0.5, countdown.at_player());
     app->toggle_play();
     ASSERT_TRUE(countdown.wait_reached());
-    // The countdown's status shown first, as a second of it would have been: the load's word is
-    // what comes after it, not a status still queued when the load ends.
     app->tick();
     app->load();
     finish_file_work();
-    EXPECT_EQ(view.status, std::string("Loaded new.json") + LOADED_DURING_PLAYBACK);
-    EXPECT_EQ(view.status, "Loaded new.json \u2014 the playback goes on with its own copy");
+    EXPECT_EQ(view.status, "Loaded for next Play: new.json");
+    const double noted = waiter.now();
+    // The player's statuses behind it (its passes, its end) show in the title, and on the status
+    // line only once the note has been there its time.
     countdown.release();
-    app->stop_all();
-    finish_playback();
+    ASSERT_TRUE(app->player().wait_idle(5.0));
+    const std::size_t shown = view.statuses.size();
+    tick_at(*this, noted + NOTE_MS / 1000.0 - 0.1);
+    EXPECT_EQ(view.status, "Loaded for next Play: new.json");
+    tick_at(*this, noted + NOTE_MS / 1000.0);
+    EXPECT_EQ(std::vector<std::string>(view.statuses.begin() + static_cast<std::ptrdiff_t>(shown), view.statuses.end()),
+              std::vector<std::string>{IDLE_STATUS});
+    EXPECT_NE(std::find(view.title_states.begin(), view.title_states.end(), "Playing pass 1 of 1"),
+              view.title_states.end());
+    // Loaded at rest, it says only what it loaded.
     app->load();
     finish_file_work();
     EXPECT_EQ(view.status, "Loaded new.json");
+}
+
+TEST_F(AppTest, PlaySaysWhatItDidWithAnOptionFieldThatHoldsNoNumber) {
+    record_clicks(1);
+    view.options.repeat = "5x";
+    view.statuses.clear();
+    app->toggle_play();
+    EXPECT_EQ(view.status, "Repeat \u201c5x\u201d is not a whole number: 1 pass");
+    EXPECT_EQ(view.status_tone, Tone::warning);
+    finish_playback();
+    EXPECT_EQ(view.statuses, std::vector<std::string>{view.status}) << "a player's status covered the note";
+    EXPECT_EQ(mouse.sent().size(), 2u);  // one pass
+    tick_at(*this, waiter.now() + NOTE_MS / 1000.0);
+    EXPECT_EQ(view.status, IDLE_STATUS);
+}
+
+TEST(UnreadOptions, NamesEachFieldThePlaybackUsesThatHoldsNoNumberAndWhatIsUsedInstead) {
+    struct Case {
+        const char* what;
+        std::function<void(OptionTexts&)> set;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"every field read", [](OptionTexts&) {}, ""},
+        {"a repeat count of letters", [](OptionTexts& o) { o.repeat = "5x"; },
+         "Repeat \u201c5x\u201d is not a whole number: 1 pass"},
+        {"a repeat count under Forever, which does not use it", [](OptionTexts& o) {
+             o.repeat = "5x";
+             o.forever = true;
+         }, ""},
+        {"a decimal comma in the pause of one pass, which has no pause", [](OptionTexts& o) { o.gap = "1,5"; }, ""},
+        {"a decimal comma in the pause between two passes", [](OptionTexts& o) {
+             o.gap = "1,5";
+             o.repeat = "2";
+         }, "Pause \u201c1,5\u201d is not a number: 0.0 s"},
+        {"an interval of letters in recorded timing, which does not use it", [](OptionTexts& o) { o.interval = "abc"; }, ""},
+        {"an interval of letters in fixed mode", [](OptionTexts& o) {
+             o.interval = "abc";
+             o.fixed = true;
+         }, "Interval \u201cabc\u201d is not a number: 100 ms"},
+        {"two at once", [](OptionTexts& o) {
+             o.gap = "";
+             o.forever = true;
+             o.interval = "x";
+             o.fixed = true;
+         }, "Pause \u201c\u201d is not a number: 0.0 s; Interval \u201cx\u201d is not a number: 100 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OptionTexts texts = default_option_texts();
+        c.set(texts);
+        EXPECT_EQ(unread_options(texts), c.said);
+    }
 }
 
 TEST_F(AppTest, LoadWaitsForARecordingToEndSoThatTwoTimelinesNeverMix) {

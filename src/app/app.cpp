@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "model/recording.h"
 #include "os/file_system.h"
 #include "player/off_screen.h"
+#include "os/waiter.h"
 #include "player/player.h"
 #include "recorder/recorder.h"
 
@@ -18,6 +20,19 @@ namespace quorvel {
 namespace {
 
 constexpr double QUIT_WAIT_SECONDS = 1.0;
+
+// Beyond this a duration reads better as a power of ten than as its every digit (a file's times may
+// reach 1e308).
+constexpr double LONGEST_IN_FULL = 1e9;
+
+std::string duration_text(double seconds) {
+    if (!(std::fabs(seconds) >= LONGEST_IN_FULL)) return fixed_decimals(seconds, 1);
+    int exponent = static_cast<int>(std::floor(std::log10(std::fabs(seconds))));
+    std::string mantissa = fixed_decimals(seconds / std::pow(10.0, exponent), 1);
+    // 9.96 rounds up to "10.0": one more power of ten.
+    if (mantissa == "10.0" || mantissa == "-10.0") mantissa = fixed_decimals(seconds / std::pow(10.0, ++exponent), 1);
+    return mantissa + "e" + std::to_string(exponent);
+}
 
 }  // namespace
 
@@ -49,7 +64,7 @@ std::string title_state_of(std::string_view status) {
 std::string info_text(const RecordingSummary& s) {
     if (s.events == 0) return NO_RECORDING_INFO;
     return std::to_string(s.events) + " events · " + std::to_string(s.clicks) + " clicks · " +
-           fixed_decimals(s.duration, 1) + " s";
+           duration_text(s.duration) + " s";
 }
 
 std::string_view phase_name(Phase phase) {
@@ -216,7 +231,24 @@ void App::on_option_changed() {
     _show_controls();
 }
 
+void App::_show_note(std::string_view text, Tone tone) {
+    _set_status(text, tone);
+    // A clock, not a count of ticks: a player that floods the window leaves it its wakes and no ticks.
+    _note_until = _platform.waiter.now() + NOTE_MS / 1000.0;
+}
+
+bool App::_note_showing() { return _note_until && _platform.waiter.now() < *_note_until; }
+
+void App::_show_player_status(std::string_view text, Tone tone) {
+    if (_note_showing())
+        _held_status = {std::string(text), tone};
+    else
+        _set_status(text, tone);
+}
+
 void App::_set_status(std::string_view text, Tone tone) {
+    _note_until.reset();
+    _held_status.reset();
     _status_text = text;
     _status_tone = tone;
     if (_elevated_shown.empty()) _view.set_status(text, tone);
@@ -306,15 +338,14 @@ void App::_end_recording() {
     _set_status("Recorded " + std::to_string(_recording->summary().events) + " events", Tone::success);
 }
 
-PlaybackOptions App::_opts() { return gather_options(_view.option_texts()); }
-
 void App::toggle_play() {
     if (!may(AppCommand::play)) return;
     if (_phase == Phase::playing) {
         _player->stop();
         return;
     }
-    PlaybackOptions opts = _opts();
+    const OptionTexts texts = _view.option_texts();
+    const PlaybackOptions opts = gather_options(texts);
     if (_recording->empty() && !opts.fixed) {
         _box(Box::info, NOTHING_RECORDED);
         return;
@@ -325,7 +356,9 @@ void App::toggle_play() {
         return;
     }
     if (!_on_screens(events, opts)) return;
-    _begin_play(opts, std::move(events));
+    // What was not read is said as the playback starts, not left showing in its field.
+    if (_begin_play(opts, std::move(events)))
+        if (const std::string unread = unread_options(texts); !unread.empty()) _show_note(unread, Tone::warning);
 }
 
 bool App::_on_screens(const Events& events, const PlaybackOptions& opts) {
@@ -346,11 +379,12 @@ void App::_cancel_play_question() {
     _enter(Phase::idle);
 }
 
-void App::_begin_play(const PlaybackOptions& opts, Events events) {
+bool App::_begin_play(const PlaybackOptions& opts, Events events) {
     std::uint64_t playback = _player->start(std::move(events), opts);
-    if (playback == 0) return;
+    if (playback == 0) return false;
     _playback = playback;
     _enter(Phase::playing);
+    return true;
 }
 
 void App::stop_all() {
@@ -490,8 +524,10 @@ void App::_file_phase() {
         _stored_version = ++_version;
         _refresh_info();
         // A playback in progress replays the copy it took when it began, not this file.
-        const bool playing = _phase == Phase::playing;
-        _set_status("Loaded " + outcome->name + (playing ? LOADED_DURING_PLAYBACK : ""), Tone::success);
+        if (_phase == Phase::playing)
+            _show_note(LOADED_FOR_NEXT_PLAY + outcome->name, Tone::success);
+        else
+            _set_status("Loaded " + outcome->name, Tone::success);
         return;
     }
     _stored_version = _saving_version;
@@ -592,7 +628,7 @@ void App::_status_phase() {
         if (msg.playback != _playback || _phase != Phase::playing) continue;
         if (msg.type == StatusMessage::Type::done) {
             _enter(Phase::idle);
-            _set_status(IDLE_STATUS, Tone::idle);
+            _show_player_status(IDLE_STATUS, Tone::idle);
             // The playback has ended on screen before the box says why it ended early.
             if (!msg.error.empty()) _box(Box::error, msg.error);
         } else {
@@ -601,7 +637,7 @@ void App::_status_phase() {
                 _view.set_title_state(_title_state);
             }
             const bool countdown = msg.type == StatusMessage::Type::countdown;
-            _set_status(countdown ? msg.text + COUNTDOWN_HINT : msg.text, msg.tone);
+            _show_player_status(countdown ? msg.text + COUNTDOWN_HINT : msg.text, msg.tone);
         }
     }
 }
@@ -630,6 +666,12 @@ void App::tick() {
     _status_phase();
     _check_elevated();
     if (_phase == Phase::recording) _refresh_info();
+    // The note has been read: the player's last status comes back.
+    if (_note_until && !_note_showing()) {
+        const std::optional<std::pair<std::string, Tone>> held = std::exchange(_held_status, std::nullopt);
+        _note_until.reset();
+        if (held) _set_status(held->first, held->second);
+    }
 }
 
 void App::_box(Box kind, std::string text) {

@@ -42,8 +42,12 @@ inline constexpr char NOTHING_RECORDED[] =
     "Record again to stop.\n\nOr switch to Fixed interval to just click where the cursor is.";
 // After the countdown's own text on the status line, which has room for it.
 inline constexpr char COUNTDOWN_HINT[] = " — F8 or Esc to cancel";
-// After "Loaded name" while a playback runs: it goes on with the recording it started with.
-inline constexpr char LOADED_DURING_PLAYBACK[] = " — the playback goes on with its own copy";
+// Before the name of a file loaded while a playback runs, which goes on with the recording it started
+// with; short, so that a dated name still fits the status line.
+inline constexpr char LOADED_FOR_NEXT_PLAY[] = "Loaded for next Play: ";
+// How long a note (that, or what Play did with an option field that holds no number) stays on the
+// status line against the player's statuses, which the title goes on showing meanwhile.
+inline constexpr int NOTE_MS = 4000;
 // Every pass would skip every event: refused at Play, with the way out, rather than a playback that
 // counts down and then does nothing.
 inline constexpr char NOTHING_TO_REPLAY[] =
@@ -138,7 +142,12 @@ private:
     void _enter(Phase phase);
     // The buttons' looks, the title's state and which controls are muted, as the phase and may() say.
     void _show_controls();
+    // A status of the controller's own; it ends a note.
     void _set_status(std::string_view text, Tone tone);
+    // Held NOTE_MS against the player's statuses, of which the last comes back after it.
+    void _show_note(std::string_view text, Tone tone);
+    bool _note_showing();
+    void _show_player_status(std::string_view text, Tone tone);
     enum class Box { info, error };
     // A box re-enters App (view.h), so a box asked for while another is open waits for it to close:
     // they never pile up on the screen, and an equal one is not repeated.
@@ -150,13 +159,13 @@ private:
     // What a refused Save or Load says, where the button could have been pressed.
     void _say_why_not(AppCommand command);
     void _refresh_info();
-    void _begin_play(const PlaybackOptions& opts, Events events);
+    // True when the playback started.
+    bool _begin_play(const PlaybackOptions& opts, Events events);
     // Asks before a playback that would send positions on no monitor connected now; true when it may
     // start.
     bool _on_screens(const Events& events, const PlaybackOptions& opts);
     // Ends the question before a playback as Cancel: a stop key, or a Load that replaced what it was about.
     void _cancel_play_question();
-    PlaybackOptions _opts();
     void _command_phase();
     void _status_phase();
     // Refuses, with a box, what the file work in progress forbids; true when it did.
@@ -228,6 +237,8 @@ private:
     int _restores_shown = 0;  // hook restores of the current recording already told
     ElevationCheck _elevation;
     std::string _elevated_shown;  // the program named on the status line; "" when none
+    std::optional<double> _note_until;  // on the player's clock: when the note on the status line has been read
+    std::optional<std::pair<std::string, Tone>> _held_status;  // the player's last, held back by it
     std::string _status_text = "Idle";
     Tone _status_tone = Tone::idle;
     bool _box_open = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ui/number_text.h"
 
@@ -34,6 +36,23 @@ PlaybackOptions gather_options(const OptionTexts& texts) {
     opts.interval = seconds(texts.interval, INTERVAL_RANGE);
     opts.move = texts.move;
     return opts;
+}
+
+std::string unread_options(const OptionTexts& texts) {
+    const auto unread = [](const char* field, const std::string& text, const char* kind, std::string used) {
+        return std::string(field) + " \u201c" + text + "\u201d is not " + kind + ": " + std::move(used);
+    };
+    std::vector<std::string> notes;
+    if (!texts.forever && !ui::parse_whole(texts.repeat))
+        notes.push_back(unread("Repeat", texts.repeat, "a whole number", std::string(REPEAT_RANGE.start) + " pass"));
+    // The pause is used only between passes.
+    if ((texts.forever || whole(texts.repeat, REPEAT_RANGE) > 1) && !ui::parse_decimal(texts.gap))
+        notes.push_back(unread("Pause", texts.gap, "a number", std::string(GAP_RANGE.start) + " s"));
+    if (texts.fixed && !ui::parse_decimal(texts.interval))
+        notes.push_back(unread("Interval", texts.interval, "a number", std::string(INTERVAL_RANGE.start) + " ms"));
+    std::string joined;
+    for (const std::string& note : notes) joined += (joined.empty() ? "" : "; ") + note;
+    return joined;
 }
 
 }  // namespace quorvel

@@ -111,7 +111,7 @@ class EverydayTest(d.AppTestCase):
 
         (self.app.recordings / "other.json").write_bytes(b'{"version": 1, "events": [[0.1, "mv", 5, 5, 0]]}')
         self.app.use_file_dialog("Load", d.LOAD_TITLE, "other.json")
-        self.app.wait_status(re.escape("Loaded other.json — the playback goes on with its own copy"), timeout=30)
+        self.app.wait_status(re.escape("Loaded for next Play: other.json"), timeout=30)
         self.assertTrue(self.app.playing())
         stopped = self.app.watch.mark()
         self.app.hotkey("F8")

@@ -93,12 +93,12 @@ class FilesTest(d.AppTestCase):
                 self.assertIn(reason, message)
                 self.assertEqual((self.app.info, self.app.status), (info, status))
 
-    def test_a_loaded_file_of_a_huge_duration_shows_it_in_full(self):
-        # A legal time far beyond any recording: the info line shows what "%.1f" prints.
+    def test_a_loaded_file_of_a_huge_duration_shows_it_as_a_power_of_ten(self):
+        # A legal time far beyond any recording: 63 digits would read as nothing to a person.
         (self.app.recordings / "long.json").write_bytes(b"{\"version\": 1, \"events\": [[1e62, \"ld\", 10, 10, 0]]}")
         self.use_file_dialog("Load", d.LOAD_TITLE, "long.json")
         self.app.wait_status("Loaded long.json")
-        self.app.wait_info("1 events · 1 clicks · " + "%.1f" % 1e62 + " s")
+        self.app.wait_info("1 events · 1 clicks · 1.0e62 s")
 
     def test_save_with_nothing_recorded_looks_muted_and_a_click_on_it_opens_nothing(self):
         self.app.wait_button_colour("Save", d.PANEL)
