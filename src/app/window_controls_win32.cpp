@@ -12,8 +12,10 @@ namespace {
 constexpr int FIRST_CONTROL_ID = 100;
 
 void set_style_bit(HWND hwnd, LONG_PTR bit, bool on) {
+    // Reading is the window's own; a write, even of the same style, goes to the window server.
     const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
-    SetWindowLongPtrW(hwnd, GWL_STYLE, on ? style | bit : style & ~bit);
+    const LONG_PTR wanted = on ? style | bit : style & ~bit;
+    if (wanted != style) SetWindowLongPtrW(hwnd, GWL_STYLE, wanted);
 }
 
 const RadioDecl* radio_of(const ControlRow& row) { return std::get_if<RadioDecl>(&row.what); }

@@ -20,8 +20,8 @@ std::unordered_map<HWND, Control*>& made_controls() {
 }  // namespace
 
 Control::Control(const ChildPlace& place, Theme& theme, const wchar_t* window_class, std::wstring_view text,
-                 DWORD style, FontId font)
-    : _theme(theme), _font(font) {
+                 DWORD style, FontId font, bool class_draws_text)
+    : _theme(theme), _font(font), _class_draws_text(class_draws_text) {
     const Box& box = place.box;
     _hwnd = CreateWindowExW(0, window_class, std::wstring(text).c_str(), WS_CHILD | (place.shown ? WS_VISIBLE : 0) | style,
                             box.x, box.y, box.w, box.h, place.parent,
@@ -41,7 +41,9 @@ void Control::set_text(std::wstring_view text) {
     _invalidate();
 }
 
-void Control::refresh_font() { SendMessageW(_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(_theme.font(_font)), FALSE); }
+void Control::refresh_font() {
+    if (_class_draws_text) SendMessageW(_hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(_theme.font(_font)), FALSE);
+}
 
 bool Control::_follow_ui_state(UINT msg, WPARAM wp, LRESULT& result) {
     if (msg == WM_QUERYUISTATE) {
@@ -79,6 +81,7 @@ LRESULT CALLBACK Control::_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         self->_hwnd = nullptr;
         return result;
     }
+    if (msg == WM_GETFONT) return reinterpret_cast<LRESULT>(self->_theme.font(self->_font));
     LRESULT result = 0;
     if (self->_follow_ui_state(msg, wp, result)) return result;
     return self->_handle(msg, wp, lp);

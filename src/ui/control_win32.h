@@ -52,12 +52,14 @@ public:
 
     // The control's text from outside, as the system and the tests read it.
     void set_text(std::wstring_view text);
-    // The theme changed its fonts (a new dpi).
+    // The theme changed its fonts (a new dpi). Every control answers WM_GETFONT with the theme's font;
+    // only a class that draws its text itself (the entry) is given it, as the owner-drawn ones draw in
+    // it anyway and a WM_SETFONT each is a call to the window server under Wine.
     void refresh_font();
 
 protected:
     Control(const ChildPlace& place, Theme& theme, const wchar_t* window_class, std::wstring_view text, DWORD style,
-            FontId font);
+            FontId font, bool class_draws_text = false);
     // The subclassed window's messages; what it does not take goes on to the system's class.
     virtual LRESULT _handle(UINT msg, WPARAM wp, LPARAM lp) { return _next(msg, wp, lp); }
     LRESULT _next(UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProcW(_system_proc, _hwnd, msg, wp, lp); }
@@ -78,6 +80,7 @@ private:
     bool _follow_ui_state(UINT msg, WPARAM wp, LRESULT& result);
 
     bool _cues_hidden = true;
+    bool _class_draws_text;
     WNDPROC _system_proc = nullptr;  // the class's own procedure, which takes what the object does not
     static LRESULT CALLBACK _proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 };

@@ -8,7 +8,7 @@
 namespace quorvel::ui {
 
 Entry::Entry(const ChildPlace& place, Theme& theme, const Args& args)
-    : Control(place, theme, L"EDIT", args.text, ES_AUTOHSCROLL | WS_TABSTOP, FontId::mono), _chars(args.chars) {
+    : Control(place, theme, L"EDIT", args.text, ES_AUTOHSCROLL | WS_TABSTOP, FontId::mono, true), _chars(args.chars) {
     // The frame around the field holds the padding.
     SendMessageW(_hwnd, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
 }

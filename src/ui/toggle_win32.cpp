@@ -84,6 +84,7 @@ void Toggle::command(WORD code) {
 }
 
 void Toggle::set_checked(bool checked) {
+    if (checked == _checked) return;
     _checked = checked;
     _invalidate();
 }
