@@ -26,11 +26,21 @@ constexpr double QUIT_WAIT_SECONDS = 1.0;
 constexpr double LONGEST_IN_FULL = 1e9;
 
 std::string duration_text(double seconds) {
-    if (!(std::fabs(seconds) >= LONGEST_IN_FULL)) return fixed_decimals(seconds, 1);
-    int exponent = static_cast<int>(std::floor(std::log10(std::fabs(seconds))));
-    std::string mantissa = fixed_decimals(seconds / std::pow(10.0, exponent), 1);
+    const double magnitude = std::fabs(seconds);
+    if (!(magnitude >= LONGEST_IN_FULL)) return fixed_decimals(seconds, 1);
+    // Powers of ten by multiplication: the runtime's log10 and pow are not in every Windows' msvcrt.
+    int exponent = 0;
+    double scale = 1.0;
+    while (magnitude / scale >= 10.0) {
+        scale *= 10.0;
+        ++exponent;
+    }
+    std::string mantissa = fixed_decimals(seconds / scale, 1);
     // 9.96 rounds up to "10.0": one more power of ten.
-    if (mantissa == "10.0" || mantissa == "-10.0") mantissa = fixed_decimals(seconds / std::pow(10.0, ++exponent), 1);
+    if (mantissa == "10.0" || mantissa == "-10.0") {
+        mantissa = fixed_decimals(seconds / (scale * 10.0), 1);
+        ++exponent;
+    }
     return mantissa + "e" + std::to_string(exponent);
 }
 
