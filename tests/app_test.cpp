@@ -1007,6 +1007,29 @@ TEST_F(AppTest, LoadWaitsForARecordingToEndSoThatTwoTimelinesNeverMix) {
     EXPECT_EQ(app->recording().summary().events, 0u);
 }
 
+TEST_F(AppTest, ARecordingMadeWhileTheLoadDialogIsOpenIsAskedAboutBeforeTheChosenFileReplacesIt) {
+    files.files["/r/good.json"] = R"({"version": 1, "events": [[100.0, "ld", 1, 2, 0], [100.1, "lu", 1, 2, 0]]})";
+    view.open_answer = "/r/good.json";
+    // F6, clicks, F6 while the dialog is open: a whole recording no file holds.
+    view.on_dialog = [&] { record_clicks(3); };
+    view.close_answer = CloseAnswer::cancel;
+    app->load();
+    EXPECT_EQ(view.questions, std::vector<std::string>{SAVE_BEFORE_LOAD});
+    EXPECT_FALSE(app->file_work().busy());
+    EXPECT_EQ(app->recording().summary().events, 6u);
+    // Don't save loads the file that was chosen, without a second dialog.
+    view.on_dialog = [&] { record_clicks(3); };
+    view.close_answer = CloseAnswer::discard;
+    const int dialogs = view.open_dialogs;
+    app->load();
+    finish_file_work();
+    // Asked about the first recording, then, after the dialog, about the one made meanwhile.
+    EXPECT_EQ(view.questions, std::vector<std::string>(3, SAVE_BEFORE_LOAD));
+    EXPECT_EQ(view.open_dialogs, dialogs + 1);
+    EXPECT_EQ(view.status, "Loaded good.json");
+    EXPECT_EQ(app->recording().summary().events, 2u);
+}
+
 TEST_F(AppTest, ACloseWhileADialogIsOpenWaitsToBeAskedAgainAndTheDialogsAnswerActs) {
     // One question at a time: the close reaches App from within the dialog's loop, and nothing opens
     // over the dialog.

@@ -485,6 +485,7 @@ void App::_remember_folder(const std::string& path) {
 bool App::_unsaved() const { return !_recording->empty() && _version != _stored_version; }
 
 void App::load() {
+    _chosen_load.reset();
     if (!may(AppCommand::load)) {
         _say_why_not(AppCommand::load);
         return;
@@ -498,6 +499,7 @@ void App::load() {
 }
 
 void App::_load_dialog() {
+    const std::uint64_t before = _version;
     auto path = _modal([&] { return _view.ask_open_path(_dialog_dir, _file_name); });
     if (!path || _phase == Phase::closed) return;
     // The dialog re-entered App (view.h): a hotkey may have started a recording meanwhile.
@@ -506,10 +508,21 @@ void App::_load_dialog() {
         return;
     }
     if (_refused_for_file_work()) return;
-    _remember_folder(*path);
-    const std::string name = _platform.files.base_name(*path);
+    // Or made a whole one: it is asked about as any other before the file replaces it, and the file
+    // chosen is loaded once the question is answered, without a second dialog.
+    if (_version != before && _unsaved()) {
+        _chosen_load = std::move(*path);
+        _ask_first(AppCommand::load);
+        return;
+    }
+    _begin_load(*path);
+}
+
+void App::_begin_load(const std::string& path) {
+    _remember_folder(path);
+    const std::string name = _platform.files.base_name(path);
     _before_file_status = {_status_text, _status_tone};
-    _file_work->load(*path, name);
+    _file_work->load(path, name);
     _file_status = file_work_status(true, name);
     _set_status(_file_status, Tone::warning);
 }
@@ -605,7 +618,12 @@ void App::_ask_first(AppCommand command) {
 void App::_go_on(AppCommand command) {
     switch (command) {
     case AppCommand::close: _shut_down(); break;
-    case AppCommand::load: _load_dialog(); break;
+    case AppCommand::load:
+        if (auto path = std::exchange(_chosen_load, std::nullopt))
+            _begin_load(*path);
+        else
+            _load_dialog();
+        break;
     case AppCommand::clear: _clear_now(); break;
     default: break;
     }

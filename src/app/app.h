@@ -183,6 +183,7 @@ private:
     void _go_on(AppCommand command);
     bool _save_dialog();
     void _load_dialog();
+    void _begin_load(const std::string& path);
     void _clear_now();
     // The next file dialogs open where this one went.
     void _remember_folder(const std::string& path);
@@ -217,6 +218,9 @@ private:
     std::pair<std::string, Tone> _before_file_status;
     std::string _rec_dir;
     std::string _dialog_dir;
+    // A file chosen in the Load dialog while a recording was made from a hotkey: loaded once the
+    // question about that recording is answered.
+    std::optional<std::string> _chosen_load;
     std::string _file_name;  // this run's last file saved or loaded: the dialogs' suggestion while it holds the recording
     // The recording's version, raised whenever its events change as a whole (a recording begins or
     // ends, a Load, a Clear), and the version last saved or loaded; a Save takes its version with
