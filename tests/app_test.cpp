@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/look.h"
 #include "app/options.h"
+#include "app/window_table.h"
 #include "eventually.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_view.h"
@@ -81,6 +82,14 @@ TEST_F(AppTest, ConstructionListensToTheViewAndSchedulesTheFirstTickWithoutRunni
     EXPECT_EQ(view.scheduled, (std::vector<int>{60, 60}));
     app.reset();
     EXPECT_EQ(view.listener, nullptr);  // nothing the window hears later reaches a controller gone
+}
+
+// The window is shown before the controller starts, made as it would first look: were the two to
+// differ, a button would be painted enabled and then muted (or the other way) at every start.
+TEST_F(AppTest, TheWindowIsMadeWithTheButtonsTheControllerFirstMutes) {
+    for (const ControlRow& row : control_table())
+        if (const auto* button = std::get_if<ButtonDecl>(&row.what))
+            EXPECT_EQ(view.disabled.at(button->id), button->starts_muted) << button->text;
 }
 
 TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {

@@ -128,8 +128,10 @@ void WindowControls::_make(const ControlRow& row, int& next_id, const ui::Box& b
                 made.control = std::move(label);
             } else if constexpr (std::is_same_v<Decl, ButtonDecl>) {
                 const std::wstring text = ui::widen(decl.text);
+                ui::ChildPlace at = place(box);
+                at.enabled = !decl.starts_muted;
                 auto button = std::make_unique<ui::ThemedButton>(
-                    place(box), _theme,
+                    at, _theme,
                     ui::ThemedButton::Args{.text = text, .ink = decl.ink, .fill = decl.fill, .chars = decl.chars});
                 button->on_click = [this, id = decl.id] { _handlers.on_button(id); };
                 made.button = button.get();
@@ -293,6 +295,8 @@ void WindowControls::set_option_enabled(std::string OptionTexts::*field, bool en
         const auto* spin = std::get_if<SpinDecl>(&made.row->what);
         if (!(entry && entry->option == field) && !(spin && spin->option == field)) continue;
         for (HWND window : made.windows()) {
+            // As it is already (the controller's first look at start-up), it is not painted again.
+            if ((IsWindowEnabled(window) != FALSE) == enabled) continue;
             // A disabled control keeps no focus: the keys move on to the nearest one that can act.
             if (!enabled && GetFocus() == window)
                 if (HWND next = nearest_focus(window)) SetFocus(next);

@@ -25,6 +25,7 @@ struct ChildPlace {
     int id = 0;
     Box box{};
     bool shown = true;
+    bool enabled = true;
 };
 
 class Control {

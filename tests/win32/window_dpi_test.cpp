@@ -127,17 +127,17 @@ TEST_F(WindowDpiTest, AfterAMoveToAnotherDpiNoTextIsClippedAndNoControlsOverlap)
 // A keyboard user must see where the focus is at every dpi: a ring in the button's own ink, as wide
 // as the dpi makes two pixels, not the system's dotted line of one.
 TEST_F(WindowDpiTest, TheFocusRingOnAButtonScalesWithTheDpiInTheButtonsInk) {
-    const HWND save = window->button_hwnd(ButtonId::save);
+    const HWND load = window->button_hwnd(ButtonId::load);
     SendMessageW(window->hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-    SetFocus(save);
-    ASSERT_EQ(GetFocus(), save);
+    SetFocus(load);
+    ASSERT_EQ(GetFocus(), load);
     RECT r{};
-    GetClientRect(save, &r);
-    ui::WindowDc screen(save);
+    GetClientRect(load, &r);
+    ui::WindowDc screen(load);
     ui::UniqueMemoryDc dc(CreateCompatibleDC(screen.get()));
     ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screen.get(), r.right, r.bottom));
     ui::SelectGuard keep(dc.get(), bitmap.get());
-    SendMessageW(save, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
+    SendMessageW(load, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
     const int dpi = static_cast<int>(window->dpi());
     const int inset = MulDiv(3, dpi, 96);
     const int ring = MulDiv(ui::theme::FOCUS_RING, dpi, 96);

@@ -138,11 +138,15 @@ protected:
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
-    MainWindow& open() {
+    // The window is made as at rest, Stop, Save and Clear muted; with no controller here to unmute
+    // them, every button is made able to act, as with a recording to play, unless asked otherwise.
+    MainWindow& open(bool as_made = false) {
         MSG stale{};
         while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(dir.wstring()));
+        if (!as_made)
+            for (ButtonId id : table_buttons()) window->set_enabled(id, true);
         return *window;
     }
     HWND find(std::wstring_view text) {
@@ -206,10 +210,14 @@ TEST_F(MainWindowTest, EveryControlIsMadeAtItsPlaceAndNoneMovesShowsOrHidesAsThe
     ChildMessages::shown_or_hidden.clear();
     HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, ChildMessages::hook, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
-    MainWindow& w = open();
+    MainWindow& w = open(true);
     w.show(SW_SHOWNOACTIVATE);
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(ChildMessages::made_at.size(), 28u);
+    // And in the state the controller first shows, so that nothing is painted twice.
+    for (const ControlRow& row : control_table())
+        if (const auto* button = std::get_if<ButtonDecl>(&row.what))
+            EXPECT_EQ(IsWindowEnabled(w.button_hwnd(button->id)) == FALSE, button->starts_muted) << button->text;
     EXPECT_EQ(ChildMessages::moved, std::vector<std::wstring>{}) << "controls moved after they were made";
     EXPECT_EQ(ChildMessages::shown_or_hidden, std::vector<std::wstring>{});
     // Where they were made is where the layout puts them.
