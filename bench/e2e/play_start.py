@@ -2,7 +2,9 @@
 """What Play costs at its start under Wine: the memory a playback adds to a loaded recording of
 EVENTS events (resident set loaded, and while playing: a few seconds into the playback, and its peak
 from F7 on), and the delay from F7 to the countdown's first status, beside the same figures for a
-recording of 1000 events, taken in the same run of the same program.
+recording of 1000 events, taken in the same run of the same program. Then what a Save of each adds
+at its peak, beside the size of the file it writes (a second Save, so that the dialog's own
+libraries are in memory already).
 
     python3 bench/e2e/play_start.py [--build BUILD_DIR] [--events 5000000] [--before EXE]
 
@@ -86,6 +88,22 @@ def play(app: d.QuorvelApp) -> dict:
     return {"delay_ms": delay, "loaded": loaded, "playing": playing, "peak": peak}
 
 
+def save(app: d.QuorvelApp, name: str) -> tuple[float, float]:
+    """Saves the recording as name: the MB its peak adds to the resident set before the dialog, and
+    the MB of the file."""
+    pid = app.process.pid
+    before = rss_mb(pid)
+    reset_peak(pid)
+    mark = app.watch.mark()
+    app.use_file_dialog("Save", d.SAVE_TITLE, name)
+    app.wait_status("Saved " + re.escape(name), timeout=LOAD_TIMEOUT_S, mark=mark)
+    added = app.process.peak_memory_mb() - before
+    written = app.recordings / name
+    size = written.stat().st_size / 1e6
+    written.unlink()
+    return added, size
+
+
 def measure(session: h.Session, exe: Path, recordings: list[Path]) -> list[dict]:
     """play() of each recording in turn, in one run of exe."""
     app = d.QuorvelApp.start(session, exe=exe)
@@ -95,7 +113,10 @@ def measure(session: h.Session, exe: Path, recordings: list[Path]) -> list[dict]
             began = time.monotonic()
             load(app, source)
             print(f"  {exe}: loaded {source.name} in {time.monotonic() - began:.1f} s", flush=True)
-            results.append(play(app))
+            result = play(app)
+            save(app, "warm-" + source.name)
+            result["save_adds"], result["file_mb"] = save(app, "saved-" + source.name)
+            results.append(result)
             (app.recordings / source.name).unlink()
     finally:
         app.stop()
@@ -127,6 +148,8 @@ def main() -> int:
             print(f"  {n:>8} events: resident set loaded {r['loaded']:6.1f} MB, {PLAYING_S:.0f} s into the playback "
                   f"{r['playing']:6.1f} MB, peak from F7 on {r['peak']:6.1f} MB (adds {r['peak'] - r['loaded']:+.1f} MB); "
                   f"F7 to the countdown {r['delay_ms']:4.0f} ms")
+        for n, r in ((args.events, many), (SMALL, few)):
+            print(f"  {n:>8} events: a Save adds {r['save_adds']:+6.1f} MB at its peak for a file of {r['file_mb']:6.1f} MB")
         added = (many["peak"] - many["loaded"]) - (few["peak"] - few["loaded"])
         print(f"  {args.events} events beside {SMALL}: the playback adds {added:+.1f} MB more, "
               f"the countdown starts {many['delay_ms'] - few['delay_ms']:+.0f} ms later")

@@ -124,11 +124,12 @@ int main(int argc, char** argv) {
     programs.push_back({"fair reference", copy_to_own_folder(here + L"minimal_controls.exe", L"controls"), L"Minimal controls", {}});
     programs.push_back({"Quorvel", copy_to_own_folder(widen(argv[2]), L"quorvel"), L"Quorvel", {}});
     if (argc > 3) programs.push_back({"Quorvel before", copy_to_own_folder(widen(argv[3]), L"before"), L"Quorvel", {}});
-    constexpr std::size_t MINIMAL = 0, FAIR = 1, QUORVEL = 2;
+    constexpr std::size_t MINIMAL = 0, FAIR = 1, QUORVEL = 2, BEFORE = 3;
     // One launch of each first, unmeasured: the first start of an exe reads it from disk.
     for (const Program& p : programs) launch(p);
     // Each program's time over each reference's, round by round.
     std::vector<std::vector<double>> over_minimal(programs.size()), over_fair(programs.size());
+    std::vector<double> over_before;
     for (int round = 0; round < pairs; ++round) {
         // Alternating the order, so that none always comes right after another.
         std::vector<double> ms(programs.size());
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
             over_minimal[i].push_back(ms[i] / ms[MINIMAL]);
             over_fair[i].push_back(ms[i] / ms[FAIR]);
         }
+        if (programs.size() > BEFORE) over_before.push_back(ms[QUORVEL] / ms[BEFORE]);
         std::printf("round %2d:", round + 1);
         for (std::size_t i = 0; i < programs.size(); ++i) std::printf("  %s %7.1f ms", programs[i].name, ms[i]);
         std::printf("\n");
@@ -155,6 +157,8 @@ int main(int argc, char** argv) {
         if (i > FAIR) std::printf(", %.2fx the fair reference", median(over_fair[i]));
         std::printf("\n");
     }
+    if (!over_before.empty())
+        std::printf("  Quorvel over the build before, round by round: %.3fx (median)\n", median(over_before));
     std::printf("goal: Quorvel <= 1.05x the fair reference: %s\n", median(over_fair[QUORVEL]) <= 1.05 ? "met" : "not met");
     return 0;
 }
