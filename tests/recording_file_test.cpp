@@ -135,7 +135,9 @@ TEST(RecordingFileWrite, WritesEveryKindByItsName) {
 
 TEST(RecordingFileWrite, RefusesAFileLargerThanTheLimitSoThatEverySavedFileLoads) {
     std::vector<Event> events;
-    for (int i = 0; i < 1000; ++i) events.push_back(make_event(round_time(i * 0.0137), Kind::move, i, -i));
+    // More than a chunk of shared events, which a save writes where they lie.
+    for (int i = 0; i < 10000; ++i) events.push_back(make_event(round_time(i * 0.0137), Kind::move, i, -i));
+    const Events shared(events);
     const std::string full = write_recording(events);
     struct Case {
         std::size_t limit;
@@ -148,12 +150,13 @@ TEST(RecordingFileWrite, RefusesAFileLargerThanTheLimitSoThatEverySavedFileLoads
         SCOPED_TRACE("limit " + std::to_string(c.limit) + " for " + std::to_string(full.size()) + " bytes");
         const std::optional<std::string> written = write_recording(events, c.limit);
         ASSERT_EQ(written.has_value(), c.written);
+        EXPECT_EQ(write_recording(shared, c.limit), written);
         if (written) {
             EXPECT_EQ(*written, full);
         }
     }
-    EXPECT_EQ(write_recording({}, 28), "{\"version\": 1, \"events\": []}");
-    EXPECT_EQ(write_recording({}, 27), std::nullopt);
+    EXPECT_EQ(write_recording(Events{}, 28), "{\"version\": 1, \"events\": []}");
+    EXPECT_EQ(write_recording(std::vector<Event>{}, 27), std::nullopt);
 }
 
 // ---------------------------------------------------------------- round trip

@@ -446,8 +446,8 @@ bool App::save() {
 
 bool App::_save_dialog() {
     // Taken before the dialog, which re-enters App (view.h): what is saved is what there was when Save
-    // was pressed, not a recording begun meanwhile.
-    std::vector<Event> events = _recording->copy();
+    // was pressed, not a recording begun meanwhile. Shared, not copied, whatever its size.
+    Events events = _recording->events();
     const std::uint64_t version = _version;
     // A file's name only while the recording is still what that file holds: Enter, Enter in the
     // dialog must not write a new recording over the one it was loaded from.

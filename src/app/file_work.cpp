@@ -125,7 +125,7 @@ void FileWork::load(std::string path, std::string name) {
     });
 }
 
-void FileWork::save(std::string path, std::string name, std::vector<Event> events) {
+void FileWork::save(std::string path, std::string name, Events events) {
     FileOutcome out;
     out.name = name;
     _start(std::move(name), false,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/event.h"
+#include "model/event_store.h"
 
 namespace quorvel {
 
@@ -47,7 +48,7 @@ public:
 
     void load(std::string path, std::string name);
     // Writes exactly `events`, the copy taken when Save was pressed.
-    void save(std::string path, std::string name, std::vector<Event> events);
+    void save(std::string path, std::string name, Events events);
     // The outcome once the worker has finished; busy() is false after it.
     std::optional<FileOutcome> take();
     // A load in progress is given up: its outcome never comes, and `done` does not run for it. The

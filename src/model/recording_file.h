@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/event.h"
+#include "model/event_store.h"
 
 namespace quorvel {
 
@@ -27,6 +28,8 @@ inline constexpr int MAX_NESTING = 1000;
 // The exact bytes of the file for these events, or nothing when they would take more than
 // `limit` bytes.
 std::optional<std::string> write_recording(const std::vector<Event>& events, std::size_t limit);
+// A recording's shared events, read where they lie: a save of millions of events copies none.
+std::optional<std::string> write_recording(const Events& events, std::size_t limit);
 // The same without a limit, for files that never reach the disk.
 std::string write_recording(const std::vector<Event>& events);
 

@@ -80,7 +80,11 @@ std::string format_time(double t) {
     return std::string(buf, put_float(buf, t));
 }
 
-std::optional<std::string> write_recording(const std::vector<Event>& events, std::size_t limit) {
+namespace {
+
+// For a vector and for shared events alike.
+template <class List>
+std::optional<std::string> write_list(const List& events, std::size_t limit) {
     static constexpr std::string_view HEAD = "{\"version\": 1, \"events\": [";
     static constexpr std::string_view TAIL = "]}";
     std::string out;
@@ -115,6 +119,14 @@ std::optional<std::string> write_recording(const std::vector<Event>& events, std
     if (out.size() > limit) return std::nullopt;
     return out;
 }
+
+}  // namespace
+
+std::optional<std::string> write_recording(const std::vector<Event>& events, std::size_t limit) {
+    return write_list(events, limit);
+}
+
+std::optional<std::string> write_recording(const Events& events, std::size_t limit) { return write_list(events, limit); }
 
 std::string write_recording(const std::vector<Event>& events) {
     return *write_recording(events, std::numeric_limits<std::size_t>::max());
