@@ -10,9 +10,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,6 +109,19 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Where the median of the rounds' ratios lies, with 95 % confidence and whatever their spread: the
+// order statistics n/2 - 0.98 sqrt(n) and n/2 + 1 + 0.98 sqrt(n), counted from 1, of the sorted ratios
+// (the sign test's interval).
+std::pair<double, double> median_interval(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const double n = static_cast<double>(v.size());
+    const double half = 0.98 * std::sqrt(n);
+    const auto at = [&](double rank) {
+        return v[static_cast<std::size_t>(std::clamp(rank, 0.0, n - 1))];
+    };
+    return {at(std::floor(n / 2 - half) - 1), at(std::ceil(n / 2 + 1 + half) - 1)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,7 +169,10 @@ int main(int argc, char** argv) {
         std::printf("  %-16s %7.1f ms  %7.1f  %7.1f", programs[i].name, median(v), *std::min_element(v.begin(), v.end()),
                     *std::max_element(v.begin(), v.end()));
         if (i != MINIMAL) std::printf("   %.2fx the minimal window", median(over_minimal[i]));
-        if (i > FAIR) std::printf(", %.2fx the fair reference", median(over_fair[i]));
+        if (i > FAIR) {
+            const auto [low, high] = median_interval(over_fair[i]);
+            std::printf(", %.3fx the fair reference (95 %% interval %.3f-%.3f)", median(over_fair[i]), low, high);
+        }
         std::printf("\n");
     }
     if (!over_before.empty())
