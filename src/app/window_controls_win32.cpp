@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace quorvel {
 
@@ -24,6 +25,13 @@ bool same_option(const ControlRow& a, const ControlRow& b) {
     const RadioDecl* x = radio_of(a);
     const RadioDecl* y = radio_of(b);
     return x && y && x->option == y->option;
+}
+
+// The radio buttons of one option are one group, which the next control ends: the arrow keys move
+// within it (move_choice), Tab reaches only the chosen one (_choose).
+bool starts_group(const std::vector<ControlRow>& table, std::size_t i) {
+    const bool after_other = i == 0 || !same_option(table[i - 1], table[i]);
+    return after_other && (radio_of(table[i]) || (i > 0 && radio_of(table[i - 1])));
 }
 
 // What a label shows first and how, for its size and its window alike.
@@ -91,19 +99,8 @@ WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers,
     int next_id = FIRST_CONTROL_ID;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::optional<ShownWhen> when = shown_when(table, i);
-        _make(table[i], next_id, boxes[i], arrows[i], !when || start.*when->option == when->value);
+        _make(table[i], next_id, boxes[i], arrows[i], !when || start.*when->option == when->value, starts_group(table, i));
     }
-    // The radio buttons of one option are one group, which the next control ends: the arrow keys
-    // move within it (move_choice), Tab reaches only the chosen one (_choose).
-    for (std::size_t i = 0; i < _controls.size(); ++i) {
-        const ControlRow& row = *_controls[i].row;
-        if (!radio_of(row)) continue;
-        if (i == 0 || !same_option(*_controls[i - 1].row, row))
-            set_style_bit(_controls[i].main().hwnd(), WS_GROUP, true);
-        if (i + 1 < _controls.size() && !same_option(*_controls[i + 1].row, row))
-            set_style_bit(_controls[i + 1].main().hwnd(), WS_GROUP, true);
-    }
-
     for (const LeafOf& leaf : layout.leaves) {
         const Made& made = _controls[leaf.row];
         _placed.push_back(leaf.arrows ? &made.spin->arrows() : &made.main());
@@ -116,9 +113,13 @@ WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers,
         if (const RadioDecl* radio = radio_of(row); radio && radio->start) _choose(radio->option, radio->value);
 }
 
-void WindowControls::_make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown) {
+void WindowControls::_make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown,
+                           bool group) {
     Made made{.row = &row};
-    const auto place = [&](const ui::Box& at) { return ui::ChildPlace{_parent, next_id++, at, shown}; };
+    // The row's first window begins its group; a spin box's arrows go with their field.
+    const auto place = [&](const ui::Box& at) {
+        return ui::ChildPlace{.parent = _parent, .id = next_id++, .box = at, .shown = shown, .group = std::exchange(group, false)};
+    };
     std::visit(
         [&](const auto& decl) {
             using Decl = std::decay_t<decltype(decl)>;

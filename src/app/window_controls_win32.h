@@ -92,7 +92,7 @@ private:
     };
 
     // Makes a row's control at `box` (a spin box's arrows at `arrows`), shown or not.
-    void _make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown);
+    void _make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown, bool group);
     // Chooses the radio buttons of `option` that give it `value` (the one of its group that Tab
     // reaches) and shows the lines shown for that value, hiding the others.
     void _choose(bool OptionTexts::*option, bool value);

@@ -23,7 +23,8 @@ Control::Control(const ChildPlace& place, Theme& theme, const wchar_t* window_cl
                  DWORD style, FontId font, bool class_draws_text)
     : _theme(theme), _font(font), _class_draws_text(class_draws_text) {
     const Box& box = place.box;
-    _hwnd = CreateWindowExW(0, window_class, std::wstring(text).c_str(), WS_CHILD | (place.shown ? WS_VISIBLE : 0) | (place.enabled ? 0 : WS_DISABLED) | style,
+    _hwnd = CreateWindowExW(0, window_class, std::wstring(text).c_str(), WS_CHILD | (place.shown ? WS_VISIBLE : 0) | (place.enabled ? 0 : WS_DISABLED) |
+                                (place.group ? WS_GROUP : 0) | style,
                             box.x, box.y, box.w, box.h, place.parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(place.id)), GetModuleHandleW(nullptr), nullptr);
     if (!_hwnd) throw std::runtime_error("Could not create the window's controls.");

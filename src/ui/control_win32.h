@@ -26,6 +26,7 @@ struct ChildPlace {
     Box box{};
     bool shown = true;
     bool enabled = true;
+    bool group = false;  // the first of a group the arrow keys move within, or the first after one
 };
 
 class Control {

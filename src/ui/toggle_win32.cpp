@@ -18,7 +18,9 @@ constexpr int TOGGLE_GAP = 6;  // between the mark and its text
 }  // namespace
 
 Toggle::Toggle(const ChildPlace& place, Theme& theme, const Args& args)
-    : Control(place, theme, L"BUTTON", args.text, BS_OWNERDRAW | WS_TABSTOP, FontId::normal),
+    // Of a group of radio buttons, Tab reaches only the chosen one, as the system's own keep it.
+    : Control(place, theme, L"BUTTON", args.text,
+              BS_OWNERDRAW | (args.kind == ToggleKind::radio && !args.checked ? 0 : WS_TABSTOP), FontId::normal),
       _kind(args.kind),
       _checked(args.checked) {}
 
