@@ -60,6 +60,16 @@ ui::FileDialogArgs file_dialog(ui::FileDialog kind, const std::string& folder, c
             .suggested = name};
 }
 
+// A question of the program's own about `text`, with the warning icon, owned by the window.
+ui::Question warning(HWND owner, std::string_view text) {
+    ui::Question question;
+    question.owner = owner;
+    question.title = ui::widen(APP_NAME);
+    question.text = ui::widen(text);
+    question.icon = TD_WARNING_ICON;
+    return question;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
@@ -416,11 +426,7 @@ HWND MainWindow::_focus_target() const {
 }
 
 CloseAnswer MainWindow::ask_save_before(std::string_view asked) {
-    ui::Question question;
-    question.owner = hwnd();
-    question.title = ui::widen(APP_NAME);
-    question.text = ui::widen(asked);
-    question.icon = TD_WARNING_ICON;
+    ui::Question question = warning(hwnd(), asked);
     question.answers = {{SAVE_ANSWER, L"Save"}, {DISCARD_ANSWER, L"Do&n't save"}};
     question.default_answer = SAVE_ANSWER;
     question.fallback_type = MB_YESNOCANCEL | MB_ICONWARNING;
@@ -433,11 +439,7 @@ CloseAnswer MainWindow::ask_save_before(std::string_view asked) {
 }
 
 PlayAnswer MainWindow::ask_play_anyway(std::string_view text) {
-    ui::Question question;
-    question.owner = hwnd();
-    question.title = ui::widen(APP_NAME);
-    question.text = ui::widen(text);
-    question.icon = TD_WARNING_ICON;
+    ui::Question question = warning(hwnd(), text);
     question.answers = {{PLAY_ANYWAY_ANSWER, ui::widen(PLAY_ANYWAY)}};
     // A slip of Enter must not send clicks along a screen edge.
     question.default_answer = IDCANCEL;
