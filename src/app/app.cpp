@@ -198,24 +198,17 @@ void App::_enter(Phase phase) {
 
 void App::_show_controls() {
     if (_phase == Phase::closed) return;
-    const bool recording = _phase == Phase::recording;
-    if (_recording_look_shown != recording) {
-        _recording_look_shown = recording;
-        if (recording)
-            _view.set_button_look(ButtonId::record, RECORDING_LABEL, Tone::active);
-        else
-            _view.set_button_look(ButtonId::record, RECORD_LABEL, Tone::idle);
-    }
+    // A button's look while its phase lasts, and its idle look after; each written only when it changes.
+    const auto look = [&](bool& shown, bool on, ButtonId id, std::string_view on_text, Tone on_tone,
+                          std::string_view idle_text) {
+        if (shown == on) return;
+        shown = on;
+        _view.set_button_look(id, on ? on_text : idle_text, on ? on_tone : Tone::idle);
+    };
+    look(_recording_look_shown, _phase == Phase::recording, ButtonId::record, RECORDING_LABEL, Tone::active, RECORD_LABEL);
     // Until its "done" is shown the button reads "■ Stop" and acts as Stop, so a replayed click on
     // Play at the very end of a recording cannot start the playback over and over.
-    const bool playing = _phase == Phase::playing;
-    if (_playing_look_shown != playing) {
-        _playing_look_shown = playing;
-        if (playing)
-            _view.set_button_look(ButtonId::play, STOP_LABEL, Tone::warning);
-        else
-            _view.set_button_look(ButtonId::play, PLAY_LABEL, Tone::idle);
-    }
+    look(_playing_look_shown, _phase == Phase::playing, ButtonId::play, STOP_LABEL, Tone::warning, PLAY_LABEL);
     // What would do nothing is shown so: the muted look reads the same rule as the commands.
     constexpr std::pair<ButtonId, AppCommand> BUTTONS[] = {
         {ButtonId::record, AppCommand::record}, {ButtonId::play, AppCommand::play},

@@ -437,6 +437,13 @@ class QuorvelApp:
         self.session.key("Return")
         self.wait_no_dialog(title)
 
+    def confirm_file_dialog(self, title: str, name: str) -> None:
+        """Waits for the file dialog the program opened on its own (after a question, say), types name
+        into it and confirms with Enter once the name field holds exactly that."""
+        self.wait_file_dialog(title)
+        self.type_into_open_dialog(title, name)
+        self.session.key("Return")
+
     def type_into_file_dialog(self, button: str, title: str, name: str) -> None:
         """Opens the dialog with the button and types name into it until the name field reads it back;
         Enter is the caller's."""

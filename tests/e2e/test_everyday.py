@@ -274,9 +274,7 @@ class EverydayTest(d.AppTestCase):
                 return False
 
         h.wait_until(enter_answers, 30, "Enter to answer the close question", interval=0)
-        self.app.wait_file_dialog(d.SAVE_TITLE)
-        self.app.type_into_open_dialog(d.SAVE_TITLE, "kept.json")
-        self.session.key("Return")
+        self.app.confirm_file_dialog(d.SAVE_TITLE, "kept.json")
         self.assertEqual(self.app.process.wait_exit(30), 0)
         self.assertTrue((self.app.recordings / "kept.json").is_file())
 

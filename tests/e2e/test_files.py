@@ -79,9 +79,7 @@ class FilesTest(d.AppTestCase):
                 # The recording is no file's: the Load asks first, and "Don't save" goes on to the dialog.
                 self.app.click_button("Load")
                 self.app.press_dialog_button(self.app.wait_save_question(d.SAVE_BEFORE_LOAD, mark), "Don't save")
-                self.app.wait_file_dialog(d.LOAD_TITLE)
-                self.app.type_into_open_dialog(d.LOAD_TITLE, f"{name}.json")
-                self.session.key("Return")
+                self.app.confirm_file_dialog(d.LOAD_TITLE, f"{name}.json")
                 self.app.wait_no_dialog(d.LOAD_TITLE)
                 box = self.app.wait_dialog(h.APP_TITLE, mark=mark, condition=lambda w: self.app.box_is_complete(w)
                                            and not self.app.is_save_question(w))

@@ -51,18 +51,14 @@ class QuestionsTest(d.AppTestCase):
                 self.assertEqual(self.app.info, info)
         # Save saves it first, then clears.
         self.app.press_dialog_button(self.ask("Clear", d.SAVE_BEFORE_CLEAR), "Save")
-        self.app.wait_file_dialog(d.SAVE_TITLE)
-        self.app.type_into_open_dialog(d.SAVE_TITLE, "kept.json")
-        self.session.key("Return")
+        self.app.confirm_file_dialog(d.SAVE_TITLE, "kept.json")
         self.app.wait_status("Cleared", timeout=30)
         self.app.wait_info("No recording yet")
         self.assertEqual(len(json.loads((self.app.recordings / "kept.json").read_bytes())["events"]), events)
         # Don't save goes on at once: the Load's dialog opens.
         self.record_one_click()
         self.app.press_dialog_button(self.ask("Load", d.SAVE_BEFORE_LOAD), "Don't save")
-        self.app.wait_file_dialog(d.LOAD_TITLE)
-        self.app.type_into_open_dialog(d.LOAD_TITLE, "kept.json")
-        self.session.key("Return")
+        self.app.confirm_file_dialog(d.LOAD_TITLE, "kept.json")
         self.app.wait_status("Loaded kept.json", timeout=30)
         # A loaded recording is a file's: nothing to ask.
         self.app.click_button("Clear")
