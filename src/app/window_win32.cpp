@@ -122,8 +122,10 @@ void MainWindow::_to_controller(Fn&& fn) {
 // Building
 
 void MainWindow::_load_icon() {
-    // The icon is optional: any failure keeps the system's default.
+    // The icon is optional: any failure keeps the system's default. Without the file, as the
+    // program ships, nothing is tried at all.
     const std::wstring icon_path = ui::widen(_app_dir) + L"\\icon.ico";
+    if (GetFileAttributesW(icon_path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     const auto load = [&](int size_x, int size_y) {
         return ui::UniqueIcon(static_cast<HICON>(
             LoadImageW(nullptr, icon_path.c_str(), IMAGE_ICON, GetSystemMetrics(size_x), GetSystemMetrics(size_y),

@@ -1,5 +1,6 @@
 #include "ui/text_draw_win32.h"
 
+#include <algorithm>
 #include <cwchar>
 
 namespace quorvel::ui {
@@ -35,6 +36,15 @@ const std::vector<UniqueFont>& TextPainter::_fallbacks_for(HFONT font) {
     return _fallbacks.emplace(font, std::move(fonts)).first->second;
 }
 
+TextPainter::Run TextPainter::_run(HDC dc, HFONT font, std::wstring_view piece) {
+    SIZE size{};
+    std::vector<INT> ends(piece.size(), 0);
+    GetTextExtentExPointW(dc, piece.data(), static_cast<int>(piece.size()), 0, nullptr, ends.data(), &size);
+    std::vector<INT> advances(piece.size(), 0);
+    for (std::size_t k = 0; k < piece.size(); ++k) advances[k] = ends[k] - (k ? ends[k - 1] : 0);
+    return {font, piece, static_cast<int>(size.cx), std::move(advances)};
+}
+
 std::vector<TextPainter::Run> TextPainter::_runs(HDC dc, HFONT font, std::wstring_view text) {
     std::vector<Run> parts;
     if (text.empty()) return parts;
@@ -45,6 +55,12 @@ std::vector<TextPainter::Run> TextPainter::_runs(HDC dc, HFONT font, std::wstrin
         if (GetGlyphIndicesW(dc, text.data(), static_cast<int>(text.size()), glyphs.data(),
                              GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR)
             glyphs.assign(text.size(), 0);  // no answer: draw everything in the font itself
+        // The font has every character, as it has for nearly every text: one run, measured while
+        // the font is still selected.
+        if (std::find(glyphs.begin(), glyphs.end(), NO_GLYPH) == glyphs.end()) {
+            parts.push_back(_run(dc, font, text));
+            return parts;
+        }
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (glyphs[i] != NO_GLYPH) continue;
@@ -58,22 +74,21 @@ std::vector<TextPainter::Run> TextPainter::_runs(HDC dc, HFONT font, std::wstrin
     std::size_t start = 0;
     for (std::size_t i = 1; i <= text.size(); ++i) {
         if (i < text.size() && chosen[i] == chosen[start]) continue;
-        const std::wstring_view piece = text.substr(start, i - start);
         SelectGuard keep(dc, chosen[start]);
-        SIZE size{};
-        std::vector<INT> ends(piece.size(), 0);
-        GetTextExtentExPointW(dc, piece.data(), static_cast<int>(piece.size()), 0, nullptr, ends.data(), &size);
-        std::vector<INT> advances(piece.size(), 0);
-        for (std::size_t k = 0; k < piece.size(); ++k) advances[k] = ends[k] - (k ? ends[k - 1] : 0);
-        parts.push_back({chosen[start], piece, static_cast<int>(size.cx), std::move(advances)});
+        parts.push_back(_run(dc, chosen[start], text.substr(start, i - start)));
         start = i;
     }
     return parts;
 }
 
+int TextPainter::width(HDC dc, HFONT font, std::wstring_view text) {
+    int total = 0;
+    for (const Run& run : _runs(dc, font, text)) total += run.width;
+    return total;
+}
+
 SIZE TextPainter::measure(HDC dc, HFONT font, std::wstring_view text) {
-    SIZE size{};
-    for (const Run& run : _runs(dc, font, text)) size.cx += run.width;
+    SIZE size{width(dc, font, text), 0};
     SelectGuard keep(dc, font);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
@@ -87,7 +102,7 @@ std::wstring TextPainter::fitted(HDC dc, HFONT font, std::wstring_view text, int
     for (const Run& run : parts) total += run.width;
     if (total <= width) return std::wstring(text);
     constexpr std::wstring_view ELLIPSIS = L"\u2026";
-    const int room = width - static_cast<int>(measure(dc, font, ELLIPSIS).cx);
+    const int room = width - this->width(dc, font, ELLIPSIS);
     std::vector<INT> advances;  // every character's, in the order of the text
     for (const Run& run : parts) advances.insert(advances.end(), run.advances.begin(), run.advances.end());
     std::size_t kept = 0;

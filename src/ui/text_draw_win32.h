@@ -14,7 +14,9 @@ namespace quorvel::ui {
 
 class TextPainter {
 public:
-    // Widths and line height of `text` as draw() would lay it out.
+    // The width of `text` as draw() would lay it out.
+    int width(HDC dc, HFONT font, std::wstring_view text);
+    // Its width and the font's line height.
     SIZE measure(HDC dc, HFONT font, std::wstring_view text);
     // `text` as it fits in `width`: whole, or cut after the last character that leaves room for an
     // ellipsis, which ends it.
@@ -33,6 +35,8 @@ private:
         // Each character's advance as measured, so that drawing takes exactly the measured width.
         std::vector<INT> advances;
     };
+    // `piece` as one run in `font`, which is selected in `dc`.
+    static Run _run(HDC dc, HFONT font, std::wstring_view piece);
     std::vector<Run> _runs(HDC dc, HFONT font, std::wstring_view text);
     const std::vector<UniqueFont>& _fallbacks_for(HFONT font);
 

@@ -71,7 +71,7 @@ HBRUSH Theme::brush(COLORREF c) {
 }
 
 int Theme::text_width(FontId id, std::wstring_view text) {
-    return static_cast<int>(_text.measure(_measuring.get(), font(id), text).cx);
+    return _text.width(_measuring.get(), font(id), text);
 }
 
 }  // namespace quorvel::ui
