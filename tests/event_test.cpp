@@ -40,7 +40,9 @@ TEST(EventKind, EveryKindHasItsNamePressReleaseAndButton) {
         EXPECT_EQ(is_press(c.kind), c.press);
         EXPECT_EQ(is_release(c.kind), c.release);
         EXPECT_EQ(button_of(c.kind), c.button);
-        if (c.release) EXPECT_EQ(release_of(*c.button), c.kind);
+        if (c.release) {
+            EXPECT_EQ(release_of(*c.button), c.kind);
+        }
     }
 }
 

@@ -499,7 +499,9 @@ TEST(RecordingFileRead, InPlaceReadsTheBufferItselfAndGivesItBackAsItWas) {
             const char* where = buffer.data();
             const LoadResult loaded = read_recording_in_place(buffer);
             EXPECT_EQ(buffer, c.file);
-            if (room) EXPECT_EQ(buffer.data(), where);
+            if (room) {
+                EXPECT_EQ(buffer.data(), where);
+            }
             EXPECT_EQ(loaded.error, copied.error);
             expect_same(loaded.events, copied.events);
         }

@@ -215,9 +215,11 @@ TEST_F(MainWindowTest, EveryControlIsMadeAtItsPlaceAndNoneMovesShowsOrHidesAsThe
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(ChildMessages::made_at.size(), 28u);
     // And in the state the controller first shows, so that nothing is painted twice.
-    for (const ControlRow& row : control_table())
-        if (const auto* button = std::get_if<ButtonDecl>(&row.what))
+    for (const ControlRow& row : control_table()) {
+        if (const auto* button = std::get_if<ButtonDecl>(&row.what)) {
             EXPECT_EQ(IsWindowEnabled(w.button_hwnd(button->id)) == FALSE, button->starts_muted) << button->text;
+        }
+    }
     EXPECT_EQ(ChildMessages::moved, std::vector<std::wstring>{}) << "controls moved after they were made";
     EXPECT_EQ(ChildMessages::shown_or_hidden, std::vector<std::wstring>{});
     // Where they were made is where the layout puts them.
