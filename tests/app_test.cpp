@@ -87,11 +87,8 @@ TEST_F(AppTest, ConstructionListensToTheViewAndSchedulesTheFirstTickWithoutRunni
 // The window is shown before the controller starts, made as it would first look: were the two to
 // differ, a button would be painted enabled and then muted (or the other way) at every start.
 TEST_F(AppTest, TheWindowIsMadeWithTheButtonsTheControllerFirstMutes) {
-    for (const ControlRow& row : control_table()) {
-        if (const auto* button = std::get_if<ButtonDecl>(&row.what)) {
-            EXPECT_EQ(view.disabled.at(button->id), button->starts_muted) << button->text;
-        }
-    }
+    for (ButtonId id : table_buttons())
+        EXPECT_EQ(view.disabled.at(id), muted_at_rest(id)) << "button " << static_cast<int>(id);
 }
 
 TEST_F(AppTest, RecordTogglesBothLooksAndReportsTheCount) {

@@ -141,9 +141,13 @@ App::~App() {
     _rec.reset();
 }
 
-bool App::may(AppCommand command) const {
+namespace {
+
+// The rule, from all it reads: the phase, whether anything is recorded, the modal calls open now and,
+// while a save goes first, what it goes first for.
+bool allowed(AppCommand command, Phase phase, bool nothing_recorded, int modals, AppCommand asked_for) {
     using enum AppCommand;
-    switch (_phase) {
+    switch (phase) {
     case Phase::closed:
         return false;
     case Phase::asking:
@@ -153,7 +157,7 @@ bool App::may(AppCommand command) const {
     case Phase::saving_first:
         // Nothing starts until the save has ended; a close only makes the save's end close the window
         // instead of going on to a Load or a Clear.
-        return command == save_result || (command == close && _asked_for != close);
+        return command == save_result || (command == close && asked_for != close);
     case Phase::asking_play:
         // Nothing starts behind the question, and nothing else asks: the stop keys answer it Cancel.
         // The file worker's results still land; a Load's ends the question, which was about the
@@ -164,8 +168,8 @@ bool App::may(AppCommand command) const {
     case Phase::playing:
         break;
     }
-    const bool recording = _phase == Phase::recording;
-    const bool playing = _phase == Phase::playing;
+    const bool recording = phase == Phase::recording;
+    const bool playing = phase == Phase::playing;
     switch (command) {
     // Recording and playing exclude each other; each command ends its own.
     case record: return !playing;
@@ -173,15 +177,33 @@ bool App::may(AppCommand command) const {
     case stop: return recording || playing;
     case abort: return playing;
     // A recording in progress is no whole yet, and a file loaded into it would mix two timelines.
-    case save: return !recording && !_recording->empty();
+    case save: return !recording && !nothing_recorded;
     case load: return !recording;
-    case clear: return !recording && !playing && !_recording->empty();
+    case clear: return !recording && !playing && !nothing_recorded;
     // One question at a time: a close under an open box or dialog waits to be asked again.
-    case close: return _modals == 0;
+    case close: return modals == 0;
     case load_result: return !recording;
     case save_result: return true;
     }
     return false;
+}
+
+// What each button asks for.
+constexpr std::pair<ButtonId, AppCommand> BUTTON_COMMANDS[] = {
+    {ButtonId::record, AppCommand::record}, {ButtonId::play, AppCommand::play},
+    {ButtonId::stop, AppCommand::stop},     {ButtonId::save, AppCommand::save},
+    {ButtonId::load, AppCommand::load},     {ButtonId::clear, AppCommand::clear}};
+
+}  // namespace
+
+bool muted_at_rest(ButtonId id) {
+    for (const auto& [button, command] : BUTTON_COMMANDS)
+        if (button == id) return !allowed(command, Phase::idle, true, 0, AppCommand::close);
+    return false;
+}
+
+bool App::may(AppCommand command) const {
+    return allowed(command, _phase, _recording->empty(), _modals, _asked_for);
 }
 
 void App::_enter(Phase phase) {
@@ -210,11 +232,7 @@ void App::_show_controls() {
     // Play at the very end of a recording cannot start the playback over and over.
     look(_playing_look_shown, _phase == Phase::playing, ButtonId::play, STOP_LABEL, Tone::warning, PLAY_LABEL);
     // What would do nothing is shown so: the muted look reads the same rule as the commands.
-    constexpr std::pair<ButtonId, AppCommand> BUTTONS[] = {
-        {ButtonId::record, AppCommand::record}, {ButtonId::play, AppCommand::play},
-        {ButtonId::stop, AppCommand::stop},     {ButtonId::save, AppCommand::save},
-        {ButtonId::load, AppCommand::load},     {ButtonId::clear, AppCommand::clear}};
-    for (const auto& [id, command] : BUTTONS) {
+    for (const auto& [id, command] : BUTTON_COMMANDS) {
         const bool on = may(command);
         const auto [shown, first] = _enabled_shown.try_emplace(id, on);
         if (!first && shown->second == on) continue;

@@ -99,6 +99,11 @@ enum class Phase {
 // file worker's two results.
 enum class AppCommand { record, play, stop, abort, save, load, clear, close, load_result, save_result };
 
+// Whether the rule refuses a button's command in the window at rest (nothing recorded, nothing running,
+// nothing asked): the window is made with those buttons muted, before the controller exists, so that
+// its first look writes nothing.
+bool muted_at_rest(ButtonId id);
+
 std::string_view phase_name(Phase phase);
 std::string_view command_name(AppCommand command);
 

@@ -35,7 +35,7 @@ int run(HINSTANCE instance, int show_command) {
 
     // The window outlives the controller, which listens to it from its construction to the end of
     // its destructor.
-    MainWindow window(instance, platform.app_dir);
+    MainWindow window(instance, platform.app_dir, muted_at_rest);
     // Shown before the controller starts, as soon as it can be: the window is made as the controller
     // first shows it, so that its start (the hotkeys' thread, the recordings folder) changes nothing
     // on the screen, and no message the controller answers is read before the loop runs.

@@ -84,7 +84,8 @@ TableLayout WindowControls::measured(ui::Theme& theme) {
     return layout;
 }
 
-WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, Fitted fitted)
+WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, Fitted fitted,
+                               const std::function<bool(ButtonId)>& made_muted)
     : _parent(parent), _theme(theme), _handlers(std::move(handlers)) {
     const std::vector<ControlRow>& table = control_table();
     TableLayout& layout = fitted.layout;
@@ -99,7 +100,8 @@ WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers,
     int next_id = FIRST_CONTROL_ID;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const std::optional<ShownWhen> when = shown_when(table, i);
-        _make(table[i], next_id, boxes[i], arrows[i], !when || start.*when->option == when->value, starts_group(table, i));
+        _make(table[i], next_id, boxes[i], arrows[i], !when || start.*when->option == when->value, starts_group(table, i),
+              made_muted);
     }
     for (const LeafOf& leaf : layout.leaves) {
         const Made& made = _controls[leaf.row];
@@ -114,7 +116,7 @@ WindowControls::WindowControls(HWND parent, ui::Theme& theme, Handlers handlers,
 }
 
 void WindowControls::_make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown,
-                           bool group) {
+                           bool group, const std::function<bool(ButtonId)>& made_muted) {
     Made made{.row = &row};
     // The row's first window begins its group; a spin box's arrows go with their field.
     const auto place = [&](const ui::Box& at) {
@@ -130,7 +132,7 @@ void WindowControls::_make(const ControlRow& row, int& next_id, const ui::Box& b
             } else if constexpr (std::is_same_v<Decl, ButtonDecl>) {
                 const std::wstring text = ui::widen(decl.text);
                 ui::ChildPlace at = place(box);
-                at.enabled = !decl.starts_muted;
+                at.enabled = !made_muted(decl.id);
                 auto button = std::make_unique<ui::ThemedButton>(
                     at, _theme,
                     ui::ThemedButton::Args{.text = text, .ink = decl.ink, .fill = decl.fill, .chars = decl.chars});

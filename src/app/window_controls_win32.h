@@ -45,9 +45,11 @@ public:
         ui::Box client;
     };
 
-    // Makes each control at its place in `fitted` and, on a line of an option's other value, hidden:
-    // at start-up no control moves, and none is shown or hidden after it is made.
-    WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, Fitted fitted);
+    // Makes each control at its place in `fitted` and, on a line of an option's other value, hidden,
+    // and each button for which `made_muted` says so disabled: at start-up no control moves, and none
+    // is shown, hidden, enabled or disabled after it is made.
+    WindowControls(HWND parent, ui::Theme& theme, Handlers handlers, Fitted fitted,
+                   const std::function<bool(ButtonId)>& made_muted);
     WindowControls(const WindowControls&) = delete;
     WindowControls& operator=(const WindowControls&) = delete;
 
@@ -92,7 +94,8 @@ private:
     };
 
     // Makes a row's control at `box` (a spin box's arrows at `arrows`), shown or not.
-    void _make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown, bool group);
+    void _make(const ControlRow& row, int& next_id, const ui::Box& box, const ui::Box& arrows, bool shown, bool group,
+               const std::function<bool(ButtonId)>& made_muted);
     // Chooses the radio buttons of `option` that give it `value` (the one of its group that Tab
     // reaches) and shows the lines shown for that value, hiding the others.
     void _choose(bool OptionTexts::*option, bool value);

@@ -38,7 +38,7 @@ const std::vector<ControlRow>& control_table() {
          {.group = controls, .margin = {0, 0, 5, 0}, .grow = 1}},
         {ButtonDecl{.id = ButtonId::play, .text = PLAY_LABEL, .fill = theme::BLUE, .chars = 12},
          {.group = controls, .same_line = true, .margin = {0, 0, 5, 0}, .grow = 1}},
-        {ButtonDecl{.id = ButtonId::stop, .text = STOP_LABEL, .chars = 12, .starts_muted = true},
+        {ButtonDecl{.id = ButtonId::stop, .text = STOP_LABEL, .chars = 12},
          {.group = controls, .same_line = true, .grow = 1}},
         {LabelDecl{.text = NO_RECORDING_INFO, .font = FontId::mono, .ink = theme::INK3, .role = Role::info},
          {.group = controls, .gap_above = 10, .fill_line = true}},
@@ -70,11 +70,11 @@ const std::vector<ControlRow>& control_table() {
         {CheckDecl{.text = "Replay cursor movement (needed for drags)", .option = &OptionTexts::move, .start = true},
          {.group = speed, .gap_above = 10}},
 
-        {ButtonDecl{.id = ButtonId::save, .text = "Save", .chars = 8, .starts_muted = true},
+        {ButtonDecl{.id = ButtonId::save, .text = "Save", .chars = 8},
          {.group = files, .margin = {2, 0, 2, 0}, .grow = 1}},
         {ButtonDecl{.id = ButtonId::load, .text = "Load", .chars = 8},
          {.group = files, .same_line = true, .margin = {2, 0, 2, 0}, .grow = 1}},
-        {ButtonDecl{.id = ButtonId::clear, .text = "Clear", .chars = 8, .starts_muted = true},
+        {ButtonDecl{.id = ButtonId::clear, .text = "Clear", .chars = 8},
          {.group = files, .same_line = true, .margin = {2, 0, 2, 0}, .grow = 1}},
 
         {LabelDecl{.text = hotkey_footer(), .font = FontId::footer, .ink = theme::INK3, .fill = theme::BG},

@@ -69,9 +69,6 @@ struct ButtonDecl {
     ui::theme::Color ink = ui::theme::INK;
     ui::theme::Color fill = ui::theme::SECONDARY;
     int chars = 0;
-    // Muted in the window at rest (nothing recorded, nothing running), as the controller first shows
-    // it: made so, the window paints once and the controller's first look writes nothing.
-    bool starts_muted = false;
 };
 struct CheckDecl {
     std::string text{};

@@ -72,7 +72,7 @@ ui::Question warning(HWND owner, std::string_view text) {
 
 }  // namespace
 
-MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
+MainWindow::MainWindow(HINSTANCE instance, std::string app_dir, const std::function<bool(ButtonId)>& made_muted)
     : _instance(instance),
       _app_dir(std::move(app_dir)),
       // Measured before the window exists, so that it is made at its size and its controls at theirs.
@@ -86,7 +86,7 @@ MainWindow::MainWindow(HINSTANCE instance, std::string app_dir)
                 {.on_button = [this](ButtonId id) { _to_controller([&](ViewEvents& events) { events.on_button(id); }); },
                  .on_option_change = [this] { _to_controller([](ViewEvents& events) { events.on_option_changed(); }); },
                  .on_focus_change = [this](const ui::Entry& entry) { _invalidate_frame_of(entry); }},
-                _fit()) {
+                _fit(), made_muted) {
     _wake_target.store(hwnd());
     _load_icon();
     // Focus cues stay hidden until the keyboard is used, whatever input started the program.

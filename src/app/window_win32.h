@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ class MainWindow final : public View {
     using Node = ui::Node;
 
 public:
-    MainWindow(HINSTANCE instance, std::string app_dir);
+    // Made as the controller will first show it: the buttons for which `made_muted` says so disabled.
+    MainWindow(HINSTANCE instance, std::string app_dir, const std::function<bool(ButtonId)>& made_muted);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

@@ -15,6 +15,7 @@
 #include "ui/text_draw_win32.h"
 #include "ui/theme.h"
 #include "app/window_table.h"
+#include "app/app.h"
 #include "app/window_win32.h"
 #include "win/dpi_win32.h"
 
@@ -94,7 +95,8 @@ protected:
         set_dpi_aware();
         const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
         InitCommonControlsEx(&controls);
-        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(std::filesystem::temp_directory_path().wstring()));
+        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(std::filesystem::temp_directory_path().wstring()),
+                                              muted_at_rest);
     }
     std::unique_ptr<MainWindow> window;
 };

@@ -1,5 +1,6 @@
 // The real main window, built without a controller: sizes, texts readable from outside, the option
 // controls and what their clicks and keys do.
+#include "app/app.h"
 #include "app/window_win32.h"
 
 #include <windows.h>
@@ -138,15 +139,14 @@ protected:
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
-    // The window is made as at rest, Stop, Save and Clear muted; with no controller here to unmute
-    // them, every button is made able to act, as with a recording to play, unless asked otherwise.
+    // With no controller here to unmute them, every button is made able to act, as with a recording
+    // to play, unless the window is wanted as the program makes it (Stop, Save and Clear muted).
     MainWindow& open(bool as_made = false) {
         MSG stale{};
         while (PeekMessageW(&stale, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
-        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(dir.wstring()));
-        if (!as_made)
-            for (ButtonId id : table_buttons()) window->set_enabled(id, true);
+        window = std::make_unique<MainWindow>(GetModuleHandleW(nullptr), ui::narrow(dir.wstring()),
+                                              as_made ? muted_at_rest : [](ButtonId) { return false; });
         return *window;
     }
     HWND find(std::wstring_view text) {
@@ -215,11 +215,8 @@ TEST_F(MainWindowTest, EveryControlIsMadeAtItsPlaceAndNoneMovesShowsOrHidesAsThe
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(ChildMessages::made_at.size(), 28u);
     // And in the state the controller first shows, so that nothing is painted twice.
-    for (const ControlRow& row : control_table()) {
-        if (const auto* button = std::get_if<ButtonDecl>(&row.what)) {
-            EXPECT_EQ(IsWindowEnabled(w.button_hwnd(button->id)) == FALSE, button->starts_muted) << button->text;
-        }
-    }
+    for (ButtonId id : table_buttons())
+        EXPECT_EQ(IsWindowEnabled(w.button_hwnd(id)) == FALSE, muted_at_rest(id)) << "button " << static_cast<int>(id);
     EXPECT_EQ(ChildMessages::moved, std::vector<std::wstring>{}) << "controls moved after they were made";
     EXPECT_EQ(ChildMessages::shown_or_hidden, std::vector<std::wstring>{});
     // Where they were made is where the layout puts them.
